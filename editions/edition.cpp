@@ -1,0 +1,51 @@
+#include "editions/edition.h"
+
+namespace graviks {
+
+const Edition kSoundEdition{
+    .id = "sound",
+    .program = "Graviks-Sound",
+    .version = "1.06",
+    .fileVersion = "1.06",
+    .productName = "Graviks Version 1.06",
+    .description = "It's Graviks",
+    .comment = "Keep fire.wav and hit.wav in the program's folder.",
+    .title = "Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)",
+    .rocksIntervalMs = 100,
+    .shotsIntervalMs = 15,
+    .shipIntervalMs = 10,
+    .flyButton = 2,
+    .fireButton = 1,
+    .sounds = true,
+    .rockClickFires = true,
+    .levelChangeBoxes = false,
+    .newRocksClearEachOther = true,
+};
+
+const Edition kSilentEdition{
+    .id = "silent",
+    .program = "Graviks",
+    .version = "1.0",
+    .fileVersion = "1.00",
+    .productName = "Graviks Version 1.0",
+    .description = "It's Graviks",
+    .comment = "",
+    .title = "Form1",
+    .rocksIntervalMs = 100,
+    .shotsIntervalMs = 25,
+    .shipIntervalMs = 25,
+    .flyButton = 1,
+    .fireButton = 2,
+    .sounds = false,
+    .rockClickFires = false,
+    .levelChangeBoxes = true,
+    .newRocksClearEachOther = false,
+};
+
+const Edition* findEdition(std::string_view id) {
+  if (id == kSoundEdition.id) return &kSoundEdition;
+  if (id == kSilentEdition.id) return &kSilentEdition;
+  return nullptr;
+}
+
+}  // namespace graviks

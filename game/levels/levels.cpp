@@ -1,0 +1,59 @@
+#include "game/levels/levels.h"
+
+#include <cmath>
+
+#include "game/state/counters.h"
+#include "game/state/overlap.h"
+
+namespace graviks {
+namespace {
+
+constexpr float kNewRockWidth = 2355;
+constexpr float kNewRockHeight = 2265;
+
+// A random whole-numbered place anywhere from 1 to the window's outer size.
+void randomPlace(Game& game, Picture& r) {
+  const float r1 = game.host.random();
+  r.left = static_cast<float>(std::floor(r1 * static_cast<double>(game.host.outerSize().width) + 1));
+  const float r2 = game.host.random();
+  r.top = static_cast<float>(std::floor(r2 * static_cast<double>(game.host.outerSize().height) + 1));
+}
+
+void moveOff(Game& game, Picture& r, const Box& other) {
+  for (int moves = 0; moves < kMaxMovesPerComparison && overlaps(other, r); ++moves) {
+    randomPlace(game, r);
+  }
+}
+
+}  // namespace
+
+void NextLevel(Game& game) {
+  Form1& f = game.form;
+  game.vars.levelPending = kTrue;
+  if (game.edition.levelChangeBoxes) game.host.messageBox("Loading Next Level");
+  f.Level.caption = text(number(f.Level) + 1);
+  f.Score.caption = text(number(f.Score) + number(f.Level) * 1000);
+
+  // Elements from L' + 3 upwards leave the array.
+  const std::int64_t keep = counterIndex(number(f.Level) + 3);
+  const std::int64_t last = counterIndex(number(f.rocks) - 1);
+  if (keep <= last) f.rock.resize(static_cast<std::size_t>(keep));
+
+  const std::int64_t lastRock = counterIndex(number(f.Level) + 2);
+  for (std::int64_t i = 0; i <= lastRock; ++i) {
+    if (static_cast<std::size_t>(i) == f.rock.size()) f.rock.push_back(newRockElement());
+    Picture& r = f.rock[static_cast<std::size_t>(i)];
+    r.visible = true;
+    r.width = kNewRockWidth;
+    r.height = kNewRockHeight;
+    if (game.edition.newRocksClearEachOther) {
+      for (std::int64_t j = 0; j < i; ++j) moveOff(game, r, f.rock[static_cast<std::size_t>(j)]);
+    }
+    moveOff(game, r, f.Shape1);
+  }
+  f.rocks.caption = text(number(f.Level) + 3);
+  f.Ghosts.caption = text(0);
+  if (game.edition.levelChangeBoxes) game.host.messageBox("Next Level Loaded");
+}
+
+}  // namespace graviks

@@ -1,0 +1,17 @@
+// Turning a cleared field into the next level.
+#pragma once
+
+#include "game/state/game.h"
+
+namespace graviks {
+
+// A rock of a new level keeps trying places while it overlaps an earlier rock or the ship, but
+// gives up on one comparison after this many moves and keeps the last place drawn, so that a
+// window too small to hold the field cannot freeze the level change.
+inline constexpr int kMaxMovesPerComparison = 10000;
+
+// Level L + 1 with L + 4 full-size rocks, the level bonus, and a field that waits for the
+// player's next mouse move.
+void NextLevel(Game& game);
+
+}  // namespace graviks

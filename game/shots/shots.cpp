@@ -1,0 +1,82 @@
+#include "game/shots/shots.h"
+
+#include "game/levels/levels.h"
+#include "game/state/counters.h"
+
+namespace graviks {
+namespace {
+
+// The shot's top-left corner lies strictly inside the rock's rectangle.
+bool hits(const Shape& shot, const Picture& r) {
+  return shot.left > r.left && shot.left < r.left + r.width && shot.top > r.top &&
+         shot.top < r.top + r.height;
+}
+
+void add(Label& counter, double amount) { counter.caption = text(number(counter) + amount); }
+
+// Shot s has hit rock r: pay, carry the shot on, and split or vaporise the piece.
+void hit(Game& game, std::size_t s, std::size_t r) {
+  Form1& f = game.form;
+  GameState& v = game.vars;
+  if (game.edition.sounds) game.host.playSound("hit.wav");
+  add(f.Score, number(f.Level) * 10);
+
+  Shape& shot = f.bullet[s];
+  shot.left = static_cast<float>(shot.left + static_cast<double>(v.shotStepX[s]) * 100);
+  shot.top = static_cast<float>(shot.top + static_cast<double>(v.shotStepY[s]) * 100);
+
+  // The hit piece keeps its upper right quarter...
+  {
+    Picture& piece = f.rock[r];
+    piece.left = static_cast<float>(piece.left + static_cast<double>(piece.width) / 2);
+    piece.width = static_cast<float>(static_cast<double>(piece.width) / 2);
+    piece.height = static_cast<float>(static_cast<double>(piece.height) / 2);
+  }
+  // ...and a new element at the end of the array takes the lower left quarter.
+  // Its index is number(rocks), which is always the first free one.
+  f.rock.push_back(newRockElement());
+  add(f.rocks, 1);
+  const Picture& piece = f.rock[r];
+  Picture& twin = f.rock[static_cast<std::size_t>(counterIndex(number(f.rocks) - 1))];
+  twin.width = piece.width;
+  twin.height = piece.height;
+  twin.left = static_cast<float>(static_cast<double>(piece.left) - piece.width);
+  twin.top = static_cast<float>(static_cast<double>(piece.top) + piece.height);
+
+  if (piece.width >= kVaporiseBelow) {
+    twin.visible = true;
+    return;
+  }
+  add(f.Score, number(f.Level) * 100);
+  add(f.Kills, 1);
+  f.rock[r].visible = false;
+  f.rock[static_cast<std::size_t>(counterIndex(number(f.rocks) - 1))].visible = false;
+  add(f.Ghosts, 1);
+  if ((number(f.Level) + 3) * 4 < number(f.Ghosts) + 1) NextLevel(game);
+}
+
+}  // namespace
+
+void tmrFire_Timer(Game& game) {
+  Form1& f = game.form;
+  GameState& v = game.vars;
+  for (v.shotIndex = 0; v.shotIndex <= 7; ++v.shotIndex) {
+    Shape& shot = f.bullet[static_cast<std::size_t>(v.shotIndex)];
+    shot.left = shot.left + v.shotStepX[static_cast<std::size_t>(v.shotIndex)];
+    shot.top = shot.top + v.shotStepY[static_cast<std::size_t>(v.shotIndex)];
+  }
+  for (v.shotIndex = 0; v.shotIndex <= 7; ++v.shotIndex) {
+    const auto s = static_cast<std::size_t>(v.shotIndex);
+    // Pieces created during this shot's pass wait for the next shot's pass.
+    const std::int64_t last = counterIndex(number(f.rocks) - 1);
+    for (v.rockLoopIndex = 0; v.rockLoopIndex <= last; ++v.rockLoopIndex) {
+      if (v.levelPending != kFalse) return;
+      const auto r = static_cast<std::size_t>(v.rockLoopIndex);
+      if (f.rock[r].visible && hits(f.bullet[s], f.rock[r])) hit(game, s, r);
+      if (v.levelPending != kFalse) return;
+    }
+    if (v.levelPending != kFalse) return;
+  }
+}
+
+}  // namespace graviks

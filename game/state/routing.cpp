@@ -1,0 +1,23 @@
+#include "game/state/routing.h"
+
+namespace graviks {
+namespace {
+
+bool under(const Box& b, float x, float y) {
+  return b.left <= x && x < b.left + b.width && b.top <= y && y < b.top + b.height;
+}
+
+}  // namespace
+
+MouseTarget mouseTarget(const Form1& form, float x, float y) {
+  for (const Label* label : form.labels()) {
+    if (under(*label, x, y)) return {MouseTarget::kLabel, -1};
+  }
+  for (auto i = static_cast<std::int64_t>(form.rock.size()) - 1; i >= 0; --i) {
+    const Picture& r = form.rock[static_cast<std::size_t>(i)];
+    if (r.visible && under(r, x, y)) return {MouseTarget::kRock, i};
+  }
+  return {MouseTarget::kWindow, -1};
+}
+
+}  // namespace graviks

@@ -1,0 +1,23 @@
+// The game's one random source: the same fixed sequence on every run, never reseeded.
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+namespace graviks {
+
+class RandomSource {
+ public:
+  // Uniform in [0, 1), exact in single precision.
+  float next() {
+    ++draws_;
+    return static_cast<float>(engine_() >> 8) * 0x1p-24f;
+  }
+  std::uint64_t draws() const { return draws_; }
+
+ private:
+  std::mt19937 engine_;  // default seed
+  std::uint64_t draws_ = 0;
+};
+
+}  // namespace graviks
