@@ -1,0 +1,57 @@
+// graviks-assetgen: paints and synthesises the game's pictures and sounds into a folder.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "tools/assetgen/image.h"
+#include "tools/assetgen/pictures.h"
+#include "tools/assetgen/sounds.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: graviks-assetgen FOLDER\n"
+    "Writes background.jpg, rock.jpg, fire.wav and hit.wav into FOLDER, the same bytes on every "
+    "run.\n";
+
+// High enough that the faint stars and the nebula survive compression.
+constexpr int kJpegQuality = 90;
+
+bool writeFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    std::cerr << "graviks-assetgen: cannot write " << path << '\n';
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace ag = graviks::assetgen;
+  if (argc != 2 || std::string_view(argv[1]) == "--help") {
+    (argc == 2 ? std::cout : std::cerr) << kUsage;
+    return argc == 2 ? 0 : 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::cerr << "graviks-assetgen: cannot create " << folder << ": " << error.message() << '\n';
+    return 1;
+  }
+
+  const bool written = writeFile(folder / "background.jpg",
+                                 ag::encodeBaselineJpeg(ag::paintSpace(917, 578), kJpegQuality)) &&
+                       writeFile(folder / "rock.jpg",
+                                 ag::encodeBaselineJpeg(ag::paintRock(159, 181), kJpegQuality)) &&
+                       writeFile(folder / "fire.wav", ag::encodeWave(ag::laserBlip())) &&
+                       writeFile(folder / "hit.wav", ag::encodeWave(ag::crunch()));
+  return written ? 0 : 1;
+}
