@@ -23,10 +23,10 @@ struct Edition {
   int flyButton;   // tested first by Form_MouseDown
   int fireButton;  // tested second
 
-  bool sounds;                 // fire.wav and hit.wav are played
-  bool rockClickFires;         // a click on a rock picture runs the fire sequence
-  bool levelChangeBoxes;       // "Loading Next Level" / "Next Level Loaded"
-  bool newRocksClearEachOther; // new rocks are moved off the earlier new rocks
+  bool sounds;                  // fire.wav and hit.wav are played
+  bool rockClickFires;          // a click on a rock picture runs the fire sequence
+  bool levelChangeBoxes;        // "Loading Next Level" / "Next Level Loaded"
+  bool newRocksClearEachOther;  // new rocks are moved off the earlier new rocks
 };
 
 extern const Edition kSoundEdition;

@@ -30,8 +30,7 @@ void anchorAimLine(Game& game) {
   line.y1 = static_cast<float>(static_cast<double>(ship.height) * 0.5 + ship.top);
 }
 
-void Form_MouseMove(Game& game, std::int16_t /*button*/, std::int16_t /*shift*/, float x,
-                    float y) {
+void Form_MouseMove(Game& game, std::int16_t /*button*/, std::int16_t /*shift*/, float x, float y) {
   game.vars.levelPending = kFalse;
   anchorAimLine(game);
   Pointer(game, x, y);
@@ -50,7 +49,9 @@ void Form_MouseDown(Game& game, std::int16_t button, std::int16_t /*shift*/, flo
   if (button == game.edition.fireButton) fire(game);
 }
 
-void rock_Click(Game& game, std::int64_t /*index*/) { fire(game); }
+void rock_Click(Game& game, std::int64_t /*index*/) {
+  fire(game);
+}
 
 void routeMouseMove(Game& game, float x, float y) {
   if (mouseTarget(game.form, x, y).kind == MouseTarget::kWindow) {

@@ -14,9 +14,11 @@ constexpr float kNewRockHeight = 2265;
 // A random whole-numbered place anywhere from 1 to the window's outer size.
 void randomPlace(Game& game, Picture& r) {
   const float r1 = game.host.random();
-  r.left = static_cast<float>(std::floor(r1 * static_cast<double>(game.host.outerSize().width) + 1));
+  r.left =
+      static_cast<float>(std::floor(r1 * static_cast<double>(game.host.outerSize().width) + 1));
   const float r2 = game.host.random();
-  r.top = static_cast<float>(std::floor(r2 * static_cast<double>(game.host.outerSize().height) + 1));
+  r.top =
+      static_cast<float>(std::floor(r2 * static_cast<double>(game.host.outerSize().height) + 1));
 }
 
 void moveOff(Game& game, Picture& r, const Box& other) {

@@ -1,7 +1,10 @@
 #include "game/rocks/rocks.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
+#include "game/rocks/rock_grid.h"
 #include "game/state/counters.h"
 #include "game/state/overlap.h"
 
@@ -34,22 +37,58 @@ void drift(Game& game, Picture& r, int k) {
   }
 }
 
-}  // namespace
+// Rock i overlaps rock j: turn slot (a, b) so that rock i heads away from j.
+void turnSlot(double& a, double& b, const Picture& rj, const Picture& ri) {
+  a = -a;
+  b = -b;
+  if (rj.left > ri.left && a > 0) a = -a;
+  if (rj.left + rj.width < ri.left + ri.width && a < 0) a = -a;
+  if (rj.top > ri.top && b > 0) b = -b;
+  if (rj.top + rj.height < ri.top + ri.height && b < 0) b = -b;
+}
 
-void MoveRocks_Timer(Game& game) {
+std::size_t visibleRocks(const std::vector<Picture>& rocks) {
+  return static_cast<std::size_t>(
+      std::count_if(rocks.begin(), rocks.end(), [](const Picture& r) { return r.visible; }));
+}
+
+void moveRocks(Game& game, bool useGrid) {
   GameState& v = game.vars;
   v.driftIndex = 0;
   const std::int64_t last = counterIndex(number(game.form.rocks) - 1);
+  std::optional<RockGrid> grid;
+  if (useGrid && v.levelPending == kFalse && visibleRocks(game.form.rock) > kGridFrom) {
+    grid.emplace(game.form.rock);
+  }
   for (v.rockIndex = 0; v.rockIndex <= last; ++v.rockIndex) {
     const std::int64_t i = v.rockIndex;
     if (game.form.rock[static_cast<std::size_t>(i)].visible) {
-      drift(game, game.form.rock[static_cast<std::size_t>(i)], v.driftIndex);
-      bounceRock(game, i, v.driftIndex);
+      const int k = v.driftIndex;
+      drift(game, game.form.rock[static_cast<std::size_t>(i)], k);
+      if (grid) {
+        const auto& rocks = game.form.rock;
+        const auto index = static_cast<std::uint32_t>(i);
+        for (const std::uint32_t j : grid->movedAndOverlapping(index)) {
+          turnSlot(v.driftTableA[k], v.driftTableB[k], rocks[j], rocks[index]);
+        }
+      } else {
+        bounceRock(game, i, k);
+      }
       shipTest(game, i);
       v.driftIndex = v.driftIndex < 15 ? static_cast<std::int16_t>(v.driftIndex + 1) : 0;
     }
     if (v.levelPending != kFalse) return;
   }
+}
+
+}  // namespace
+
+void MoveRocks_Timer(Game& game) {
+  moveRocks(game, true);
+}
+
+void moveRocksComparingAllPairs(Game& game) {
+  moveRocks(game, false);
 }
 
 void bounceRock(Game& game, std::int64_t i, int slot) {
@@ -61,14 +100,7 @@ void bounceRock(Game& game, std::int64_t i, int slot) {
   for (v.otherRockIndex = 0; v.otherRockIndex <= last; ++v.otherRockIndex) {
     const std::int64_t j = v.otherRockIndex;
     const Picture& rj = game.form.rock[static_cast<std::size_t>(j)];
-    if (j != i && rj.visible && overlaps(rj, ri)) {
-      a = -a;
-      b = -b;
-      if (rj.left > ri.left && a > 0) a = -a;
-      if (rj.left + rj.width < ri.left + ri.width && a < 0) a = -a;
-      if (rj.top > ri.top && b > 0) b = -b;
-      if (rj.top + rj.height < ri.top + ri.height && b < 0) b = -b;
-    }
+    if (j != i && rj.visible && overlaps(rj, ri)) turnSlot(a, b, rj, ri);
     if (v.levelPending != kFalse) return;
   }
 }

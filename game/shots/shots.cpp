@@ -12,7 +12,9 @@ bool hits(const Shape& shot, const Picture& r) {
          shot.top < r.top + r.height;
 }
 
-void add(Label& counter, double amount) { counter.caption = text(number(counter) + amount); }
+void add(Label& counter, double amount) {
+  counter.caption = text(number(counter) + amount);
+}
 
 // Shot s has hit rock r: pay, carry the shot on, and split or vaporise the piece.
 void hit(Game& game, std::size_t s, std::size_t r) {

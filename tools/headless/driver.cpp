@@ -76,7 +76,9 @@ std::vector<std::string_view> splitWords(std::string_view line) {
   return words;
 }
 
-std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+std::string quoted(std::string_view word) {
+  return "'" + std::string(word) + "'";
+}
 
 // A decimal number: digits with an optional sign, fraction and exponent.
 double parseNumber(std::string_view word) {
@@ -95,7 +97,9 @@ double parseNumber(std::string_view word) {
   throw BadLine{quoted(word) + " is not a number"};
 }
 
-float parseSingle(std::string_view word) { return static_cast<float>(parseNumber(word)); }
+float parseSingle(std::string_view word) {
+  return static_cast<float>(parseNumber(word));
+}
 
 std::int64_t parseWhole(std::string_view word, std::string_view what, std::int64_t lo,
                         std::int64_t hi) {
@@ -109,7 +113,8 @@ std::int64_t parseWhole(std::string_view word, std::string_view what, std::int64
 
 class Driver {
  public:
-  Driver(const Edition& edition, std::string& out) : host_(edition, out), game_(edition, host_), out_(out) {
+  Driver(const Edition& edition, std::string& out)
+      : host_(edition, out), game_(edition, host_), out_(out) {
     Form_Load(game_);
   }
 
@@ -124,9 +129,9 @@ class Driver {
     }
     if (cmd == "down") {
       expectWords(words, 4, "down B X Y");
-      const auto button = static_cast<std::int16_t>(parseWhole(
-          words[1], "button", std::numeric_limits<std::int16_t>::min(),
-          std::numeric_limits<std::int16_t>::max()));
+      const auto button = static_cast<std::int16_t>(
+          parseWhole(words[1], "button", std::numeric_limits<std::int16_t>::min(),
+                     std::numeric_limits<std::int16_t>::max()));
       return routeMouseDown(game_, button, parseSingle(words[2]), parseSingle(words[3]));
     }
     if (cmd == "click-rock") {
@@ -169,10 +174,9 @@ class Driver {
     if (words[1] == "shots") handler = tmrFire_Timer;
     if (words[1] == "ship") handler = Timer1_Timer;
     if (handler == nullptr) throw BadLine{"unknown timer " + quoted(words[1])};
-    const std::int64_t n = words.size() == 3
-                               ? parseWhole(words[2], "count", 0,
-                                            std::numeric_limits<std::int32_t>::max())
-                               : 1;
+    const std::int64_t n = words.size() == 3 ? parseWhole(words[2], "count", 0,
+                                                          std::numeric_limits<std::int32_t>::max())
+                                             : 1;
     for (std::int64_t i = 0; i < n; ++i) handler(game_);
   }
 
@@ -221,7 +225,8 @@ class Driver {
       return;
     }
     if (what == "caption") {
-      if (words.size() < 4) throw BadLine{"wrong number of words (expected 'set caption NAME TEXT')"};
+      if (words.size() < 4)
+        throw BadLine{"wrong number of words (expected 'set caption NAME TEXT')"};
       Label* label = words[2] == "Ghosts"  ? &f.Ghosts
                      : words[2] == "Score" ? &f.Score
                      : words[2] == "Kills" ? &f.Kills
@@ -258,8 +263,8 @@ class Driver {
     }
     if (what == "flight") {
       expectWords(words, 6, "set flight TX TY SX SY");
-      const double values[] = {parseNumber(words[2]), parseNumber(words[3]),
-                               parseNumber(words[4]), parseNumber(words[5])};
+      const double values[] = {parseNumber(words[2]), parseNumber(words[3]), parseNumber(words[4]),
+                               parseNumber(words[5])};
       v.flightTargetX = values[0];
       v.flightTargetY = values[1];
       v.flightStepX = values[2];
@@ -319,9 +324,9 @@ class Driver {
     appendString(out_, e.id);
     out_ += R"(,"title":)";
     appendString(out_, e.title);
-    out_ += R"(,"intervals":{"rocks":)" + std::to_string(e.rocksIntervalMs) +
-            R"(,"shots":)" + std::to_string(e.shotsIntervalMs) + R"(,"ship":)" +
-            std::to_string(e.shipIntervalMs) + R"(},"outer":[)";
+    out_ += R"(,"intervals":{"rocks":)" + std::to_string(e.rocksIntervalMs) + R"(,"shots":)" +
+            std::to_string(e.shotsIntervalMs) + R"(,"ship":)" + std::to_string(e.shipIntervalMs) +
+            R"(},"outer":[)";
     appendNumber(out_, host_.outer.width);
     out_ += ',';
     appendNumber(out_, host_.outer.height);
@@ -342,9 +347,11 @@ class Driver {
       out_ += f.rock[i].visible ? ",1]" : ",0]";
     }
     out_ += R"(],"captions":{)";
-    const std::pair<const char*, const Label*> captions[] = {
-        {"rocks", &f.rocks}, {"Ghosts", &f.Ghosts}, {"Score", &f.Score},
-        {"Kills", &f.Kills}, {"Level", &f.Level}};
+    const std::pair<const char*, const Label*> captions[] = {{"rocks", &f.rocks},
+                                                             {"Ghosts", &f.Ghosts},
+                                                             {"Score", &f.Score},
+                                                             {"Kills", &f.Kills},
+                                                             {"Level", &f.Level}};
     bool first = true;
     for (const auto& [name, label] : captions) {
       if (!first) out_ += ',';
@@ -376,8 +383,7 @@ class Driver {
 
 }  // namespace
 
-int runScript(const Edition& edition, std::istream& script, std::ostream& out,
-              std::ostream& err) {
+int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err) {
   std::string buffer;
   Driver driver(edition, buffer);
   std::string line;

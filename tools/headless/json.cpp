@@ -21,8 +21,12 @@ void appendFloating(std::string& out, T v) {
 
 }  // namespace
 
-void appendNumber(std::string& out, float v) { appendFloating(out, v); }
-void appendNumber(std::string& out, double v) { appendFloating(out, v); }
+void appendNumber(std::string& out, float v) {
+  appendFloating(out, v);
+}
+void appendNumber(std::string& out, double v) {
+  appendFloating(out, v);
+}
 
 void appendString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";

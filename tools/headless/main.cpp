@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     std::cout << edition->productName << '\n';
     return 0;
   }
-  if (scriptPath == nullptr) return graviks::headless::runScript(*edition, std::cin, std::cout, std::cerr);
+  if (scriptPath == nullptr)
+    return graviks::headless::runScript(*edition, std::cin, std::cout, std::cerr);
   std::ifstream script(scriptPath);
   if (!script) return usageError("cannot open script '" + std::string(scriptPath) + "'");
   return graviks::headless::runScript(*edition, script, std::cout, std::cerr);
