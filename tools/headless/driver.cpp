@@ -16,19 +16,17 @@
 #include "game/state/game.h"
 #include "platform/random.h"
 #include "tools/headless/json.h"
+#include "tools/headless/script.h"
 
 namespace graviks::headless {
 namespace {
+
+using namespace script;
 
 // The window's outer size before any `outer` command: the client area plus a frame.
 constexpr OuterSize kDefaultOuter{13860, 9630};
 
 struct ProgramEnded {};
-
-// A bad script line; the message says what is wrong with it.
-struct BadLine {
-  std::string message;
-};
 
 class HeadlessHost final : public Host {
  public:
@@ -64,53 +62,6 @@ class HeadlessHost final : public Host {
   RandomSource random_;
 };
 
-std::vector<std::string_view> splitWords(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
-  return words;
-}
-
-std::string quoted(std::string_view word) {
-  return "'" + std::string(word) + "'";
-}
-
-// A decimal number: digits with an optional sign, fraction and exponent.
-double parseNumber(std::string_view word) {
-  const bool looksDecimal =
-      !word.empty() && word.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
-  double v = 0;
-  if (looksDecimal) {
-    const char* first = word.data();
-    if (*first == '+') ++first;
-    auto [end, ec] = std::from_chars(first, word.data() + word.size(), v);
-    if (ec == std::errc::result_out_of_range) {
-      throw BadLine{quoted(word) + " is out of range"};
-    }
-    if (ec == std::errc() && end == word.data() + word.size()) return v;
-  }
-  throw BadLine{quoted(word) + " is not a number"};
-}
-
-float parseSingle(std::string_view word) {
-  return static_cast<float>(parseNumber(word));
-}
-
-std::int64_t parseWhole(std::string_view word, std::string_view what, std::int64_t lo,
-                        std::int64_t hi) {
-  const double v = parseNumber(word);
-  if (v != std::trunc(v) || v < static_cast<double>(lo) || v > static_cast<double>(hi)) {
-    throw BadLine{std::string(what) + " " + std::string(word) + " is out of range (" +
-                  std::to_string(lo) + " to " + std::to_string(hi) + ")"};
-  }
-  return static_cast<std::int64_t>(v);
-}
-
 class Driver {
  public:
   Driver(const Edition& edition, std::string& out)
@@ -120,7 +71,7 @@ class Driver {
 
   void run(std::string_view line) {
     const auto words = splitWords(line);
-    if (words.empty() || words[0].front() == '#') return;
+    if (isBlank(words)) return;
     const std::string_view cmd = words[0];
     if (cmd == "tick") return tick(words);
     if (cmd == "move") {
@@ -136,7 +87,7 @@ class Driver {
     }
     if (cmd == "click-rock") {
       expectWords(words, 2, "click-rock I");
-      return clickRock(game_, rockIndex(words[1]));
+      return clickRock(game_, static_cast<std::int64_t>(rockIndex(game_, words[1])));
     }
     if (cmd == "outer") {
       expectWords(words, 3, "outer W H");
@@ -147,24 +98,11 @@ class Driver {
       expectWords(words, 1, "dump");
       return dump();
     }
-    if (cmd == "set") return set(words, line);
+    if (cmd == "set") return applySet(game_, words, line);
     throw BadLine{"unknown command " + quoted(cmd)};
   }
 
  private:
-  static void expectWords(const std::vector<std::string_view>& words, std::size_t n,
-                          std::string_view usage) {
-    if (words.size() != n) {
-      throw BadLine{"wrong number of words (expected '" + std::string(usage) + "')"};
-    }
-  }
-
-  std::size_t rockIndex(std::string_view word) const {
-    const auto n = static_cast<std::int64_t>(game_.form.rock.size());
-    if (n == 0) throw BadLine{"rock " + std::string(word) + " does not exist (no rocks)"};
-    return static_cast<std::size_t>(parseWhole(word, "rock", 0, n - 1));
-  }
-
   void tick(const std::vector<std::string_view>& words) {
     if (words.size() != 2 && words.size() != 3) {
       throw BadLine{"wrong number of words (expected 'tick rocks|shots|ship [N]')"};
@@ -178,119 +116,6 @@ class Driver {
                                                           std::numeric_limits<std::int32_t>::max())
                                              : 1;
     for (std::int64_t i = 0; i < n; ++i) handler(game_);
-  }
-
-  void set(const std::vector<std::string_view>& words, std::string_view line) {
-    if (words.size() < 2) throw BadLine{"wrong number of words (expected 'set WHAT ...')"};
-    const std::string_view what = words[1];
-    Form1& f = game_.form;
-    GameState& v = game_.vars;
-    if (what == "ship") {
-      expectWords(words, 4, "set ship left|top|width|height V");
-      return setBox(f.Shape1, words[2], words[3]);
-    }
-    if (what == "line") {
-      expectWords(words, 4, "set line x1|y1|x2|y2 V");
-      float* field = words[2] == "x1"   ? &f.Line1.x1
-                     : words[2] == "y1" ? &f.Line1.y1
-                     : words[2] == "x2" ? &f.Line1.x2
-                     : words[2] == "y2" ? &f.Line1.y2
-                                        : nullptr;
-      if (field == nullptr) throw BadLine{"unknown line property " + quoted(words[2])};
-      *field = parseSingle(words[3]);
-      return;
-    }
-    if (what == "bullet") {
-      expectWords(words, 5, "set bullet I left|top V");
-      Shape& b = f.bullet[static_cast<std::size_t>(parseWhole(words[2], "bullet", 0, 7))];
-      if (words[3] != "left" && words[3] != "top") {
-        throw BadLine{"unknown bullet property " + quoted(words[3])};
-      }
-      return setBox(b, words[3], words[4]);
-    }
-    if (what == "rock") {
-      expectWords(words, 5, "set rock I left|top|width|height|visible V");
-      Picture& r = f.rock[rockIndex(words[2])];
-      if (words[3] == "visible") {
-        r.visible = parseWhole(words[4], "visible", 0, 1) == 1;
-        return;
-      }
-      return setBox(r, words[3], words[4]);
-    }
-    if (what == "rocks") {
-      expectWords(words, 3, "set rocks N");
-      const auto n = parseWhole(words[2], "rocks", 0, 32767);
-      f.rock.resize(static_cast<std::size_t>(n), newRockElement());
-      f.rocks.caption = text(static_cast<double>(n));
-      return;
-    }
-    if (what == "caption") {
-      if (words.size() < 4)
-        throw BadLine{"wrong number of words (expected 'set caption NAME TEXT')"};
-      Label* label = words[2] == "Ghosts"  ? &f.Ghosts
-                     : words[2] == "Score" ? &f.Score
-                     : words[2] == "Kills" ? &f.Kills
-                     : words[2] == "Level" ? &f.Level
-                                           : nullptr;
-      if (label == nullptr) throw BadLine{"unknown caption " + quoted(words[2])};
-      // The text is the rest of the line from its first word on.
-      const auto start = static_cast<std::size_t>(words[3].data() - line.data());
-      std::string_view rest = line.substr(start);
-      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-      label->caption = std::string(rest);
-      return;
-    }
-    if (what == "levelPending") {
-      expectWords(words, 3, "set levelPending 0|-1");
-      const auto p = parseWhole(words[2], "levelPending", std::numeric_limits<std::int16_t>::min(),
-                                std::numeric_limits<std::int16_t>::max());
-      v.levelPending = p != 0 ? kTrue : kFalse;
-      return;
-    }
-    if (what == "nextShot") {
-      expectWords(words, 3, "set nextShot N");
-      v.nextShot = static_cast<std::int16_t>(parseWhole(words[2], "nextShot", 0, 7));
-      return;
-    }
-    if (what == "shotStep") {
-      expectWords(words, 5, "set shotStep I X Y");
-      const auto i = static_cast<std::size_t>(parseWhole(words[2], "shot", 0, 7));
-      const float x = parseSingle(words[3]);
-      const float y = parseSingle(words[4]);
-      v.shotStepX[i] = x;
-      v.shotStepY[i] = y;
-      return;
-    }
-    if (what == "flight") {
-      expectWords(words, 6, "set flight TX TY SX SY");
-      const double values[] = {parseNumber(words[2]), parseNumber(words[3]), parseNumber(words[4]),
-                               parseNumber(words[5])};
-      v.flightTargetX = values[0];
-      v.flightTargetY = values[1];
-      v.flightStepX = values[2];
-      v.flightStepY = values[3];
-      return;
-    }
-    if (what == "drift") {
-      expectWords(words, 5, "set drift I A B");
-      const auto i = static_cast<std::size_t>(parseWhole(words[2], "drift entry", 0, 15));
-      const double a = parseNumber(words[3]);
-      const double b = parseNumber(words[4]);
-      v.driftTableA[i] = a;
-      v.driftTableB[i] = b;
-      return;
-    }
-    throw BadLine{"unknown set form " + quoted(what)};
-  }
-
-  static void setBox(Box& box, std::string_view property, std::string_view value) {
-    float* field = property == "left"     ? &box.left
-                   : property == "top"    ? &box.top
-                   : property == "width"  ? &box.width
-                   : property == "height" ? &box.height
-                                          : nullptr;
-    if (field == nullptr) throw BadLine{"unknown property " + quoted(property)};
-    *field = parseSingle(value);
   }
 
   template <typename T, std::size_t N>

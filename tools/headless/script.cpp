@@ -1,0 +1,211 @@
+#include "tools/headless/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+#include "game/state/counters.h"
+
+namespace graviks::script {
+namespace {
+
+void setBox(Box& box, std::string_view property, std::string_view value) {
+  float* field = property == "left"     ? &box.left
+                 : property == "top"    ? &box.top
+                 : property == "width"  ? &box.width
+                 : property == "height" ? &box.height
+                                        : nullptr;
+  if (field == nullptr) throw BadLine{"unknown property " + quoted(property)};
+  *field = parseSingle(value);
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+std::string quoted(std::string_view word) {
+  return "'" + std::string(word) + "'";
+}
+
+// A decimal number: digits with an optional sign, fraction and exponent.
+double parseNumber(std::string_view word) {
+  const bool looksDecimal =
+      !word.empty() && word.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+  double v = 0;
+  if (looksDecimal) {
+    const char* first = word.data();
+    if (*first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, word.data() + word.size(), v);
+    if (ec == std::errc::result_out_of_range) {
+      throw BadLine{quoted(word) + " is out of range"};
+    }
+    if (ec == std::errc() && end == word.data() + word.size()) return v;
+  }
+  throw BadLine{quoted(word) + " is not a number"};
+}
+
+float parseSingle(std::string_view word) {
+  return static_cast<float>(parseNumber(word));
+}
+
+std::int64_t parseWhole(std::string_view word, std::string_view what, std::int64_t lo,
+                        std::int64_t hi) {
+  const double v = parseNumber(word);
+  if (v != std::trunc(v) || v < static_cast<double>(lo) || v > static_cast<double>(hi)) {
+    throw BadLine{std::string(what) + " " + std::string(word) + " is out of range (" +
+                  std::to_string(lo) + " to " + std::to_string(hi) + ")"};
+  }
+  return static_cast<std::int64_t>(v);
+}
+
+bool isBlank(const std::vector<std::string_view>& words) {
+  return words.empty() || words[0].front() == '#';
+}
+
+void expectWords(const std::vector<std::string_view>& words, std::size_t n,
+                 std::string_view usage) {
+  if (words.size() != n) {
+    throw BadLine{"wrong number of words (expected '" + std::string(usage) + "')"};
+  }
+}
+
+std::size_t rockIndex(const Game& game, std::string_view word) {
+  const auto n = static_cast<std::int64_t>(game.form.rock.size());
+  if (n == 0) throw BadLine{"rock " + std::string(word) + " does not exist (no rocks)"};
+  return static_cast<std::size_t>(parseWhole(word, "rock", 0, n - 1));
+}
+
+void applySet(Game& game, const std::vector<std::string_view>& words, std::string_view line) {
+  if (words.size() < 2) throw BadLine{"wrong number of words (expected 'set WHAT ...')"};
+  const std::string_view what = words[1];
+  Form1& f = game.form;
+  GameState& v = game.vars;
+  if (what == "ship") {
+    expectWords(words, 4, "set ship left|top|width|height V");
+    return setBox(f.Shape1, words[2], words[3]);
+  }
+  if (what == "line") {
+    expectWords(words, 4, "set line x1|y1|x2|y2 V");
+    float* field = words[2] == "x1"   ? &f.Line1.x1
+                   : words[2] == "y1" ? &f.Line1.y1
+                   : words[2] == "x2" ? &f.Line1.x2
+                   : words[2] == "y2" ? &f.Line1.y2
+                                      : nullptr;
+    if (field == nullptr) throw BadLine{"unknown line property " + quoted(words[2])};
+    *field = parseSingle(words[3]);
+    return;
+  }
+  if (what == "bullet") {
+    expectWords(words, 5, "set bullet I left|top V");
+    Shape& b = f.bullet[static_cast<std::size_t>(parseWhole(words[2], "bullet", 0, 7))];
+    if (words[3] != "left" && words[3] != "top") {
+      throw BadLine{"unknown bullet property " + quoted(words[3])};
+    }
+    return setBox(b, words[3], words[4]);
+  }
+  if (what == "rock") {
+    expectWords(words, 5, "set rock I left|top|width|height|visible V");
+    Picture& r = f.rock[rockIndex(game, words[2])];
+    if (words[3] == "visible") {
+      r.visible = parseWhole(words[4], "visible", 0, 1) == 1;
+      return;
+    }
+    return setBox(r, words[3], words[4]);
+  }
+  if (what == "rocks") {
+    expectWords(words, 3, "set rocks N");
+    const auto n = parseWhole(words[2], "rocks", 0, 32767);
+    f.rock.resize(static_cast<std::size_t>(n), newRockElement());
+    f.rocks.caption = text(static_cast<double>(n));
+    return;
+  }
+  if (what == "caption") {
+    if (words.size() < 4) throw BadLine{"wrong number of words (expected 'set caption NAME TEXT')"};
+    Label* label = words[2] == "Ghosts"  ? &f.Ghosts
+                   : words[2] == "Score" ? &f.Score
+                   : words[2] == "Kills" ? &f.Kills
+                   : words[2] == "Level" ? &f.Level
+                                         : nullptr;
+    if (label == nullptr) throw BadLine{"unknown caption " + quoted(words[2])};
+    // The text is the rest of the line from its first word on.
+    const auto start = static_cast<std::size_t>(words[3].data() - line.data());
+    std::string_view rest = line.substr(start);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+    label->caption = std::string(rest);
+    return;
+  }
+  if (what == "levelPending") {
+    expectWords(words, 3, "set levelPending 0|-1");
+    const auto p = parseWhole(words[2], "levelPending", std::numeric_limits<std::int16_t>::min(),
+                              std::numeric_limits<std::int16_t>::max());
+    v.levelPending = p != 0 ? kTrue : kFalse;
+    return;
+  }
+  if (what == "nextShot") {
+    expectWords(words, 3, "set nextShot N");
+    v.nextShot = static_cast<std::int16_t>(parseWhole(words[2], "nextShot", 0, 7));
+    return;
+  }
+  if (what == "shotStep") {
+    expectWords(words, 5, "set shotStep I X Y");
+    const auto i = static_cast<std::size_t>(parseWhole(words[2], "shot", 0, 7));
+    const float x = parseSingle(words[3]);
+    const float y = parseSingle(words[4]);
+    v.shotStepX[i] = x;
+    v.shotStepY[i] = y;
+    return;
+  }
+  if (what == "flight") {
+    expectWords(words, 6, "set flight TX TY SX SY");
+    const double values[] = {parseNumber(words[2]), parseNumber(words[3]), parseNumber(words[4]),
+                             parseNumber(words[5])};
+    v.flightTargetX = values[0];
+    v.flightTargetY = values[1];
+    v.flightStepX = values[2];
+    v.flightStepY = values[3];
+    return;
+  }
+  if (what == "drift") {
+    expectWords(words, 5, "set drift I A B");
+    const auto i = static_cast<std::size_t>(parseWhole(words[2], "drift entry", 0, 15));
+    const double a = parseNumber(words[3]);
+    const double b = parseNumber(words[4]);
+    v.driftTableA[i] = a;
+    v.driftTableB[i] = b;
+    return;
+  }
+  throw BadLine{"unknown set form " + quoted(what)};
+}
+
+std::string applyFixtureFile(Game& game, const std::string& path) {
+  std::ifstream file(path);
+  if (!file) return "cannot open fixture '" + path + "'";
+  std::string line;
+  long lineNumber = 0;
+  while (std::getline(file, line)) {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto words = splitWords(line);
+    if (isBlank(words)) continue;
+    try {
+      if (words[0] != "set") throw BadLine{"only 'set' lines belong in a fixture"};
+      applySet(game, words, line);
+    } catch (const BadLine& bad) {
+      return "line " + std::to_string(lineNumber) + ": " + bad.message;
+    }
+  }
+  return {};
+}
+
+}  // namespace graviks::script
