@@ -1,5 +1,10 @@
 #include "game/shots/shots.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+
 #include "game/levels/levels.h"
 #include "game/state/counters.h"
 
@@ -57,9 +62,28 @@ void hit(Game& game, std::size_t s, std::size_t r) {
   if ((number(f.Level) + 3) * 4 < number(f.Ghosts) + 1) NextLevel(game);
 }
 
-}  // namespace
+// For each shot, the first rock that holds its top-left corner as the hit phase begins, or the
+// first index past the field when none does. One pass over the field serves all eight shots.
+std::array<std::int64_t, kShots> firstRocksHolding(const Form1& f, std::int64_t last) {
+  std::array<std::int64_t, kShots> first;
+  first.fill(last + 1);
+  unsigned pending = (1u << kShots) - 1;
+  for (std::int64_t r = 0; r <= last && pending != 0; ++r) {
+    const Picture& rock = f.rock[static_cast<std::size_t>(r)];
+    if (!rock.visible) continue;
+    unsigned inside = 0;
+    for (unsigned s = 0; s < kShots; ++s) {
+      inside |= static_cast<unsigned>(hits(f.bullet[s], rock)) << s;
+    }
+    for (unsigned found = inside & pending; found != 0; found &= found - 1) {
+      first[static_cast<std::size_t>(std::countr_zero(found))] = r;
+    }
+    pending &= ~inside;
+  }
+  return first;
+}
 
-void tmrFire_Timer(Game& game) {
+void shotTick(Game& game, bool skipAhead) {
   Form1& f = game.form;
   GameState& v = game.vars;
   for (v.shotIndex = 0; v.shotIndex <= 7; ++v.shotIndex) {
@@ -67,18 +91,41 @@ void tmrFire_Timer(Game& game) {
     shot.left = shot.left + v.shotStepX[static_cast<std::size_t>(v.shotIndex)];
     shot.top = shot.top + v.shotStepY[static_cast<std::size_t>(v.shotIndex)];
   }
+
+  // A rock that holds no shot as the hit phase begins can only come to hold one through a hit
+  // of this tick, which reshapes it or creates it; passes may therefore skip the rocks before
+  // the first one that holds their shot or was hit in this tick. A skipped rock would not have
+  // been hit, so the result is the same as visiting every rock.
+  std::array<std::int64_t, kShots> from{};
+  if (skipAhead) from = firstRocksHolding(f, counterIndex(number(f.rocks) - 1));
+  std::int64_t firstHitRock = std::numeric_limits<std::int64_t>::max();
+
   for (v.shotIndex = 0; v.shotIndex <= 7; ++v.shotIndex) {
     const auto s = static_cast<std::size_t>(v.shotIndex);
     // Pieces created during this shot's pass wait for the next shot's pass.
     const std::int64_t last = counterIndex(number(f.rocks) - 1);
-    for (v.rockLoopIndex = 0; v.rockLoopIndex <= last; ++v.rockLoopIndex) {
+    for (v.rockLoopIndex = std::min(from[s], firstHitRock); v.rockLoopIndex <= last;
+         ++v.rockLoopIndex) {
       if (v.levelPending != kFalse) return;
       const auto r = static_cast<std::size_t>(v.rockLoopIndex);
-      if (f.rock[r].visible && hits(f.bullet[s], f.rock[r])) hit(game, s, r);
+      if (f.rock[r].visible && hits(f.bullet[s], f.rock[r])) {
+        firstHitRock = std::min(firstHitRock, v.rockLoopIndex);
+        hit(game, s, r);
+      }
       if (v.levelPending != kFalse) return;
     }
     if (v.levelPending != kFalse) return;
   }
+}
+
+}  // namespace
+
+void tmrFire_Timer(Game& game) {
+  shotTick(game, true);
+}
+
+void tmrFireVisitingEveryRock(Game& game) {
+  shotTick(game, false);
 }
 
 }  // namespace graviks
