@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/assetgen/icon.h"
 #include "tools/assetgen/image.h"
 #include "tools/assetgen/pictures.h"
 #include "tools/assetgen/sounds.h"
@@ -13,8 +14,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: graviks-assetgen FOLDER\n"
-    "Writes background.jpg, rock.jpg, fire.wav and hit.wav into FOLDER, the same bytes on every "
-    "run.\n";
+    "Writes background.jpg, rock.jpg, fire.wav, hit.wav and the icon graviks.svg into FOLDER,\n"
+    "the same bytes on every run.\n";
 
 // High enough that the faint stars and the nebula survive compression.
 constexpr int kJpegQuality = 90;
@@ -29,6 +30,10 @@ bool writeFile(const std::filesystem::path& path, const std::vector<unsigned cha
     return false;
   }
   return true;
+}
+
+std::vector<unsigned char> toBytes(const std::string& text) {
+  return {text.begin(), text.end()};
 }
 
 }  // namespace
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
                        writeFile(folder / "rock.jpg",
                                  ag::encodeBaselineJpeg(ag::paintRock(159, 181), kJpegQuality)) &&
                        writeFile(folder / "fire.wav", ag::encodeWave(ag::laserBlip())) &&
-                       writeFile(folder / "hit.wav", ag::encodeWave(ag::crunch()));
+                       writeFile(folder / "hit.wav", ag::encodeWave(ag::crunch())) &&
+                       writeFile(folder / "graviks.svg", toBytes(ag::iconSvg()));
   return written ? 0 : 1;
 }
