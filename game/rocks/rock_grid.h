@@ -6,48 +6,50 @@
 #include <vector>
 
 #include "game/state/form.h"
+#include "game/state/overlap.h"
 
 namespace graviks {
 
-// Serves one drift tick. The tick moves the rocks one at a time in index order, so when rock i
-// asks, rocks below i stand where their move of this tick put them and rocks above i stand where
-// the tick found them. The grid keeps the two apart: one index of the field as it was at the
-// start, and one that receives each rock after its move.
+// Serves one drift tick, which moves the rocks one at a time in index order. The grid files
+// every visible rock under the cell of its top-left corner and follows each rock as it moves, so
+// that it always knows where every rock stands at that moment of the tick.
 class RockGrid {
  public:
-  // Indexes every visible rock where it stands now.
+  // Files every visible rock where it stands now.
   explicit RockGrid(const std::vector<Picture>& rocks);
 
   // Rock i has made its move: the visible rocks j != i that overlap it now, in index order.
-  // Records rock i's new place for the rocks after it.
   const std::vector<std::uint32_t>& movedAndOverlapping(std::uint32_t i);
 
  private:
+  static constexpr std::uint32_t kFarOut = UINT32_MAX;  // bucket of rocks with no cell
+
+  // A rock's edges are kept in its entry, which saves a trip to the rock array for the many
+  // rocks that are near but do not overlap.
   struct Entry {
-    std::uint32_t rock;
-    std::int32_t next;
+    Extent edges;
+    std::int32_t next = -1;  // the next rock in the same bucket
+    std::uint32_t bucket = kFarOut;
   };
   struct Cells {
     std::int64_t x0, y0, x1, y1;
   };
-  struct Index {
-    std::vector<std::int32_t> head;
-    std::vector<Entry> entries;
-    std::vector<std::uint32_t> everywhere;  // rocks whose cells cannot be listed
-  };
 
-  bool cellsOf(const Box& b, Cells& out) const;
-  std::size_t bucket(std::int64_t cx, std::int64_t cy) const;
-  // Files the rock under its cells, or under `everywhere` when cells is null.
-  void insert(Index& index, std::uint32_t rock, const Cells* cells);
-  void collect(const Index& index, const Cells& cells, bool below, std::uint32_t i);
-  void consider(std::uint32_t j, bool below, std::uint32_t i);
+  // The bucket of the cell that holds the rock's top-left corner, or kFarOut.
+  std::uint32_t bucketOf(const Extent& e) const;
+  // The cells where a rock overlapping e can have its top-left corner.
+  bool reachOf(const Extent& e, Cells& out) const;
+  std::uint32_t bucket(std::int64_t cx, std::int64_t cy) const;
+  void file(std::uint32_t rock);
+  void unfile(std::uint32_t rock);
 
   const std::vector<Picture>& rocks_;
   double perCell_ = 1;  // cells per twip
+  float largest_ = 0;   // the largest width or height of a visible rock
   unsigned shift_ = 0;
-  Index before_, after_;
-  std::vector<std::uint32_t> seen_;
+  std::vector<std::int32_t> head_;  // per bucket, the first rock filed there
+  std::vector<Entry> entries_;      // per rock
+  std::vector<std::uint32_t> farOut_;
   std::vector<std::uint32_t> found_;
 };
 

@@ -1,0 +1,111 @@
+// Time per tick of the game's handlers on rock fields of growing size, with no window.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+#include "game/aim/aim.h"
+#include "game/flight/flight.h"
+#include "game/rocks/rocks.h"
+#include "game/shots/shots.h"
+#include "game/state/counters.h"
+#include "platform/random.h"
+
+namespace graviks {
+namespace {
+
+class BenchHost final : public Host {
+ public:
+  float random() override { return source_.next(); }
+  OuterSize outerSize() override { return outer; }
+  void playSound(std::string_view) override {}
+  void messageBox(std::string_view) override {}
+  [[noreturn]] void endProgram() override { std::abort(); }
+
+  OuterSize outer;
+
+ private:
+  RandomSource source_;
+};
+
+// A field of `visible` rocks as thick on the ground as level 1's four, in a window grown to hold
+// them, with as many hidden elements beside them as play leaves. The ship stands in a clear
+// corner; eight shots fly across the field.
+struct Field {
+  explicit Field(std::int64_t visible) : game(kSoundEdition, host) {
+    Form_Load(game);
+    const double scale = std::sqrt(static_cast<double>(visible) / 4);
+    host.outer = {static_cast<float>(13860 * scale), static_cast<float>(9630 * scale)};
+    std::mt19937 engine(2024);
+    std::uniform_real_distribution<float> x(3000, host.outer.width - 2400);
+    std::uniform_real_distribution<float> y(3000, host.outer.height - 3400);
+    Form1& f = game.form;
+    f.rock.clear();
+    for (std::int64_t i = 0; i < visible; ++i) {
+      Picture p = newRockElement();
+      p.left = std::round(x(engine));
+      p.top = std::round(y(engine));
+      p.visible = true;
+      f.rock.push_back(p);
+      f.rock.push_back(newRockElement());  // a vaporised piece's hidden twin
+    }
+    f.rocks.caption = text(static_cast<double>(f.rock.size()));
+    f.Shape1.left = 100;
+    f.Shape1.top = 100;
+    for (std::size_t s = 0; s < kShots; ++s) {
+      f.bullet[s].left = 3000;
+      const double row = static_cast<double>(s) / kShots;
+      f.bullet[s].top = static_cast<float>(3000 + row * (host.outer.height - 6000));
+      game.vars.shotStepX[s] = 150;
+      game.vars.shotStepY[s] = static_cast<float>(s) * 10 - 35;
+    }
+    start = f;
+    startVars = game.vars;
+  }
+
+  // Puts the field back as it was built, so that long runs keep measuring the same field.
+  void restore() {
+    game.form = start;
+    game.vars = startVars;
+  }
+
+  BenchHost host;
+  Game game;
+  Form1 start;
+  GameState startVars;
+};
+
+template <void (*Tick)(Game&)>
+void tickBench(benchmark::State& state) {
+  Field field(state.range(0));
+  std::int64_t ticks = 0;
+  for (auto _ : state) {
+    Tick(field.game);
+    if (++ticks % 64 == 0) {
+      state.PauseTiming();
+      field.restore();
+      state.ResumeTiming();
+    }
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void mouseMove(Game& game) {
+  static float x = 5000;
+  x = x > 9000 ? 5000 : x + 15;
+  routeMouseMove(game, x, 4000);
+}
+
+#define GRAVIKS_FIELDS RangeMultiplier(8)->Range(4, 4096)->Complexity()
+
+BENCHMARK(tickBench<MoveRocks_Timer>)->Name("MoveRocks_Timer")->GRAVIKS_FIELDS;
+BENCHMARK(tickBench<moveRocksComparingAllPairs>)->Name("MoveRocks_AllPairs")->GRAVIKS_FIELDS;
+BENCHMARK(tickBench<tmrFire_Timer>)->Name("tmrFire_Timer")->GRAVIKS_FIELDS;
+BENCHMARK(tickBench<tmrFireVisitingEveryRock>)->Name("tmrFire_EveryRock")->GRAVIKS_FIELDS;
+BENCHMARK(tickBench<Timer1_Timer>)->Name("Timer1_Timer")->GRAVIKS_FIELDS;
+BENCHMARK(tickBench<mouseMove>)->Name("Form_MouseMove")->GRAVIKS_FIELDS;
+
+}  // namespace
+}  // namespace graviks
+
+BENCHMARK_MAIN();
