@@ -1,0 +1,487 @@
+// The wave player, heard through SDL's disk audio driver: it records the mixed output (44100 Hz,
+// 16-bit, stereo) to a file in real time, so the tests compare what was played sample by sample.
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/i_sound.h"
+
+namespace graviks {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int kRate = 44100;
+constexpr std::uintmax_t kSizeCap = std::uintmax_t{64} << 20;
+constexpr std::size_t kHeaderSize = 44;
+
+// 16-bit samples; stereo ones interleave left and right.
+using Samples = std::vector<std::int16_t>;
+
+// A stereo tone. A cosine starts at its peak, so the first frame of a sound is never silent and
+// shows where the sound begins in the recording.
+Samples tone(double leftHz, double rightHz, double seconds, double amplitude) {
+  Samples samples;
+  const auto frames = static_cast<int>(seconds * kRate);
+  for (int i = 0; i < frames; ++i) {
+    const double phase = 2 * std::numbers::pi * i / kRate;
+    samples.push_back(static_cast<std::int16_t>(std::lround(amplitude * std::cos(leftHz * phase))));
+    samples.push_back(
+        static_cast<std::int16_t>(std::lround(amplitude * std::cos(rightHz * phase))));
+  }
+  return samples;
+}
+
+// A stereo sound of one constant level: mixed sounds of this kind simply add up.
+Samples level(std::int16_t value, double seconds) {
+  return Samples(static_cast<std::size_t>(seconds * kRate) * 2, value);
+}
+
+Samples leftOnly(const Samples& stereo) {
+  Samples mono;
+  for (std::size_t i = 0; i < stereo.size(); i += 2) mono.push_back(stereo[i]);
+  return mono;
+}
+
+Samples bothSides(const Samples& mono) {
+  Samples stereo;
+  for (const std::int16_t sample : mono) stereo.insert(stereo.end(), {sample, sample});
+  return stereo;
+}
+
+void putLittleEndian(std::string& bytes, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// The canonical 44-byte header of 16-bit PCM at 44100 Hz announcing dataBytes of samples.
+std::string waveHeader(int channels, std::uint32_t dataBytes) {
+  const auto blockAlign = static_cast<std::uint32_t>(channels * 2);
+  std::string bytes = "RIFF";
+  putLittleEndian(bytes, 36 + dataBytes, 4);
+  bytes += "WAVEfmt ";
+  putLittleEndian(bytes, 16, 4);
+  putLittleEndian(bytes, 1, 2);  // PCM
+  putLittleEndian(bytes, static_cast<std::uint32_t>(channels), 2);
+  putLittleEndian(bytes, kRate, 4);
+  putLittleEndian(bytes, kRate * blockAlign, 4);
+  putLittleEndian(bytes, blockAlign, 2);
+  putLittleEndian(bytes, 16, 2);
+  bytes += "data";
+  putLittleEndian(bytes, dataBytes, 4);
+  return bytes;
+}
+
+std::string pcm(const Samples& samples) {
+  std::string bytes;
+  for (const std::int16_t sample : samples) {
+    putLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
+  }
+  return bytes;
+}
+
+std::string wave(const Samples& samples, int channels = 2) {
+  const std::string data = pcm(samples);
+  return waveHeader(channels, static_cast<std::uint32_t>(data.size())) + data;
+}
+
+void write(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A stereo wave file of exactly fileSize bytes that begins with the sound start and is silent
+// after it; the silence takes no room on disk.
+void bigWave(const fs::path& file, std::uintmax_t fileSize, const Samples& start) {
+  write(file, waveHeader(2, static_cast<std::uint32_t>(fileSize - kHeaderSize)) + pcm(start));
+  fs::resize_file(file, fileSize);
+}
+
+Samples readRecording(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  Samples samples(bytes.size() / 4 * 2);  // whole frames only: the driver may be mid-write
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                           static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+  }
+  return samples;
+}
+
+struct Verdict {
+  enum class State { kMatch, kWaiting, kWrong } state;
+  std::string why;
+};
+
+// Whether the recording is exactly the expected sounds, each started at or after the one before
+// and mixed over silence, followed by 0.1 s of silence. Each sound is placed where the recording
+// first differs from the sounds placed before it; whatever is left over must be silence.
+Verdict compare(const Samples& recording, const std::vector<Samples>& sounds, int tolerance) {
+  using State = Verdict::State;
+  std::vector<int> rest(recording.begin(), recording.end());
+  const auto heard = [&](std::size_t i) { return std::abs(rest[i]) > tolerance; };
+  std::size_t from = 0;
+  std::size_t end = 0;
+  for (std::size_t k = 0; k < sounds.size(); ++k) {
+    std::size_t start = from;
+    while (start < rest.size() && !heard(start)) ++start;
+    start -= start % 2;  // the frame's left sample
+    if (start >= rest.size()) return {State::kWaiting, "sound " + std::to_string(k) + " not heard"};
+    if (start + sounds[k].size() > rest.size()) {
+      return {State::kWaiting, "sound " + std::to_string(k) + " not heard to its end"};
+    }
+    for (std::size_t i = 0; i < sounds[k].size(); ++i) rest[start + i] -= sounds[k][i];
+    from = start;
+    end = std::max(end, start + sounds[k].size());
+  }
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (heard(i)) {
+      return {State::kWrong, "sample " + std::to_string(i) + " of the recording is off by " +
+                                 std::to_string(rest[i]) + " from the expected sounds"};
+    }
+  }
+  if (rest.size() < end + kRate / 10 * 2) return {State::kWaiting, "no silence after the sounds"};
+  return {State::kMatch, ""};
+}
+
+// Runs step, and ends the whole test program should it not come back within 10 s: a player that
+// hangs must fail the run rather than stall it. Generous on purpose; no speed is measured.
+void mustReturn(const std::string& what, const std::function<void()>& step) {
+  std::promise<void> returned;
+  std::thread watchdog([what, done = returned.get_future()] {
+    if (done.wait_for(10s) == std::future_status::timeout) {
+      std::fprintf(stderr, "%s did not return within 10 s\n", what.c_str());
+      std::_Exit(EXIT_FAILURE);
+    }
+  });
+  step();
+  returned.set_value();
+  watchdog.join();
+}
+
+// Root may read any file whatever its mode. This thread gives that privilege up for a while, and
+// so do the player's threads started from it, so that an unreadable file is unreadable to them.
+class ObeyFileModes {
+ public:
+  ObeyFileModes() {
+    syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+    syscall(SYS_capset, &header_, reduced);
+  }
+  ~ObeyFileModes() { syscall(SYS_capset, &header_, saved_); }
+  ObeyFileModes(const ObeyFileModes&) = delete;
+  ObeyFileModes& operator=(const ObeyFileModes&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+};
+
+// Each test runs in a fresh working folder, where the recording is made too. The wave files it
+// plays are named "test-..." so that the game's own files beside the programs never stand in.
+class WavePlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string folder = (fs::temp_directory_path() / "graviks-audio-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    folder_ = folder;
+    previous_ = fs::current_path();
+    fs::current_path(folder_);
+    record("recording.raw");
+  }
+
+  void TearDown() override {
+    close();
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+
+  // Players made from now on record into the named file of the working folder.
+  void record(const fs::path& name) {
+    recording_ = folder_ / name;
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", recording_.c_str(), 1);
+  }
+
+  void play(std::string_view name) {
+    mustReturn("play()", [&] {
+      if (!player_) player_ = std::make_unique<WavePlayer>();
+      player_->play(name);
+    });
+  }
+
+  void close() {
+    mustReturn("closing the player", [&] { player_.reset(); });
+  }
+
+  // Whether the recording is, or within 10 s becomes, exactly the sounds given (see compare).
+  ::testing::AssertionResult heard(const std::vector<Samples>& sounds, int tolerance = 0) const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      const Verdict verdict = compare(readRecording(recording_), sounds, tolerance);
+      if (verdict.state == Verdict::State::kMatch) return ::testing::AssertionSuccess();
+      if (verdict.state == Verdict::State::kWrong || std::chrono::steady_clock::now() > deadline) {
+        return ::testing::AssertionFailure() << verdict.why;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  // The loudest left sample once it reaches at least floor, or the loudest after 10 s.
+  int loudestOnceAtLeast(int floor) const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      const Samples recording = readRecording(recording_);
+      int loudest = 0;
+      for (std::size_t i = 0; i < recording.size(); i += 2) {
+        loudest = std::max<int>(loudest, recording[i]);
+      }
+      if (loudest >= floor || std::chrono::steady_clock::now() > deadline) return loudest;
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  fs::path folder_;
+  fs::path recording_;
+
+ private:
+  fs::path previous_;
+  std::unique_ptr<WavePlayer> player_;
+};
+
+// Names each test of a table after its row.
+template <class Row>
+std::string rowLabel(const ::testing::TestParamInfo<Row>& row) {
+  return row.param.label;
+}
+
+const Samples kFire = tone(440, 660, 0.2, 6000);
+const Samples kHit = tone(550, 330, 0.15, 5000);
+const Samples kMarker = tone(880, 1320, 0.1, 4000);
+
+struct Format {
+  const char* label;
+  int channels;
+  int tolerance;  // mono is widened to stereo through floating point, exact to a step
+};
+
+class FormatTest : public WavePlayerTest, public ::testing::WithParamInterface<Format> {};
+
+TEST_P(FormatTest, PlaysTheSoundAsWritten) {
+  const Format& format = GetParam();
+  const Samples file = format.channels == 2 ? kFire : leftOnly(kFire);
+  write("test-fire.wav", wave(file, format.channels));
+  play("test-fire.wav");
+  EXPECT_TRUE(heard({format.channels == 2 ? file : bothSides(file)}, format.tolerance));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waves, FormatTest,
+                         ::testing::Values(Format{"Stereo", 2, 0}, Format{"Mono", 1, 1}),
+                         rowLabel<Format>);
+
+TEST_F(WavePlayerTest, OverlappingSoundsAreMixed) {
+  write("test-fire.wav", wave(kFire));
+  write("test-hit.wav", wave(kHit));
+  play("test-fire.wav");
+  play("test-hit.wav");
+  EXPECT_TRUE(heard({kFire, kHit}));
+}
+
+TEST_F(WavePlayerTest, WithEveryVoiceBusyTheOldestGivesWay) {
+  constexpr int kVoices = 16;
+  write("test-long.wav", wave(level(10, 5)));
+  write("test-new.wav", wave(level(1000, 0.2)));
+  for (int voice = 1; voice <= kVoices; ++voice) {
+    play("test-long.wav");
+    // Each start is heard before the next request, so the requests never pile up.
+    ASSERT_EQ(loudestOnceAtLeast(10 * voice), 10 * voice);
+  }
+  play("test-new.wav");
+  EXPECT_EQ(loudestOnceAtLeast(1000), 1000 + 10 * (kVoices - 1));
+}
+
+struct Unplayable {
+  const char* label;
+  void (*make)(const fs::path& file);
+};
+
+const Unplayable kUnplayable[] = {
+    {"Missing", [](const fs::path&) {}},
+    {"Empty", [](const fs::path& file) { write(file, ""); }},
+    {"CutShort",
+     [](const fs::path& file) {
+       std::string bytes = wave(kFire);
+       bytes.resize(kHeaderSize + (bytes.size() - kHeaderSize) / 2);
+       write(file, bytes);
+     }},
+    {"UnknownEncoding",
+     [](const fs::path& file) {
+       std::string bytes = wave(kFire);
+       bytes[20] = 0x77;  // the format tag
+       write(file, bytes);
+     }},
+    {"NotAWave", [](const fs::path& file) { write(file, "Zorvex vs. Graviks\n"); }},
+    {"Folder", [](const fs::path& file) { fs::create_directory(file); }},
+    {"PipeNobodyWrites", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+    {"Unreadable",
+     [](const fs::path& file) {
+       write(file, wave(kFire));
+       fs::permissions(file, fs::perms::none);
+       const int fd = ::open(file.c_str(), O_RDONLY);
+       EXPECT_LT(fd, 0) << "the test itself can still read the file";
+       if (fd >= 0) ::close(fd);
+     }},
+    {"OverTheSizeCap", [](const fs::path& file) { bigWave(file, kSizeCap + 4, kFire); }},
+};
+
+class UnplayableTest : public WavePlayerTest, public ::testing::WithParamInterface<Unplayable> {};
+
+TEST_P(UnplayableTest, IsSilentAndTheNextSoundStillPlays) {
+  const ObeyFileModes asAnyUser;
+  GetParam().make("test-fire.wav");
+  write("test-hit.wav", wave(kMarker));
+  play("test-fire.wav");
+  play("test-hit.wav");
+  EXPECT_TRUE(heard({kMarker}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnplayableTest, ::testing::ValuesIn(kUnplayable),
+                         rowLabel<Unplayable>);
+
+TEST_F(WavePlayerTest, PlaysAFileAtTheSizeCap) {
+  bigWave("test-fire.wav", kSizeCap, kFire);
+  play("test-fire.wav");
+  EXPECT_TRUE(heard({kFire}));
+}
+
+TEST_F(WavePlayerTest, ClosesWhileABigFileLoads) {
+  bigWave("test-fire.wav", kSizeCap, kFire);
+  play("test-fire.wav");
+  close();
+}
+
+TEST_F(WavePlayerTest, FollowsTheFileOnDisk) {
+  const Samples sameSize = tone(770, 220, 0.2, 6000);
+  std::vector<Samples> sounds;
+  const auto step = [&](const Samples& expected) {
+    sounds.push_back(expected);
+    EXPECT_TRUE(heard(sounds));
+  };
+
+  play("test-fire.wav");  // not there yet
+  write("test-hit.wav", wave(kMarker));
+  play("test-hit.wav");
+  step(kMarker);
+
+  write("test-fire.wav", wave(kFire));
+  play("test-fire.wav");
+  step(kFire);
+
+  write("test-fire.wav", wave(sameSize));  // same file, same size: only its times tell
+  play("test-fire.wav");
+  step(sameSize);
+
+  write("test-fire.new", wave(kHit));
+  fs::rename("test-fire.new", "test-fire.wav");
+  play("test-fire.wav");
+  step(kHit);
+
+  fs::remove("test-fire.wav");
+  play("test-fire.wav");
+  play("test-hit.wav");
+  step(kMarker);
+}
+
+enum class Entry { kNothing, kSound, kFolder };
+enum class Place { kWorkDir, kBesideProgram, kDataDir };
+
+struct Lookup {
+  const char* label;
+  Entry workDir;
+  Entry besideProgram;
+  Entry dataDir;
+  Place heard;
+};
+
+class LookupTest : public WavePlayerTest, public ::testing::WithParamInterface<Lookup> {};
+
+TEST_P(LookupTest, FindsTheFileInOrder) {
+  const Lookup& lookup = GetParam();
+  // Other test programs may run beside this one: the name is this process's own.
+  const std::string name = "lookup-" + std::to_string(::getpid()) + ".wav";
+  const fs::path folders[] = {folder_, fs::read_symlink("/proc/self/exe").parent_path(),
+                              GRAVIKS_DATADIR};
+  const Entry entries[] = {lookup.workDir, lookup.besideProgram, lookup.dataDir};
+  const Samples sounds[] = {kFire, kHit, kMarker};
+  fs::create_directories(folders[2]);
+  for (int place = 0; place < 3; ++place) {
+    if (entries[place] == Entry::kSound) write(folders[place] / name, wave(sounds[place]));
+    if (entries[place] == Entry::kFolder) fs::create_directory(folders[place] / name);
+  }
+  play(name);
+  EXPECT_TRUE(heard({sounds[static_cast<int>(lookup.heard)]}));
+  close();
+  for (const fs::path& folder : folders) fs::remove_all(folder / name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, LookupTest,
+                         ::testing::Values(Lookup{"WorkDirFirst", Entry::kSound, Entry::kSound,
+                                                  Entry::kSound, Place::kWorkDir},
+                                           Lookup{"BesideProgramNext", Entry::kNothing,
+                                                  Entry::kSound, Entry::kSound,
+                                                  Place::kBesideProgram},
+                                           Lookup{"DataDirLast", Entry::kNothing, Entry::kNothing,
+                                                  Entry::kSound, Place::kDataDir},
+                                           Lookup{"FolderPassedOver", Entry::kFolder, Entry::kSound,
+                                                  Entry::kNothing, Place::kBesideProgram}),
+                         rowLabel<Lookup>);
+
+TEST_F(WavePlayerTest, WithoutADeviceIsSilentAndLeavesTheSoundSystemAsFound) {
+  write("test-fire.wav", wave(kFire));
+  play("test-fire.wav");
+  ASSERT_TRUE(heard({kFire}));
+  close();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0U);
+  const fs::path first = recording_;
+
+  ::setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+  play("test-fire.wav");
+  play("test-fire.wav");
+  // Not a measurement: closing at once would drop the requests before the player tried them.
+  std::this_thread::sleep_for(300ms);
+  close();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0U);
+
+  record("second.raw");
+  write("test-hit.wav", wave(kHit));
+  play("test-hit.wav");
+  EXPECT_TRUE(heard({kHit}));
+  // The first device was closed: nothing after it went into its recording.
+  EXPECT_EQ(compare(readRecording(first), {kFire}, 0).state, Verdict::State::kMatch);
+}
+
+}  // namespace
+}  // namespace graviks
