@@ -138,15 +138,14 @@ struct Verdict {
 // Whether the recording is exactly the expected sounds, each started at or after the one before
 // and mixed over silence, followed by 0.1 s of silence. Each sound is placed where the recording
 // first differs from the sounds placed before it; whatever is left over must be silence.
-Verdict compare(const Samples& recording, const std::vector<Samples>& sounds, int tolerance) {
+Verdict compare(const Samples& recording, const std::vector<Samples>& sounds) {
   using State = Verdict::State;
   std::vector<int> rest(recording.begin(), recording.end());
-  const auto heard = [&](std::size_t i) { return std::abs(rest[i]) > tolerance; };
   std::size_t from = 0;
   std::size_t end = 0;
   for (std::size_t k = 0; k < sounds.size(); ++k) {
     std::size_t start = from;
-    while (start < rest.size() && !heard(start)) ++start;
+    while (start < rest.size() && rest[start] == 0) ++start;
     start -= start % 2;  // the frame's left sample
     if (start >= rest.size()) return {State::kWaiting, "sound " + std::to_string(k) + " not heard"};
     if (start + sounds[k].size() > rest.size()) {
@@ -157,7 +156,7 @@ Verdict compare(const Samples& recording, const std::vector<Samples>& sounds, in
     end = std::max(end, start + sounds[k].size());
   }
   for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (heard(i)) {
+    if (rest[i] != 0) {
       return {State::kWrong, "sample " + std::to_string(i) + " of the recording is off by " +
                                  std::to_string(rest[i]) + " from the expected sounds"};
     }
@@ -238,10 +237,10 @@ class WavePlayerTest : public ::testing::Test {
   }
 
   // Whether the recording is, or within 10 s becomes, exactly the sounds given (see compare).
-  ::testing::AssertionResult heard(const std::vector<Samples>& sounds, int tolerance = 0) const {
+  ::testing::AssertionResult heard(const std::vector<Samples>& sounds) const {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     for (;;) {
-      const Verdict verdict = compare(readRecording(recording_), sounds, tolerance);
+      const Verdict verdict = compare(readRecording(recording_), sounds);
       if (verdict.state == Verdict::State::kMatch) return ::testing::AssertionSuccess();
       if (verdict.state == Verdict::State::kWrong || std::chrono::steady_clock::now() > deadline) {
         return ::testing::AssertionFailure() << verdict.why;
@@ -285,7 +284,6 @@ const Samples kMarker = tone(880, 1320, 0.1, 4000);
 struct Format {
   const char* label;
   int channels;
-  int tolerance;  // mono is widened to stereo through floating point, exact to a step
 };
 
 class FormatTest : public WavePlayerTest, public ::testing::WithParamInterface<Format> {};
@@ -295,11 +293,11 @@ TEST_P(FormatTest, PlaysTheSoundAsWritten) {
   const Samples file = format.channels == 2 ? kFire : leftOnly(kFire);
   write("test-fire.wav", wave(file, format.channels));
   play("test-fire.wav");
-  EXPECT_TRUE(heard({format.channels == 2 ? file : bothSides(file)}, format.tolerance));
+  EXPECT_TRUE(heard({format.channels == 2 ? file : bothSides(file)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Waves, FormatTest,
-                         ::testing::Values(Format{"Stereo", 2, 0}, Format{"Mono", 1, 1}),
+                         ::testing::Values(Format{"Stereo", 2}, Format{"Mono", 1}),
                          rowLabel<Format>);
 
 TEST_F(WavePlayerTest, OverlappingSoundsAreMixed) {
@@ -480,7 +478,7 @@ TEST_F(WavePlayerTest, WithoutADeviceIsSilentAndLeavesTheSoundSystemAsFound) {
   play("test-hit.wav");
   EXPECT_TRUE(heard({kHit}));
   // The first device was closed: nothing after it went into its recording.
-  EXPECT_EQ(compare(readRecording(first), {kFire}, 0).state, Verdict::State::kMatch);
+  EXPECT_EQ(compare(readRecording(first), {kFire}).state, Verdict::State::kMatch);
 }
 
 }  // namespace
