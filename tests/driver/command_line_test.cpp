@@ -1,0 +1,297 @@
+// graviks-headless through its command line: the dump, the set forms, the options, the events
+// and every way a run can fail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/driver/run.h"
+
+namespace graviks::driver_test {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+// The shortest text that reads back to exactly v, as std::to_chars writes it.
+template <typename T>
+std::string shortest(T v) {
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, end);
+}
+
+json lastDump(const Outcome& run) {
+  const auto lines = run.lines();
+  if (lines.empty()) return json();
+  return json::parse(lines.back());
+}
+
+TEST(Dump, StartUpStateWithItsKeysInOrder) {
+  const Outcome run = runScript("dump\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(run.lines().size(), 1u);
+  const ordered_json dump = ordered_json::parse(run.lines()[0]);
+  std::vector<std::string> keys;
+  for (const auto& item : dump.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"edition", "title", "intervals", "outer", "ship",
+                                            "line", "bullets", "rocks", "captions", "levelPending",
+                                            "nextShot", "shotStepX", "shotStepY", "flightTarget",
+                                            "flightStep", "driftA", "driftB", "draws"}));
+  std::vector<std::string> captionKeys;
+  for (const auto& item : dump["captions"].items()) captionKeys.push_back(item.key());
+  EXPECT_EQ(captionKeys, (std::vector<std::string>{"rocks", "Ghosts", "Score", "Kills", "Level"}));
+
+  EXPECT_EQ(dump["edition"], "sound");
+  EXPECT_EQ(dump["title"], "Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)");
+  EXPECT_EQ(dump["intervals"], ordered_json::parse(R"({"rocks":100,"shots":15,"ship":10})"));
+  EXPECT_EQ(dump["outer"], json::parse("[13860,9630]"));
+  EXPECT_EQ(dump["ship"], json::parse("[6840,4080,495,495]"));
+  EXPECT_EQ(dump["line"], json::parse("[7080,4320,6480,4320]"));
+  EXPECT_EQ(dump["bullets"], json::parse("[[3840,8880],[3960,8880],[4080,8880],[4200,8880],"
+                                         "[4320,8880],[4440,8880],[4560,8880],[4680,8880]]"));
+  EXPECT_EQ(dump["rocks"], json::parse("[[0,0,2265,2355,1],[120,6240,2265,2355,1],"
+                                       "[11400,0,2265,2355,1],[11520,6240,2265,2355,1]]"));
+  EXPECT_EQ(
+      dump["captions"],
+      ordered_json::parse(R"({"rocks":"4","Ghosts":"0","Score":"0","Kills":"0","Level":"1"})"));
+  EXPECT_EQ(dump["levelPending"], 0);
+  EXPECT_EQ(dump["nextShot"], 0);
+  EXPECT_EQ(dump["shotStepX"], json::parse("[0,0,0,0,0,0,0,0]"));
+  EXPECT_EQ(dump["shotStepY"], json::parse("[0,0,0,0,0,0,0,0]"));
+  EXPECT_EQ(dump["flightTarget"], json::parse("[7087.5,4327.5]"));
+  EXPECT_EQ(dump["flightStep"], json::parse("[0,0]"));
+  EXPECT_EQ(dump["draws"], 16);
+}
+
+TEST(Dump, DriftTablesPrintedAsTheShortestExactText) {
+  const Outcome run = runScript("dump\n");
+  // The tables from the first sixteen draws of std::mt19937 with its default seed.
+  std::mt19937 engine;
+  std::string a = R"("driftA":[)";
+  std::string b = R"("driftB":[)";
+  for (int i = 0; i < 16; ++i) {
+    const float r = std::ldexp(static_cast<float>(engine() >> 8), -24);
+    const double ai = std::floor(static_cast<double>(r) * 100000 + 1);
+    const char* sep = i == 0 ? "" : ",";
+    a += sep + shortest(ai);
+    b += sep + shortest(std::sqrt(ai * ai + 10000000000.0));
+  }
+  EXPECT_NE(run.out.find(a + "]," + b + "]"), std::string::npos) << run.out;
+}
+
+TEST(Dump, ControlPropertiesPrintAsShortestSinglePrecisionText) {
+  const Outcome run = runScript(
+      "set rock 0 left 1000\nset rock 0 top 1000\nset drift 0 50000 111803.40\n"
+      "tick rocks\nset flight 0.1 0 0 0\nset ship left 0.1\ndump\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string left = shortest(static_cast<float>(1000 + 50000 / 2265.0));
+  const std::string top = shortest(static_cast<float>(1000 + 111803.40 / 2355.0));
+  EXPECT_EQ(left, "1022.0751");
+  EXPECT_NE(run.out.find("[[" + left + "," + top + ",2265,2355,1]"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(R"("ship":[0.1,4080,495,495])"), std::string::npos);
+  EXPECT_NE(run.out.find(R"("flightTarget":[0.1,0])"), std::string::npos);
+}
+
+TEST(Dump, NonFiniteValuesPrintAsStrings) {
+  const Outcome run = runScript("set ship left 1e39\nset ship width -1e39\ntick ship\ndump\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json dump = lastDump(run);
+  EXPECT_EQ(dump["ship"][0], "inf");
+  EXPECT_EQ(dump["ship"][2], "-inf");
+  EXPECT_EQ(dump["line"][0], "nan");  // -inf x 0.5 + inf
+}
+
+TEST(Dump, SilentEdition) {
+  const Outcome run = runScript("dump\n", {"--edition", "silent"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json dump = lastDump(run);
+  EXPECT_EQ(dump["edition"], "silent");
+  EXPECT_EQ(dump["title"], "Form1");
+  EXPECT_EQ(dump["intervals"], json::parse(R"({"rocks":100,"shots":25,"ship":25})"));
+  EXPECT_EQ(dump["draws"], 16);
+}
+
+TEST(Dump, EditionsStartFromTheSameState) {
+  json sound = lastDump(runScript("dump\n", {"--edition", "sound"}));
+  json silent = lastDump(runScript("dump\n", {"--edition", "silent"}));
+  for (const char* key : {"edition", "title", "intervals"}) {
+    sound.erase(key);
+    silent.erase(key);
+  }
+  EXPECT_EQ(sound, silent);
+}
+
+TEST(Script, ReadFromStandardInputWhenNoFileIsGiven) {
+  const Outcome run = runDriver({}, "dump\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(lastDump(run)["draws"], 16);
+}
+
+TEST(Script, BlankLinesCommentsTabsAndCarriageReturnsAreAccepted) {
+  const Outcome run = runScript("\n   \n# a comment\n  # another\nset\tnextShot \t 3\r\n\tdump\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.lines().size(), 1u);
+  EXPECT_EQ(lastDump(run)["nextShot"], 3);
+}
+
+TEST(Script, EverySetForm) {
+  const Outcome run = runScript(
+      "set ship left 1\nset ship top 2\nset ship width 3\nset ship height 4\n"
+      "set line x1 5\nset line y1 6\nset line x2 7\nset line y2 8\n"
+      "set bullet 7 left 9\nset bullet 7 top -10\n"
+      "set rocks 6\n"
+      "set rock 5 left 11\nset rock 5 top 12\nset rock 5 width 13\nset rock 5 height 14\n"
+      "set rock 5 visible 1\nset rock 0 visible 0\n"
+      "set caption Score 12 and 34  \nset caption Ghosts 3\nset caption Kills 7\n"
+      "set caption Level 4090\n"
+      "set levelPending 5\nset nextShot 7\nset shotStep 2 1.5 -2\n"
+      "set flight 16777217 2 3 4\nset drift 15 7 8\nouter 1500 1600\n"
+      "set ship left 16777217\ndump\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json d = lastDump(run);
+  EXPECT_EQ(d["ship"], json::parse("[16777216,2,3,4]"));  // rounded to single precision
+  EXPECT_EQ(d["line"], json::parse("[5,6,7,8]"));
+  EXPECT_EQ(d["bullets"][7], json::parse("[9,-10]"));
+  EXPECT_EQ(d["rocks"], json::parse("[[0,0,2265,2355,0],[120,6240,2265,2355,1],"
+                                    "[11400,0,2265,2355,1],[11520,6240,2265,2355,1],"
+                                    "[0,0,2265,2355,0],[11,12,13,14,1]]"));
+  EXPECT_EQ(d["captions"], json::parse(R"({"rocks":"6","Ghosts":"3","Score":"12 and 34",)"
+                                       R"("Kills":"7","Level":"4090"})"));
+  EXPECT_EQ(d["levelPending"], -1);
+  EXPECT_EQ(d["nextShot"], 7);
+  EXPECT_EQ(d["shotStepX"][2], 1.5);
+  EXPECT_EQ(d["shotStepY"][2], -2);
+  EXPECT_EQ(d["flightTarget"], json::parse("[16777217,2]"));  // double precision
+  EXPECT_EQ(d["flightStep"], json::parse("[3,4]"));
+  EXPECT_EQ(d["driftA"][15], 7);
+  EXPECT_EQ(d["driftB"][15], 8);
+  EXPECT_EQ(d["outer"], json::parse("[1500,1600]"));
+}
+
+TEST(Script, SetRocksRemovesTheElementsAboveTheCount) {
+  const Outcome run = runScript("set rocks 2\ndump\nset rocks 0\ndump\nset levelPending 0\ndump\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto lines = run.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(json::parse(lines[0])["rocks"],
+            json::parse("[[0,0,2265,2355,1],[120,6240,2265,2355,1]]"));
+  EXPECT_EQ(json::parse(lines[1])["rocks"], json::array());
+  EXPECT_EQ(json::parse(lines[1])["captions"]["rocks"], "0");
+  EXPECT_EQ(json::parse(lines[2])["levelPending"], 0);
+}
+
+TEST(Events, FireSoundLine) {
+  const Outcome run = runScript("move 9000 4327.5\ndown 1 9000 4327.5\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "{\"event\":\"sound\",\"file\":\"fire.wav\"}\n");
+}
+
+TEST(Events, GameOverBoxThenEndAndNothingMoreIsRead) {
+  const Outcome run = runScript(
+      "set caption Level 3\nset caption Kills 25\nset caption Score 9600\n"
+      "set rock 0 left 6000\nset rock 0 top 3000\ntick rocks\ndump\nthis is not a command\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "{\"event\":\"msgbox\",\"title\":\"Graviks-Sound\",\"text\":\"You got to Level 3, "
+            "Destroying 25 rock. Creating a score of 9600!\"}\n{\"event\":\"end\"}\n");
+}
+
+TEST(Events, SilentEditionBoxesCarryItsProgramName) {
+  const Outcome run =
+      runScript("set rock 0 left 6000\nset rock 0 top 3000\ntick rocks\n", {"--edition", "silent"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "{\"event\":\"msgbox\",\"title\":\"Graviks\",\"text\":\"You got to Level 1, "
+            "Destroying 0 rock. Creating a score of 0!\"}\n{\"event\":\"end\"}\n");
+}
+
+TEST(Options, HelpPrintsTheUsage) {
+  const Outcome run = runDriver({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("usage: graviks-headless"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("--edition"), std::string::npos);
+}
+
+TEST(Options, VersionOfEachEdition) {
+  const Outcome sound = runDriver({"--version"});
+  EXPECT_EQ(sound.status, 0);
+  EXPECT_NE(sound.out.find("1.06"), std::string::npos) << sound.out;
+  const Outcome silent = runDriver({"--edition", "silent", "--version"});
+  EXPECT_EQ(silent.status, 0);
+  EXPECT_NE(silent.out.find("1.0"), std::string::npos) << silent.out;
+  EXPECT_EQ(silent.out.find("1.06"), std::string::npos) << silent.out;
+  EXPECT_EQ(std::count(silent.out.begin(), silent.out.end(), '\n'), 1);
+}
+
+// A failure outside the script: no line number, status 2, nothing on standard output.
+class BadCommandLine : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BadCommandLine, IsReportedWithStatusTwo) {
+  const Outcome run = runDriver(GetParam(), "dump\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("graviks-headless: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.rfind("graviks-headless: line", 0), 0u) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, BadCommandLine,
+                         ::testing::Values(std::vector<std::string>{"/nonexistent/graviks/script"},
+                                           std::vector<std::string>{"--bogus"},
+                                           std::vector<std::string>{"-x"},
+                                           std::vector<std::string>{"--edition", "loud"},
+                                           std::vector<std::string>{"--edition"}));
+
+// A bad script line between two dumps: the first dump is printed, nothing of the bad line or
+// after it, and standard error names the line.
+class BadLine : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadLine, StopsTheRunWithStatusTwoKeepingEarlierOutput) {
+  const std::string startUp = runScript("dump\n").out;
+  const Outcome run = runScript(std::string("dump\n# comment\n") + GetParam() + "\ndump\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, startUp);
+  EXPECT_EQ(run.err.rfind("graviks-headless: line 3: ", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadLine,
+    ::testing::Values(
+        // unknown commands and forms
+        "jump", "DUMP", "tick comets", "set weather 1", "set ship colour 1", "set line x3 1",
+        "set bullet 0 width 1", "set rock 0 depth 1", "set caption Label1 x", "set caption rocks 5",
+        // wrong number of words
+        "tick", "tick rocks 1 2", "move 1", "move 1 2 3", "down 1 2", "down 1 2 3 4", "click-rock",
+        "click-rock 1 2", "outer 1", "outer 1 2 3", "dump now", "set", "set ship", "set ship left",
+        "set ship left 1 2", "set line x1", "set bullet 0 left", "set rock 0 left", "set rocks",
+        "set caption Score", "set levelPending", "set nextShot 1 2", "set shotStep 0 1",
+        "set flight 1 2 3", "set drift 0 1",
+        // not a number
+        "move a 1", "move 1 b", "move 0x10 1", "move 1e 1", "down x 1 2", "tick rocks x",
+        "tick rocks 1.5", "outer 1 inf", "outer nan 1", "set ship left 1,5", "set drift 0 1 -",
+        // index or value out of range
+        "tick rocks -1", "set bullet 8 left 1", "set bullet -1 top 1", "set nextShot 8",
+        "set nextShot -1", "set shotStep 8 1 1", "set drift 16 1 1", "set drift -1 1 1",
+        "set rocks 32768", "set rocks -1", "set rocks 1.5", "set rock 0 visible 2",
+        // missing rock
+        "click-rock 4", "click-rock -1", "set rock 4 left 1", "set rock 99999 top 1"));
+
+TEST(BadLines, OutputOfEarlierLinesIsKeptAndTheLineNumberCountsEveryLine) {
+  const Outcome run = runScript(
+      "\n# start\nmove 9000 4327.5\ndown 1 9000 4327.5\nset rocks 0\n"
+      "click-rock 0\ndump\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "{\"event\":\"sound\",\"file\":\"fire.wav\"}\n");
+  EXPECT_EQ(run.err.rfind("graviks-headless: line 6: ", 0), 0u) << run.err;
+}
+
+}  // namespace
+}  // namespace graviks::driver_test
