@@ -1,0 +1,164 @@
+// What the window shows, as a list of draw items: pixel rounding, stacking and culling.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#include "game/state/form.h"
+#include "platform/i_video.h"
+
+namespace graviks::platform {
+
+void PrintTo(const DrawItem& item, std::ostream* out) {
+  *out << "{kind " << static_cast<int>(item.kind) << " at " << item.x << ", " << item.y << " size "
+       << item.w << " x " << item.h;
+  if (item.kind == DrawItem::kLabel) *out << " label " << item.label << " '" << item.caption << "'";
+  *out << '}';
+}
+
+void PrintTo(DrawItem::Kind kind, std::ostream* out) {
+  *out << static_cast<int>(kind);
+}
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(ToPixels, RoundsToTheNearestPixelWithHalvesUp) {
+  struct Case {
+    float twips;
+    std::optional<int> pixels;
+  };
+  const std::vector<Case> cases = {
+      {0, 0},
+      {7.4f, 0},
+      {7.5f, 1},
+      {15, 1},
+      {22.5f, 2},
+      {-7.5f, 0},
+      {-7.6f, -1},
+      {13740, 916},
+      {7087.5f, 473},
+      {1e30f, 1 << 24},
+      {-1e30f, -(1 << 24)},
+      {kInf, std::nullopt},
+      {-kInf, std::nullopt},
+      {kNaN, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(toPixels(c.twips), c.pixels) << c.twips;
+}
+
+std::vector<DrawItem::Kind> kinds(const Frame& frame) {
+  std::vector<DrawItem::Kind> k;
+  for (const DrawItem& item : frame.items) k.push_back(item.kind);
+  return k;
+}
+
+TEST(FrameOf, StartUpStacksShipLineFirstRockShotsOtherRocksLabels) {
+  const Form1 form;
+  const Frame frame = frameOf(form, 916, 615);
+  using K = DrawItem::Kind;
+  const std::vector<K> expected = {
+      K::kShip,  K::kAimLine, K::kRock,  K::kShot,  K::kShot,  K::kShot, K::kShot,  K::kShot,
+      K::kShot,  K::kShot,    K::kShot,  K::kRock,  K::kRock,  K::kRock, K::kLabel, K::kLabel,
+      K::kLabel, K::kLabel,   K::kLabel, K::kLabel, K::kLabel, K::kLabel};
+  EXPECT_EQ(kinds(frame), expected);
+
+  EXPECT_EQ(frame.items[0], (DrawItem{K::kShip, 456, 272, 33, 33, 0, {}}));
+  // From (7080, 4320) to (6480, 4320) twips.
+  EXPECT_EQ(frame.items[1], (DrawItem{K::kAimLine, 472, 288, -40, 0, 0, {}}));
+  EXPECT_EQ(frame.items[2], (DrawItem{K::kRock, 0, 0, 151, 157, 0, {}}));
+  EXPECT_EQ(frame.items[10], (DrawItem{K::kShot, 312, 592, 9, 9, 0, {}}));
+  EXPECT_EQ(frame.items[13], (DrawItem{K::kRock, 768, 416, 151, 157, 0, {}}));
+  const auto labels = form.labels();
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const DrawItem& item = frame.items[14 + i];
+    EXPECT_EQ(item.label, i);
+    EXPECT_EQ(item.caption, labels[i]->caption);
+    EXPECT_EQ(item.y, 584);
+    EXPECT_EQ(item.h, 25);
+  }
+}
+
+TEST(FrameOf, CreatedRocksLieAboveTheStartUpOnesAndHiddenRocksAreLeftOut) {
+  Form1 form;
+  form.rock[2].visible = false;
+  Picture created = newRockElement();
+  created.left = 3000;
+  created.top = 3000;
+  created.visible = true;
+  form.rock.push_back(created);
+  form.rock.push_back(newRockElement());  // hidden
+  const Frame frame = frameOf(form, 916, 615);
+  std::vector<int> rockLefts;
+  for (const DrawItem& item : frame.items) {
+    if (item.kind == DrawItem::kRock) rockLefts.push_back(item.x);
+  }
+  EXPECT_EQ(rockLefts, (std::vector<int>{0, 8, 768, 200}));
+}
+
+// A frame equal to the one on screen is not drawn again, so whatever happens out of sight must
+// leave the frame as it is.
+TEST(FrameOf, ControlsOutOfSightChangeNothing) {
+  Form1 form;
+  const Frame before = frameOf(form, 916, 615);
+  form.bullet[3].left = 20000;
+  const Frame shotGone = frameOf(form, 916, 615);
+  EXPECT_NE(shotGone, before);
+  EXPECT_EQ(shotGone.items.size(), before.items.size() - 1);
+
+  struct Place {
+    float left, top;
+  };
+  const std::vector<Place> outOfSight = {
+      {13740, 8880},    // just past the right edge
+      {-135, 8880},     // just past the left edge
+      {4000, 9225},     // just below
+      {4000, -135},     // just above
+      {1e9f, 1e9f},     // a shot that has flown for hours
+      {-3e38f, 3e38f},  // near the end of the float range
+      {kInf, 0},       {0, -kInf}, {kNaN, 100}, {100, kNaN},
+  };
+  for (const Place& p : outOfSight) {
+    form.bullet[3].left = p.left;
+    form.bullet[3].top = p.top;
+    EXPECT_EQ(frameOf(form, 916, 615), shotGone) << p.left << ", " << p.top;
+  }
+  // A larger window shows more.
+  form.bullet[3].left = 13740;
+  form.bullet[3].top = 8880;
+  EXPECT_EQ(frameOf(form, 1000, 615).items.size(), before.items.size());
+}
+
+TEST(FrameOf, AnAimLineIsKeptWhileAnyOfItIsInSight) {
+  Form1 form;
+  form.Line1 = {-100, 100, 100, 100};
+  EXPECT_EQ(kinds(frameOf(form, 916, 615))[1], DrawItem::kAimLine);
+  form.Line1 = {-1e20f, 100, -100, 100};
+  EXPECT_NE(kinds(frameOf(form, 916, 615))[1], DrawItem::kAimLine);
+  form.Line1 = {kNaN, 100, 100, 100};
+  EXPECT_NE(kinds(frameOf(form, 916, 615))[1], DrawItem::kAimLine);
+}
+
+TEST(FrameOf, SubPixelMovesLeaveTheFrameAsItIs) {
+  Form1 form;
+  const Frame before = frameOf(form, 916, 615);
+  form.rock[1].left += 7;
+  form.Line1.x2 -= 3.25f;
+  EXPECT_EQ(frameOf(form, 916, 615), before);
+  form.rock[1].left += 1;  // 128 twips: 8.53 pixels, now 9
+  EXPECT_NE(frameOf(form, 916, 615), before);
+}
+
+TEST(FrameOf, ACaptionChangeChangesTheFrame) {
+  Form1 form;
+  const Frame before = frameOf(form, 916, 615);
+  form.Score.caption = "10";
+  EXPECT_NE(frameOf(form, 916, 615), before);
+}
+
+}  // namespace
+}  // namespace graviks::platform

@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# The two programs as a user meets them: their command line, and their window on an X server
+# that this script starts itself, looked at with X tools and screenshots.
+#
+# Usage: programs_test.sh CASE PROGRAM_DIR X_CLOSE
+#   CASE: cli | window-sound | window-silent | game-over-sound | game-over-silent
+set -euo pipefail
+
+case_name=$1
+bin=$2
+x_close=$3
+
+sound_title="Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)"
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+
+cleanup() {
+  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/game.out "$work"/game.err; do
+    [ -s "$f" ] && { echo "--- $(basename "$f"):"; cat "$f"; } >&2
+  done
+  exit 1
+}
+
+# Runs a command until it succeeds, for at most $1 seconds.
+wait_for() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# --- The command line ---------------------------------------------------------------------------
+
+# expect STATUS STREAM TEXT... -- COMMAND...: the command exits with STATUS and STREAM (out or
+# err) holds each TEXT.
+expect() {
+  local status=$1 stream=$2
+  shift 2
+  local texts=()
+  while [ "$1" != "--" ]; do
+    texts+=("$1")
+    shift
+  done
+  shift
+  local got=0
+  timeout 60 "$@" >"$work/out" 2>"$work/err" </dev/null || got=$?
+  [ "$got" -eq "$status" ] || fail "$* exited with $got, not $status: $(cat "$work/err")"
+  for text in "${texts[@]}"; do
+    grep -qF -- "$text" "$work/$stream" || fail "$* printed no '$text' on std$stream"
+  done
+}
+
+run_cli() {
+  local sound=$bin/Graviks-Sound silent=$bin/Graviks
+  expect 0 out "Graviks Version 1.06" "1.06" "It's Graviks" "Keep fire.wav and hit.wav" -- "$sound" --version
+  expect 0 out "Graviks Version 1.0" "It's Graviks" -- "$silent" --version
+  grep -qi "wav" "$work/out" && fail "the silent edition's version tells of wave files"
+  expect 0 out "Usage: Graviks-Sound" -- "$sound" --help
+  expect 0 out "Usage: Graviks " -- "$silent" --help
+  for program in "$sound" "$silent"; do
+    for args in "--bogus" "game" "--version extra" "--help --version"; do
+      # shellcheck disable=SC2086 # the arguments are meant to be split
+      expect 2 err "Usage: $(basename "$program")" -- "$program" $args
+      [ -s "$work/out" ] && fail "$program $args printed on stdout"
+    done
+    local name
+    name=$(basename "$program")
+    expect 1 err "$name: cannot open the game window: " -- \
+      env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program"
+    expect 1 err "$name: cannot open the game window: " -- \
+      env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 "$program"
+  done
+}
+
+# --- The window ---------------------------------------------------------------------------------
+
+start_x() {
+  # Xvfb picks a free display itself and says which on file descriptor 3 once it is ready.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  wait_for 30 grep -q . "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# Starts a program in the background with sound going to $work/audio.raw, should it open a device.
+start_game() {
+  (cd "$work" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+    SDL_DISKAUDIOFILE="$work/audio.raw" "$bin/$1") >"$work/game.out" 2>"$work/game.err" &
+  game_pid=$!
+}
+
+# The program has not ended (a program that has ended stays a zombie until it is waited for).
+game_running() {
+  local state
+  state=$(ps -o stat= -p "$game_pid") || return 1
+  [[ "$state" != Z* ]]
+}
+
+# Waits for the program to end and checks it ended with status 0.
+expect_exit_0() {
+  wait_for 30 eval '! game_running' || fail "$1: the program did not end"
+  local status=0
+  wait "$game_pid" || status=$?
+  game_pid=
+  [ "$status" -eq 0 ] || fail "$1: the program ended with status $status"
+}
+
+# The id of the top-level window named exactly $1, if there is one.
+window_named() {
+  xwininfo -root -tree | grep -F "\"$1\": (" | awk '{print $1}' | head -n 1
+}
+
+has_window() { [ -n "$(window_named "$1")" ]; }
+
+# Waits for the window named $1 and puts its id in $found.
+find_window() {
+  wait_for 60 has_window "$1" || fail "no window titled '$1'"
+  found=$(window_named "$1")
+}
+
+# Takes a screenshot of the whole screen.
+shoot() { import -window root "$work/shot.png"; }
+
+# The colour of pixel (x, y) of the window's client area in the last screenshot, as "R G B".
+pixel() {
+  local hex
+  hex=$(convert "$work/shot.png" -crop "1x1+$((wx + $1))+$((wy + $2))" -depth 8 txt:- |
+    grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1)
+  echo "$((16#${hex:1:2})) $((16#${hex:3:2})) $((16#${hex:5:2}))"
+}
+
+# is X Y R G B: the pixel has that colour, give or take a little.
+is() {
+  local r g b
+  read -r r g b <<<"$(pixel "$1" "$2")"
+  local d
+  for d in $((r - $3)) $((g - $4)) $((b - $5)); do
+    ((d >= -4 && d <= 4)) || return 1
+  done
+}
+
+# The share of pixels brighter than a quarter of white in a part of the client area: X Y W H.
+bright_share() {
+  convert "$work/shot.png" -crop "$3x$4+$((wx + $1))+$((wy + $2))" -colorspace Gray \
+    -threshold 25% -format '%[fx:mean]' info:
+}
+
+# Opens the program's window and checks what every window shows; sets wid, wx and wy.
+open_window() {
+  local title=$1
+  start_x
+  start_game "$2"
+  find_window "$title"
+  wid=$found
+  local info
+  info=$(xwininfo -id "$wid")
+  wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  local w h
+  w=$(awk '/Width:/ {print $2}' <<<"$info")
+  h=$(awk '/Height:/ {print $2}' <<<"$info")
+  [ "$w x $h" = "916 x 615" ] || fail "the client area is $w x $h pixels, not 916 x 615"
+  [ "$wx,$wy" = "182,204" ] || fail "the window is at $wx,$wy, not centred at 182,204"
+
+  # The first frame: the bottom strip in the window's background colour, between the labels.
+  wait_for 30 eval 'shoot && is 50 600 1 0 66' || fail "the bottom strip is $(pixel 50 600)"
+  local checks=(
+    "350 600 1 0 66 bottom strip between the shots and Score:"
+    "910 612 1 0 66 bottom strip right of the labels"
+    "140 600 240 240 240 the rocks label's background"
+    "260 596 255 0 0 the first shot"
+    "316 596 255 0 0 the last shot"
+    "472 272 128 128 255 the top of the ship"
+  )
+  local c
+  for c in "${checks[@]}"; do
+    read -r x y r g b what <<<"$c"
+    is "$x" "$y" "$r" "$g" "$b" || fail "$what: pixel ($x, $y) is $(pixel "$x" "$y"), not ($r, $g, $b)"
+  done
+  # The first rock drifts from the top-left corner; for seconds it stays within this square.
+  local share
+  share=$(bright_share 0 0 300 300)
+  awk -v s="$share" 'BEGIN { exit !(s > 0.05) }' || fail "no rock in the top-left corner ($share)"
+}
+
+# The pointer over the window aims the line: 50 pixels from the ship's centre towards it. No rock
+# comes near that point for ten seconds.
+check_aim() {
+  xdotool mousemove $((wx + 600)) $((wy + 288))
+  wait_for 20 eval 'shoot && is 515 288 128 128 255 && ! is 440 288 128 128 255' ||
+    fail "the aim line does not point at the pointer"
+}
+
+# A press of the edition's fire button sends the first shot off along the aim line.
+check_fire() {
+  xdotool click "$1"
+  wait_for 20 eval 'shoot && ! is 260 596 255 0 0' || fail "button $1 fired no shot"
+}
+
+run_window() {
+  local title=$1 program=$2 fire_button=$3
+  open_window "$title" "$program"
+  check_aim
+  check_fire "$fire_button"
+  if [ "$program" = Graviks-Sound ]; then
+    wait_for 20 test -s "$work/audio.raw" || fail "firing played no sound"
+  fi
+  # Closing the window the way a window manager's close button does ends the program.
+  "$x_close" "$wid"
+  expect_exit_0 "closing the window"
+  if [ "$program" = Graviks ] && [ -e "$work/audio.raw" ]; then
+    fail "the silent edition opened a sound device"
+  fi
+}
+
+# A rock reaches the ship after about twelve seconds of drift: the game-over box, titled with the
+# program's name, and closing it ends the program.
+run_game_over() {
+  local title=$1 program=$2
+  start_x
+  start_game "$program"
+  find_window "$title"
+  find_window "$program"
+  xdotool key --window "$found" Return
+  expect_exit_0 "closing the game-over box"
+}
+
+case "$case_name" in
+  cli) run_cli ;;
+  window-sound) run_window "$sound_title" Graviks-Sound 1 ;;
+  window-silent) run_window Form1 Graviks 3 ;;
+  game-over-sound) run_game_over "$sound_title" Graviks-Sound ;;
+  game-over-silent) run_game_over Form1 Graviks ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "PASS: $case_name"
