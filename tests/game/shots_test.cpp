@@ -2,6 +2,7 @@
 // carry the shot on and split or vaporise the rock.
 #include "game/shots/shots.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,58 @@ TEST_F(Level1, KillsKeepCountingAcrossLevelChanges) {
   EXPECT_EQ(form().Score.caption, "11580");  // 3880 + 5 x 940 + 3000
   EXPECT_EQ(form().rocks.caption, "6");
 }
+
+// The shot tick finds the rocks a pass has to visit without looking at every rock; the hits, the
+// scores, the new elements and the level changes must be exactly those of visiting every rock.
+void crowd(Game& game, int seed) {
+  std::mt19937 engine(static_cast<std::mt19937::result_type>(seed));
+  std::uniform_real_distribution<float> across(-500, 13500);
+  std::uniform_real_distribution<float> down(-500, 9000);
+  std::uniform_real_distribution<float> step(-20, 20);
+  std::uniform_int_distribution<int> kind(0, 9);
+  Form1& f = game.form;
+  f.rock.assign(300, newRockElement());
+  f.rocks.caption = "300";
+  f.Level.caption = "3";
+  f.Ghosts.caption = "22";  // two vaporisations short of the quota
+  for (Picture& r : f.rock) {
+    r.left = across(engine);
+    r.top = down(engine);
+    const float scale = kind(engine) < 3 ? 1.0f : kind(engine) < 6 ? 0.5f : 0.25f;
+    r.width = 2265 * scale;
+    r.height = 2355 * scale;
+    r.visible = kind(engine) < 8;
+  }
+  for (std::size_t i = 0; i < 8; ++i) {
+    f.bullet[i].left = across(engine);
+    f.bullet[i].top = down(engine);
+    game.vars.shotStepX[i] = kind(engine) == 0 ? 0 : step(engine);
+    game.vars.shotStepY[i] = kind(engine) == 0 ? 0 : step(engine);
+  }
+}
+
+class CrowdedField : public ::testing::TestWithParam<int> {};
+
+TEST_P(CrowdedField, HitsExactlyAsVisitingEveryRock) {
+  LoadedGame skipping;
+  LoadedGame visiting;
+  crowd(skipping.game, GetParam());
+  crowd(visiting.game, GetParam());
+  for (int tick = 0; tick < 60; ++tick) {
+    // The player moves the mouse after every level change, so the hits go on.
+    skipping.game.vars.levelPending = kFalse;
+    visiting.game.vars.levelPending = kFalse;
+    tmrFire_Timer(skipping.game);
+    tmrFireVisitingEveryRock(visiting.game);
+    ASSERT_EQ(stateText(skipping.game), stateText(visiting.game)) << "tick " << tick;
+    ASSERT_EQ(skipping.host.sounds, visiting.host.sounds) << "tick " << tick;
+    ASSERT_EQ(skipping.host.draws, visiting.host.draws) << "tick " << tick;
+  }
+  // The field was busy: pieces were hit.
+  EXPECT_NE(skipping.game.form.Score.caption, "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CrowdedField, ::testing::Values(1, 2, 3, 4, 5, 6));
 
 using SilentShots = SilentGameTest;
 
