@@ -10,6 +10,9 @@ case_name=$1
 bin=$2
 x_close=$3
 
+# Sanitizer builds: memory that system libraries keep is not the game's leak.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 sound_title="Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)"
 work=$(mktemp -d)
 xvfb_pid=
