@@ -98,8 +98,9 @@ Frame frameOf(const Form1& form, int width, int height) {
   const Line& line = form.Line1;
   const std::optional<int> x1 = toPixels(line.x1), y1 = toPixels(line.y1);
   const std::optional<int> x2 = toPixels(line.x2), y2 = toPixels(line.y2);
-  if (x1 && y1 && x2 && y2)
+  if (x1 && y1 && x2 && y2) {
     add(DrawItem{DrawItem::kAimLine, *x1, *y1, *x2 - *x1, *y2 - *y1, 0, {}});
+  }
   // The shots pass over the first rock and under the others; rocks created in play lie above
   // the start-up ones.
   if (!form.rock.empty()) addRock(form.rock.front());

@@ -105,9 +105,9 @@ start_game() {
 
 # The program has not ended (a program that has ended stays a zombie until it is waited for).
 game_running() {
-  local state
-  state=$(ps -o stat= -p "$game_pid") || return 1
-  [[ "$state" != Z* ]]
+  local pid comm state
+  read -r pid comm state _ 2>/dev/null <"/proc/$game_pid/stat" || return 1
+  [ "$state" != Z ]
 }
 
 # Waits for the program to end and checks it ended with status 0.
