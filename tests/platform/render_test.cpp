@@ -147,9 +147,6 @@ TEST_F(Render, StartUpFrame) {
       {"ship outline, top", 472, 272, kShipColour},
       {"ship outline, bottom", 472, 304, kShipColour},
       {"ship outline, right", 488, 288, kShipColour},
-      {"aim line, tip", 432, 288, kShipColour},
-      {"aim line, middle", 450, 288, kShipColour},
-      {"aim line, start", 472, 288, kShipColour},
       {"first shot, middle", 260, 596, kShotRed},
       {"first shot, outline", 256, 596, kBlack},
       {"last shot, middle", 316, 596, kShotRed},
@@ -161,8 +158,12 @@ TEST_F(Render, StartUpFrame) {
     EXPECT_TRUE(frame.at(p.x, p.y).near(p.colour, kTolerance))
         << p.what << " at (" << p.x << ", " << p.y << "): " << frame.at(p.x, p.y);
   }
-  // The aim line ends where it should, and the ship is a transparent ring.
+  // The aim line runs from x 472 to 432 on row 288 and no further; the ship is a transparent ring.
+  for (int x = 432; x <= 472; ++x) {
+    EXPECT_TRUE(frame.at(x, 288).near(kShipColour, kTolerance)) << "aim line at x " << x;
+  }
   EXPECT_TRUE(frame.at(431, 288).near(background_.at(431, 288), kTolerance));
+  EXPECT_TRUE(frame.at(450, 287).near(background_.at(450, 287), kTolerance));
   EXPECT_TRUE(frame.at(472, 280).near(background_.at(472, 280), kTolerance));
   EXPECT_TRUE(frame.at(200, 300).near(background_.at(200, 300), kTolerance));
   // Each rock shows the rock picture stretched to its 151 x 157 pixels.
