@@ -39,12 +39,14 @@ RockGrid::RockGrid(const std::vector<Picture>& rocks) : rocks_(rocks), entries_(
   for (std::uint32_t i = 0; i < rocks.size(); ++i) {
     if (!rocks[i].visible) continue;
     entries_[i].edges = extentOf(rocks[i]);
-    entries_[i].bucket = bucketOf(entries_[i].edges);
+    entries_[i].bucket = bucketOf(rocks[i], entries_[i].edges);
     file(i);
   }
 }
 
-std::uint32_t RockGrid::bucketOf(const Extent& e) const {
+std::uint32_t RockGrid::bucketOf(const Picture& r, const Extent& e) const {
+  // The cells searched reach only as far as the largest finite rock.
+  if (!std::isfinite(r.width) || !std::isfinite(r.height)) return kFarOut;
   const double x = e.left * perCell_;
   const double y = e.top * perCell_;
   return near(x) && near(y) ? bucket(floorToInt(x), floorToInt(y)) : kFarOut;
@@ -98,7 +100,7 @@ const std::vector<std::uint32_t>& RockGrid::movedAndOverlapping(std::uint32_t i)
   // Follow rock i to its new place first; moves are small, so it mostly stays in its bucket.
   Entry& moved = entries_[i];
   moved.edges = extentOf(rocks_[i]);
-  const std::uint32_t now = bucketOf(moved.edges);
+  const std::uint32_t now = bucketOf(rocks_[i], moved.edges);
   if (now != moved.bucket) {
     unfile(i);
     moved.bucket = now;

@@ -36,7 +36,7 @@ class RockGrid {
   };
 
   // The bucket of the cell that holds the rock's top-left corner, or kFarOut.
-  std::uint32_t bucketOf(const Extent& e) const;
+  std::uint32_t bucketOf(const Picture& r, const Extent& e) const;
   // The cells where a rock overlapping e can have its top-left corner.
   bool reachOf(const Extent& e, Cells& out) const;
   std::uint32_t bucket(std::int64_t cx, std::int64_t cy) const;

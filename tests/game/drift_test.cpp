@@ -277,5 +277,27 @@ TEST(LargeFieldEdges, NonFiniteAndNegativeSizesAreComparedLikeAnyOther) {
   }
 }
 
+TEST(LargeFieldEdges, RockOfInfiniteWidthFarToTheLeftStillOverlapsTheRow) {
+  LoadedGame grid;
+  LoadedGame pairs;
+  for (Game* g : {&grid.game, &pairs.game}) {
+    Form1& f = g->form;
+    f.rock.assign(31, newRockElement());
+    f.rocks.caption = "31";
+    for (std::size_t i = 0; i < 30; ++i) {
+      f.rock[i] = {{static_cast<float>(300 * i), 200, 100, 100}, true};
+    }
+    // Its corner lies far to the left, but it reaches over the whole row of small rocks.
+    f.rock[30] = {{-1e6f, 150, std::numeric_limits<float>::infinity(), 100}, true};
+    for (std::size_t k = 0; k < 16; ++k) {
+      g->vars.driftTableA[k] = 1;  // a hundredth of a twip a tick
+      g->vars.driftTableB[k] = 1;
+    }
+  }
+  MoveRocks_Timer(grid.game);
+  moveRocksComparingAllPairs(pairs.game);
+  EXPECT_EQ(stateText(grid.game), stateText(pairs.game));
+}
+
 }  // namespace
 }  // namespace graviks::test
