@@ -118,12 +118,17 @@ class Library {
     // A relative name is looked for in the working directory, then beside the program, then in
     // the installed data folder that the build names in GRAVIKS_DATADIR.
     folders_.emplace_back();
+    std::string beside;
     if (char* base = SDL_GetBasePath()) {
-      folders_.emplace_back(base);
+      beside = base;
+      folders_.emplace_back(beside);
       SDL_free(base);
     }
 #ifdef GRAVIKS_DATADIR
-    folders_.emplace_back(GRAVIKS_DATADIR "/");
+    // A relative data folder counts from the program's folder, so an installed tree still finds
+    // its sounds wherever it was installed.
+    const std::string data = GRAVIKS_DATADIR "/";
+    folders_.emplace_back(data.front() == '/' ? data : beside + data);
 #endif
   }
 
