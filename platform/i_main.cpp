@@ -22,6 +22,7 @@
 #include "platform/i_timer.h"
 #include "platform/i_video.h"
 #include "platform/random.h"
+#include "tools/headless/script.h"
 
 namespace graviks::platform {
 namespace {
@@ -96,6 +97,11 @@ class Program final : public Host {
   Program& operator=(const Program&) = delete;
 
   [[noreturn]] void run();
+
+  // Applies a fixture file of `set` lines to the loaded game; returns what went wrong, if anything.
+  std::string applyFixture(const std::string& path) {
+    return script::applyFixtureFile(game_, path);
+  }
 
   float random() override { return random_.next(); }
   OuterSize outerSize() override;
@@ -262,6 +268,13 @@ int runProgram(const Edition& edition, std::span<const char* const> args) {
   } catch (const std::exception& e) {
     std::cerr << edition.program << ": cannot open the game window: " << e.what() << '\n';
     return 1;
+  }
+  // Window tests start the game in a state of their choosing; in normal use this is unset.
+  if (const char* fixture = std::getenv("GRAVIKS_TEST_FIXTURE")) {
+    if (const std::string error = program->applyFixture(fixture); !error.empty()) {
+      std::cerr << edition.program << ": test fixture: " << error << '\n';
+      return 2;
+    }
   }
   program->run();
 }
