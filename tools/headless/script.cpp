@@ -20,6 +20,17 @@ void setBox(Box& box, std::string_view property, std::string_view value) {
   *field = parseSingle(value);
 }
 
+// `set WHAT I X Y`: entry I of two tables side by side. Every word is read before anything changes.
+template <typename T, std::size_t N>
+void setEntries(const std::vector<std::string_view>& words, std::string_view what,
+                std::array<T, N>& xs, std::array<T, N>& ys) {
+  const auto i = static_cast<std::size_t>(parseWhole(words[2], what, 0, N - 1));
+  const auto x = static_cast<T>(parseNumber(words[3]));
+  const auto y = static_cast<T>(parseNumber(words[4]));
+  xs[i] = x;
+  ys[i] = y;
+}
+
 }  // namespace
 
 std::vector<std::string_view> splitWords(std::string_view line) {
@@ -159,12 +170,7 @@ void applySet(Game& game, const std::vector<std::string_view>& words, std::strin
   }
   if (what == "shotStep") {
     expectWords(words, 5, "set shotStep I X Y");
-    const auto i = static_cast<std::size_t>(parseWhole(words[2], "shot", 0, 7));
-    const float x = parseSingle(words[3]);
-    const float y = parseSingle(words[4]);
-    v.shotStepX[i] = x;
-    v.shotStepY[i] = y;
-    return;
+    return setEntries(words, "shot", v.shotStepX, v.shotStepY);
   }
   if (what == "flight") {
     expectWords(words, 6, "set flight TX TY SX SY");
@@ -178,12 +184,7 @@ void applySet(Game& game, const std::vector<std::string_view>& words, std::strin
   }
   if (what == "drift") {
     expectWords(words, 5, "set drift I A B");
-    const auto i = static_cast<std::size_t>(parseWhole(words[2], "drift entry", 0, 15));
-    const double a = parseNumber(words[3]);
-    const double b = parseNumber(words[4]);
-    v.driftTableA[i] = a;
-    v.driftTableB[i] = b;
-    return;
+    return setEntries(words, "drift entry", v.driftTableA, v.driftTableB);
   }
   throw BadLine{"unknown set form " + quoted(what)};
 }
