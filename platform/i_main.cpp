@@ -126,6 +126,7 @@ class Program final : public Host {
   RandomSource random_;
   Game game_;
   std::unique_ptr<TickThread> ticks_;
+  std::unique_ptr<TimingLog> timing_ = TimingLog::fromEnvironment();  // null in normal use
 
   std::optional<OuterSize> outer_;  // read once per event: it costs a trip to the X server
   Frame shown_;
@@ -177,7 +178,9 @@ void Program::run() {
 
 void Program::handle(const SDL_Event& e) {
   outer_.reset();
-  if (const std::optional<TimerId> timer = ticks_->take(e)) {
+  Clock::time_point deadline;
+  if (const std::optional<TimerId> timer = ticks_->take(e, &deadline)) {
+    if (timing_) timing_->tick(*timer, deadline, Clock::now());
     tick(*timer);
     return;
   }
@@ -219,6 +222,7 @@ std::optional<Clock::duration> Program::present() {
   if (now < nextPresent_) return nextPresent_ - now;
   painter_->draw(frame);
   SDL_RenderPresent(renderer_.get());
+  if (timing_) timing_->present(now, Clock::now());
   shown_ = std::move(frame);
   damaged_ = false;
   nextPresent_ = now + refresh_;
@@ -249,6 +253,7 @@ void Program::endProgram() {
 
 void Program::shutdown() {
   ticks_.reset();
+  timing_.reset();
   sound_.reset();
   painter_.reset();
   renderer_.reset();

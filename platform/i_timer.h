@@ -10,9 +10,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace graviks::platform {
 
@@ -35,6 +39,8 @@ class TickSchedule {
   std::bitset<kTimerCount> due(Clock::time_point now);
   // The earliest deadline.
   Clock::time_point next() const;
+  // Timer i's next deadline.
+  Clock::time_point deadline(TimerId i) const { return deadlines_[i]; }
 
  private:
   Intervals intervals_;
@@ -51,20 +57,57 @@ class TickThread {
   TickThread(const TickThread&) = delete;
   TickThread& operator=(const TickThread&) = delete;
 
-  // The timer that event e ticks, if it is a tick. Makes way for that timer's next tick, so call
-  // it before running the handler.
-  std::optional<TimerId> take(const SDL_Event& e);
+  // The timer that event e ticks, if it is a tick, and, if asked, the deadline it was due at.
+  // Makes way for that timer's next tick, so call it before running the handler.
+  std::optional<TimerId> take(const SDL_Event& e, Clock::time_point* deadline = nullptr);
 
  private:
   void loop();
 
   Uint32 eventType_;
   std::array<std::atomic<bool>, kTimerCount> pending_{};
+  // The deadline of each timer's waiting tick: written before the tick is posted, read before
+  // its pending flag is cleared, so the two threads never touch it at once.
+  std::array<std::atomic<Clock::rep>, kTimerCount> dueAt_{};
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
   TickSchedule schedule_;
   std::thread thread_;
+};
+
+// When each tick ran against its deadline and when each frame was drawn and shown, for measuring
+// the program as it plays. Records are kept in memory and written in bulk, so that logging costs
+// the loop no system call per tick; whatever is left is written when the log is destroyed.
+class TimingLog {
+ public:
+  // The log named by the environment variable GRAVIKS_TIMING_LOG, or null when it is unset, as
+  // it is in normal use. A file that cannot be created is reported on stderr and not logged to.
+  static std::unique_ptr<TimingLog> fromEnvironment();
+
+  // Writes to the file, which the log closes when it is destroyed.
+  explicit TimingLog(std::FILE* file);
+  ~TimingLog();
+  TimingLog(const TimingLog&) = delete;
+  TimingLog& operator=(const TimingLog&) = delete;
+
+  // A tick of `timer` due at `deadline` whose handler started at `start`.
+  void tick(TimerId timer, Clock::time_point deadline, Clock::time_point start);
+  // A frame drawn from `start` and shown by `end`.
+  void present(Clock::time_point start, Clock::time_point end);
+
+ private:
+  struct Record {
+    char kind;  // 'T' tick, 'P' present
+    std::uint8_t timer;
+    Clock::time_point a, b;
+  };
+  static constexpr std::size_t kBatch = 4096;
+
+  void write();
+
+  std::FILE* file_;
+  std::vector<Record> records_;
 };
 
 }  // namespace graviks::platform
