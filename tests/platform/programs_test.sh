@@ -10,38 +10,8 @@ case_name=$1
 bin=$2
 x_close=$3
 
-# Sanitizer builds: memory that system libraries keep is not the game's leak.
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-sound_title="Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)"
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-
-cleanup() {
-  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/game.out "$work"/game.err; do
-    [ -s "$f" ] && { echo "--- $(basename "$f"):"; cat "$f"; } >&2
-  done
-  exit 1
-}
-
-# Runs a command until it succeeds, for at most $1 seconds.
-wait_for() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=../lib/xgame.sh
+source "$(dirname "$0")/../lib/xgame.sh"
 
 # --- The command line ---------------------------------------------------------------------------
 
@@ -88,77 +58,6 @@ run_cli() {
 
 # --- The window ---------------------------------------------------------------------------------
 
-start_x() {
-  # Xvfb picks a free display itself and says which on file descriptor 3 once it is ready.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  wait_for 30 grep -q . "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(head -n 1 "$work/display")"
-}
-
-# Starts a program in the background with sound going to $work/audio.raw, should it open a device.
-start_game() {
-  (cd "$work" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
-    SDL_DISKAUDIOFILE="$work/audio.raw" "$bin/$1") >"$work/game.out" 2>"$work/game.err" &
-  game_pid=$!
-}
-
-# The program has not ended (a program that has ended stays a zombie until it is waited for).
-game_running() {
-  local pid comm state
-  read -r pid comm state _ 2>/dev/null <"/proc/$game_pid/stat" || return 1
-  [ "$state" != Z ]
-}
-
-# Waits for the program to end and checks it ended with status 0.
-expect_exit_0() {
-  wait_for 30 eval '! game_running' || fail "$1: the program did not end"
-  local status=0
-  wait "$game_pid" || status=$?
-  game_pid=
-  [ "$status" -eq 0 ] || fail "$1: the program ended with status $status"
-}
-
-# The id of the top-level window named exactly $1, if there is one.
-window_named() {
-  xwininfo -root -tree | grep -F "\"$1\": (" | awk '{print $1}' | head -n 1
-}
-
-has_window() { [ -n "$(window_named "$1")" ]; }
-
-# Waits for the window named $1 and puts its id in $found.
-find_window() {
-  wait_for 60 has_window "$1" || fail "no window titled '$1'"
-  found=$(window_named "$1")
-}
-
-# Takes a screenshot of the whole screen.
-shoot() { import -window root "$work/shot.png"; }
-
-# The colour of pixel (x, y) of the window's client area in the last screenshot, as "R G B".
-pixel() {
-  local hex
-  hex=$(convert "$work/shot.png" -crop "1x1+$((wx + $1))+$((wy + $2))" -depth 8 txt:- |
-    grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1)
-  echo "$((16#${hex:1:2})) $((16#${hex:3:2})) $((16#${hex:5:2}))"
-}
-
-# is X Y R G B: the pixel has that colour, give or take a little.
-is() {
-  local r g b
-  read -r r g b <<<"$(pixel "$1" "$2")"
-  local d
-  for d in $((r - $3)) $((g - $4)) $((b - $5)); do
-    ((d >= -4 && d <= 4)) || return 1
-  done
-}
-
-# The share of pixels brighter than a quarter of white in a part of the client area: X Y W H.
-bright_share() {
-  convert "$work/shot.png" -crop "$3x$4+$((wx + $1))+$((wy + $2))" -colorspace Gray \
-    -threshold 25% -format '%[fx:mean]' info:
-}
-
 # Opens the program's window and checks what every window shows; sets wid, wx and wy.
 open_window() {
   local title=$1
@@ -166,11 +65,9 @@ open_window() {
   start_game "$2"
   find_window "$title"
   wid=$found
-  local info
+  locate_client "$wid"
+  local info w h
   info=$(xwininfo -id "$wid")
-  wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-  wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-  local w h
   w=$(awk '/Width:/ {print $2}' <<<"$info")
   h=$(awk '/Height:/ {print $2}' <<<"$info")
   [ "$w x $h" = "916 x 615" ] || fail "the client area is $w x $h pixels, not 916 x 615"

@@ -1,0 +1,158 @@
+# Shell helpers for tests that run the real programs in windows on an X server of their own and
+# look at them with X tools and screenshots. Source it from a bash script running with
+# `set -euo pipefail`; it makes the folder $work, removed on exit together with everything
+# started here.
+#
+# A test sets `bin` (the folder of the programs) before calling start_game with a bare name.
+
+# Sanitizer builds: memory that system libraries keep is not the game's leak.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../platform" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+sound_title="Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)"
+work=$(mktemp -d)
+xvfb_pid=
+wm_pid=
+game_pid=
+
+cleanup() {
+  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/game.out "$work"/game.err; do
+    [ -s "$f" ] && { echo "--- $(basename "$f"):"; cat "$f"; } >&2
+  done
+  exit 1
+}
+
+# Runs a command until it succeeds, for at most $1 seconds.
+wait_for() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# --- X server and window manager ----------------------------------------------------------------
+
+start_x() {
+  # Xvfb picks a free display itself and says which on file descriptor 3 once it is ready.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  wait_for 30 grep -q . "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# Starts openbox, a window manager that frames windows, and waits until it manages the screen.
+start_openbox() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  wait_for 30 wm_running || fail "openbox did not start: $(cat "$work/openbox.log")"
+}
+
+# --- The program ---------------------------------------------------------------------------------
+
+# start_game PROGRAM [NAME=VALUE...]: starts PROGRAM (a path, or a name in $bin) in the background
+# with the extra environment given, in the folder $game_cwd (default $work), with sound going to
+# $work/audio.raw should it open a sound device.
+start_game() {
+  local program=$1
+  shift
+  [[ $program == */* ]] || program=$bin/$program
+  (cd "${game_cwd:-$work}" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+    SDL_DISKAUDIOFILE="$work/audio.raw" "$@" "$program") >"$work/game.out" 2>"$work/game.err" &
+  game_pid=$!
+}
+
+# The program has not ended (a program that has ended stays a zombie until it is waited for).
+game_running() {
+  local pid comm state
+  read -r pid comm state _ 2>/dev/null <"/proc/$game_pid/stat" || return 1
+  [ "$state" != Z ]
+}
+
+# Waits for the program to end and checks it ended with status 0.
+expect_exit_0() {
+  wait_for 30 eval '! game_running' || fail "$1: the program did not end"
+  local status=0
+  wait "$game_pid" || status=$?
+  game_pid=
+  [ "$status" -eq 0 ] || fail "$1: the program ended with status $status"
+}
+
+# The id of the first window named exactly $1, if there is one.
+window_named() {
+  xwininfo -root -tree | grep -F "\"$1\": (" | awk '{print $1}' | head -n 1
+}
+
+has_window() { [ -n "$(window_named "$1")" ]; }
+
+# Waits for the window named $1 and puts its id in $found.
+find_window() {
+  wait_for 60 has_window "$1" || fail "no window titled '$1'"
+  found=$(window_named "$1")
+}
+
+# Sets wx and wy to the screen position of the client area of window $1.
+locate_client() {
+  local info
+  info=$(xwininfo -id "$1")
+  wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+}
+
+# Moves the pointer to (x, y) of the client area.
+point_at() { xdotool mousemove $((wx + $1)) $((wy + $2)); }
+
+# --- Screenshots ---------------------------------------------------------------------------------
+
+# Takes a screenshot of the whole screen into $work/${1:-shot}.png.
+shoot() { xwd -root -silent | convert xwd:- "$work/${1:-shot}.png"; }
+
+# The colour of pixel (x, y) of the client area in the last screenshot, as "R G B".
+pixel() {
+  local hex
+  hex=$(convert "$work/shot.png" -crop "1x1+$((wx + $1))+$((wy + $2))" -depth 8 txt:- |
+    grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1)
+  echo "$((16#${hex:1:2})) $((16#${hex:3:2})) $((16#${hex:5:2}))"
+}
+
+# is X Y R G B: the pixel has that colour, give or take a little.
+is() {
+  local r g b
+  read -r r g b <<<"$(pixel "$1" "$2")"
+  local d
+  for d in $((r - $3)) $((g - $4)) $((b - $5)); do
+    ((d >= -4 && d <= 4)) || return 1
+  done
+}
+
+# The share of pixels brighter than a quarter of white in a part of the client area: X Y W H.
+bright_share() {
+  convert "$work/shot.png" -crop "$3x$4+$((wx + $1))+$((wy + $2))" -colorspace Gray \
+    -threshold 25% -format '%[fx:mean]' info:
+}
+
+# A checksum of the pixels of a part of the client area in screenshot $5 (default shot):
+# X Y W H [NAME]. Equal sums, equal pictures.
+region_sum() {
+  convert "$work/${5:-shot}.png" -crop "$3x$4+$((wx + $1))+$((wy + $2))" +repage -depth 8 rgb:- |
+    md5sum | cut -d' ' -f1
+}
+
+# --- The game's things on screen -----------------------------------------------------------------
+
+# Shot i (0 to 7) lies parked in the bottom strip, where the game puts it at start-up.
+shot_parked() { is $((260 + 8 * $1)) 596 255 0 0; }
+
+# The ship's outline passes through both sides of its start-up square, three rows above the middle.
+ship_at_start() { is 456 285 128 128 255 && is 488 285 128 128 255; }
