@@ -1,5 +1,6 @@
 #include "game/levels/levels.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/state/counters.h"
@@ -36,24 +37,25 @@ void NextLevel(Game& game) {
   f.Level.caption = text(number(f.Level) + 1);
   f.Score.caption = text(number(f.Score) + number(f.Level) * 1000);
 
-  // Elements from L' + 3 upwards leave the array.
-  const std::int64_t keep = counterIndex(number(f.Level) + 3);
-  const std::int64_t last = counterIndex(number(f.rocks) - 1);
-  if (keep <= last) f.rock.resize(static_cast<std::size_t>(keep));
-
-  const std::int64_t lastRock = counterIndex(number(f.Level) + 2);
-  for (std::int64_t i = 0; i <= lastRock; ++i) {
-    if (static_cast<std::size_t>(i) == f.rock.size()) f.rock.push_back(newRockElement());
-    Picture& r = f.rock[static_cast<std::size_t>(i)];
+  // Level L' has L' + 3 rocks: the elements from there upwards leave the array and the others
+  // become the new level's rocks. In play the array always holds more elements than that; a
+  // level put in place by a test fixture may need some created, and one far past any that play
+  // can reach is held to kMaxRockElements, so that memory cannot run out.
+  const auto count = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(counterIndex(number(f.Level) + 3), 0, kMaxRockElements));
+  if (count < f.rock.size()) f.rock.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == f.rock.size()) f.rock.push_back(newRockElement());
+    Picture& r = f.rock[i];
     r.visible = true;
     r.width = kNewRockWidth;
     r.height = kNewRockHeight;
     if (game.edition.newRocksClearEachOther) {
-      for (std::int64_t j = 0; j < i; ++j) moveOff(game, r, f.rock[static_cast<std::size_t>(j)]);
+      for (std::size_t j = 0; j < i; ++j) moveOff(game, r, f.rock[j]);
     }
     moveOff(game, r, f.Shape1);
   }
-  f.rocks.caption = text(number(f.Level) + 3);
+  f.rocks.caption = text(static_cast<double>(count));
   f.Ghosts.caption = text(0);
   if (game.edition.levelChangeBoxes) game.host.messageBox("Next Level Loaded");
 }

@@ -1,6 +1,8 @@
 // Turning a cleared field into the next level.
 #pragma once
 
+#include <cstdint>
+
 #include "game/state/game.h"
 
 namespace graviks {
@@ -9,6 +11,9 @@ namespace graviks {
 // gives up on one comparison after this many moves and keeps the last place drawn, so that a
 // window too small to hold the field cannot freeze the level change.
 inline constexpr int kMaxMovesPerComparison = 10000;
+
+// The most rock elements a level change sets up (level 1048573); no game gets near it.
+inline constexpr std::int64_t kMaxRockElements = 1 << 20;
 
 // Level L + 1 with L + 4 full-size rocks, the level bonus, and a field that waits for the
 // player's next mouse move.

@@ -29,7 +29,7 @@ std::string text(double v) {
 
 std::int64_t counterIndex(double v) {
   constexpr double kLimit = 9.0e18;
-  if (std::isnan(v)) return 0;
+  if (std::isnan(v)) return -1;  // no index: loops bounded by it run no pass
   if (v >= kLimit) return static_cast<std::int64_t>(kLimit);
   if (v <= -kLimit) return -static_cast<std::int64_t>(kLimit);
   return static_cast<std::int64_t>(v);

@@ -16,7 +16,7 @@ double number(const Label& label);
 std::string text(double v);
 
 // An index or a loop bound taken from a counter. Counters can pass the 16-bit range at very high
-// levels, so indices are 64-bit; values that are not finite saturate instead of overflowing.
+// levels, so indices are 64-bit; infinities saturate, and NaN gives -1, an index of nothing.
 std::int64_t counterIndex(double v);
 
 }  // namespace graviks

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/levels/levels.h"
+#include "game/rocks/rocks.h"
+#include "game/shots/shots.h"
 #include "game/state/overlap.h"
 #include "tests/game/fixture.h"
 
@@ -292,6 +294,44 @@ TEST_P(ShipCoveringEveryPlace, StillEndsTheLevelChange) {
 INSTANTIATE_TEST_SUITE_P(Editions, ShipCoveringEveryPlace,
                          ::testing::Values(Trapped{&kSoundEdition, 1 + 2 + 3 + 4 + 5},
                                            Trapped{&kSilentEdition, 5}));
+
+// Level captions that play never writes (a test fixture can put any text there): the level change
+// still keeps the rocks caption equal to the number of elements, and a later tick of every timer
+// runs safely on the field it leaves.
+struct OddLevel {
+  const char* name;
+  const char* caption;
+  std::size_t elements;
+};
+
+class LevelCaptionFromAFixture : public ::testing::TestWithParam<OddLevel> {};
+
+TEST_P(LevelCaptionFromAFixture, KeepsTheArrayAndItsCounterTogether) {
+  LoadedGame g(kSilentEdition);  // no clearance between rocks: a large level is placed quickly
+  Form1& f = g.game.form;
+  f.Level.caption = GetParam().caption;
+  NextLevel(g.game);
+  EXPECT_EQ(f.rock.size(), GetParam().elements);
+  EXPECT_EQ(f.rocks.caption, std::to_string(GetParam().elements));
+  // A field of a million rocks packed into the window takes ages to drift: tick the small ones.
+  if (f.rock.size() > 100) return;
+  g.game.vars.levelPending = kFalse;
+  tmrFire_Timer(g.game);
+  try {
+    MoveRocks_Timer(g.game);
+  } catch (const ProgramEnded&) {
+    // A rock of the new level may drift onto the ship: that ends the game as usual.
+  }
+}
+
+constexpr auto kMost = static_cast<std::size_t>(kMaxRockElements);
+INSTANTIATE_TEST_SUITE_P(
+    Captions, LevelCaptionFromAFixture,
+    ::testing::Values(OddLevel{"Play", "1", 5}, OddLevel{"Negative", "-10", 0},
+                      OddLevel{"MinusThree", "-4", 0}, OddLevel{"NaN", "nan", 0},
+                      OddLevel{"Text", "not a number", 4}, OddLevel{"Fraction", "2.5", 6},
+                      OddLevel{"Huge", "1e300", kMost}, OddLevel{"Infinite", "inf", kMost}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace graviks::test
