@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OddLevel{"MinusThree", "-4", 0}, OddLevel{"NaN", "nan", 0},
                       OddLevel{"Text", "not a number", 4}, OddLevel{"Fraction", "2.5", 6},
                       OddLevel{"Huge", "1e300", kMost}, OddLevel{"Infinite", "inf", kMost}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace graviks::test
