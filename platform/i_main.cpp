@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "game/aim/aim.h"
 #include "game/flight/flight.h"
@@ -188,7 +189,11 @@ void Program::handle(const SDL_Event& e) {
     case SDL_QUIT:
       endProgram();
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) damaged_ = true;
+      // A resized window gets new pixels that show nothing yet.
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        damaged_ = true;
+      }
       break;
     case SDL_MOUSEMOTION:
       routeMouseMove(game_, twips(e.motion.x), twips(e.motion.y));
@@ -220,8 +225,17 @@ std::optional<Clock::duration> Program::present() {
   if (!damaged_ && frame == shown_) return std::nullopt;
   const Clock::time_point now = Clock::now();
   if (now < nextPresent_) return nextPresent_ - now;
-  painter_->draw(frame);
-  SDL_RenderPresent(renderer_.get());
+  if (damaged_) {
+    painter_->draw(frame);
+    SDL_RenderPresent(renderer_.get());
+  } else {
+    // The software renderer draws into the window's own pixels, which keep the frame on screen:
+    // only what changed is drawn again and sent to the X server.
+    const std::vector<SDL_Rect> areas = changedAreas(shown_, frame);
+    painter_->draw(frame, areas);
+    SDL_RenderFlush(renderer_.get());
+    SDL_UpdateWindowSurfaceRects(window_.get(), areas.data(), static_cast<int>(areas.size()));
+  }
   if (timing_) timing_->present(now, Clock::now());
   shown_ = std::move(frame);
   damaged_ = false;

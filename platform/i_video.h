@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -52,6 +53,12 @@ std::optional<int> toPixels(float twips);
 // whose place is not a finite number.
 Frame frameOf(const Form1& form, int width, int height);
 
+// Where two frames differ: rectangles inside the output that hold every pixel the two would draw
+// differently, a few nearby boxes merged into one. The whole output when the frames differ in
+// size or in the stacking of what they share, or when most of it changed; nothing when the two
+// look the same.
+std::vector<SDL_Rect> changedAreas(const Frame& before, const Frame& after);
+
 template <typename T, void (*Destroy)(T*)>
 struct SdlDeleter {
   void operator()(T* p) const { Destroy(p); }
@@ -78,6 +85,9 @@ class Painter {
   Frame frameOf(const Form1& form) const;
   // Draws the frame; the caller presents it.
   void draw(const Frame& frame);
+  // Draws only the parts of the frame inside the areas and leaves the rest of the output as it
+  // is; inside them the pixels are those that draw(frame) gives. The caller presents them.
+  void draw(const Frame& frame, std::span<const SDL_Rect> areas);
 
  private:
   struct Caption {
@@ -85,13 +95,28 @@ class Painter {
     TexturePtr texture;
     int w = 0, h = 0;
   };
+  using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
+  struct ScaledRock {
+    int w = 0, h = 0;
+    TexturePtr texture;
+  };
 
+  void drawBackground();
+  void drawItem(const DrawItem& item, const SDL_Rect& output);
   void drawLabel(const DrawItem& item);
   const Caption& caption(std::size_t label, const std::string& text);
+  SDL_Texture* rockOfSize(int w, int h);
 
   SDL_Renderer* renderer_;
-  TexturePtr background_, rock_;
+  TexturePtr background_;
   int backgroundW_ = 0, backgroundH_ = 0;
+  // The rock picture in the pixel format of the renderer's textures, and the sizes it has been
+  // stretched to. A stretched copy drawn unscaled shows the same pixels as stretching at each
+  // draw, and keeps them when a draw is clipped, which stretching through a clip does not.
+  SurfacePtr rock_;
+  Uint32 rockFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+  std::vector<ScaledRock> scaledRocks_;
+  std::size_t nextEviction_ = 0;
   bool ttf_ = false;  // SDL2_ttf is initialised
   FontPtr font_;
   std::string fontError_;

@@ -1,0 +1,198 @@
+// Drawing only what changed between two frames leaves exactly the pixels that drawing the whole
+// frame gives; rocks and the aim line show exactly the pixels that SDL's own stretching and line
+// drawing give.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "assets/assets.h"
+#include "game/state/form.h"
+#include "platform/i_font.h"
+#include "platform/i_video.h"
+
+namespace graviks::platform {
+namespace {
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
+
+constexpr int kWidth = 916, kHeight = 615;
+
+// A software renderer on a surface of the window's size in one pixel format.
+struct Output {
+  explicit Output(Uint32 format)
+      : surface(SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, format)),
+        renderer(SDL_CreateSoftwareRenderer(surface.get())) {}
+
+  bool samePixels(const Output& other) const {
+    SDL_RenderFlush(renderer.get());
+    SDL_RenderFlush(other.renderer.get());
+    return std::memcmp(surface->pixels, other.surface->pixels,
+                       static_cast<std::size_t>(surface->pitch) * kHeight) == 0;
+  }
+
+  SurfacePtr surface;
+  RendererPtr renderer;
+};
+
+// A form with its controls thrown about: anywhere on or partly off the output, of any size the
+// game can give a rock, at any angle of the aim line, with changing captions.
+class Shaker {
+ public:
+  explicit Shaker(unsigned seed) : engine_(seed) {}
+
+  void shake(Form1& f) {
+    if (chance(0.5)) {
+      f.Shape1.left = twips(-40, kWidth + 40);
+      f.Shape1.top = twips(-40, kHeight + 40);
+    }
+    if (chance(0.7)) {
+      f.Line1 = {f.Shape1.left + 247, f.Shape1.top + 247, twips(-100, kWidth + 100),
+                 twips(-100, kHeight + 100)};
+    }
+    for (Shape& shot : f.bullet) {
+      if (chance(0.6)) {
+        shot.left = twips(-20, kWidth + 20);
+        shot.top = twips(-20, kHeight + 20);
+      }
+    }
+    if (chance(0.2)) f.rock.push_back(newRockElement());
+    for (Picture& rock : f.rock) {
+      if (chance(0.1)) rock.visible = !rock.visible;
+      if (chance(0.1)) {
+        const float scale = static_cast<float>(1 << pick(0, 4));
+        rock.width = std::round(2265 / scale);
+        rock.height = std::round(2355 / scale);
+      }
+      if (chance(0.4)) {
+        rock.left = twips(-160, kWidth + 10);
+        rock.top = twips(-160, kHeight + 10);
+      }
+    }
+    if (chance(0.1)) f.Score.caption = std::to_string(pick(0, 100000));
+    if (chance(0.05)) f.rocks.caption = std::to_string(f.rock.size());
+  }
+
+ private:
+  bool chance(double p) { return std::bernoulli_distribution(p)(engine_); }
+  int pick(int from, int to) { return std::uniform_int_distribution<int>(from, to)(engine_); }
+  // A place in twips, often between two pixels.
+  float twips(int fromPixel, int toPixel) {
+    return static_cast<float>(pick(fromPixel * 15, toPixel * 15));
+  }
+
+  std::mt19937 engine_;
+};
+
+class ChangedAreas : public ::testing::TestWithParam<Uint32> {};
+
+TEST_P(ChangedAreas, DrawingThemGivesTheWholeFrame) {
+  Output whole(GetParam()), changes(GetParam());
+  const std::optional<FontFile> font = findFont(kLabelFontFamily, kLabelFontPixels);
+  Painter wholePainter(whole.renderer.get(), font), changesPainter(changes.renderer.get(), font);
+  Form1 form;
+  for (std::size_t i = 0; i < 4; ++i) {
+    form.rock.push_back(newRockElement());
+    form.rock.back().visible = true;
+  }
+  Shaker shaker(7);
+  Frame shown = frameOf(form, kWidth, kHeight);
+  changesPainter.draw(shown);
+  int partial = 0;
+  for (int step = 0; step < 400; ++step) {
+    shaker.shake(form);
+    const Frame frame = frameOf(form, kWidth, kHeight);
+    wholePainter.draw(frame);
+    const std::vector<SDL_Rect> areas = changedAreas(shown, frame);
+    if (areas.size() != 1 || areas[0].w != kWidth || areas[0].h != kHeight) ++partial;
+    changesPainter.draw(frame, areas);
+    ASSERT_TRUE(whole.samePixels(changes)) << "step " << step;
+    shown = frame;
+  }
+  EXPECT_GT(partial, 100);  // most steps drew only a part
+}
+
+TEST_P(ChangedAreas, RockShowsThePictureAsSdlStretchesIt) {
+  Output painted(GetParam()), stretched(GetParam());
+  Painter painter(painted.renderer.get(), std::nullopt);
+  const auto decode = [](std::span<const unsigned char> jpeg) {
+    return SurfacePtr(
+        IMG_Load_RW(SDL_RWFromConstMem(jpeg.data(), static_cast<int>(jpeg.size())), 1));
+  };
+  SDL_Renderer* r = stretched.renderer.get();
+  const SurfacePtr background = decode(assets::backgroundJpeg()), rock = decode(assets::rockJpeg());
+  const TexturePtr backgroundTexture(SDL_CreateTextureFromSurface(r, background.get()));
+  const TexturePtr rockTexture(SDL_CreateTextureFromSurface(r, rock.get()));
+  const SDL_Rect backgroundBox{0, 0, background->w, background->h};
+
+  std::mt19937 engine(11);
+  std::uniform_int_distribution<int> size(1, 320), place(-200, 1000);
+  for (int i = 0; i < 300; ++i) {
+    const DrawItem item{
+        DrawItem::kRock, place(engine), place(engine), size(engine), size(engine), 0, {}};
+    painter.draw(Frame{kWidth, kHeight, {item}});
+    SDL_SetRenderDrawColor(r, 1, 0, 66, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(r);
+    SDL_RenderCopy(r, backgroundTexture.get(), nullptr, &backgroundBox);
+    const SDL_Rect box{item.x, item.y, item.w, item.h};
+    SDL_RenderCopy(r, rockTexture.get(), nullptr, &box);
+    ASSERT_TRUE(painted.samePixels(stretched))
+        << item.w << " x " << item.h << " at " << item.x << ", " << item.y;
+  }
+}
+
+TEST_P(ChangedAreas, AimLineShowsThePixelsOfSdlsLine) {
+  Output painted(GetParam()), drawn(GetParam());
+  Painter painter(painted.renderer.get(), std::nullopt);
+  Painter background(drawn.renderer.get(), std::nullopt);
+  SDL_Renderer* r = drawn.renderer.get();
+  std::mt19937 engine(13);
+  std::uniform_int_distribution<int> near(-400, 1300), far(-(1 << 24), 1 << 24);
+  for (int i = 0; i < 500; ++i) {
+    auto& place = i % 10 == 0 ? far : near;
+    const int x1 = near(engine), y1 = near(engine), x2 = place(engine), y2 = place(engine);
+    const DrawItem line{DrawItem::kAimLine, x1, y1, x2 - x1, y2 - y1, 0, {}};
+    painter.draw(Frame{kWidth, kHeight, {line}});
+    background.draw(Frame{kWidth, kHeight, {}});
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 128, 128, 255, SDL_ALPHA_OPAQUE);
+    SDL_RenderDrawLine(r, x1, y1, x2, y2);
+    ASSERT_TRUE(painted.samePixels(drawn)) << x1 << ", " << y1 << " to " << x2 << ", " << y2;
+  }
+}
+
+// ARGB as in a surface of our own, XRGB as in the window on a 24-bit X server.
+INSTANTIATE_TEST_SUITE_P(Formats, ChangedAreas,
+                         ::testing::Values(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888));
+
+TEST(ChangedAreasOf, FramesThatLookTheSameHaveNone) {
+  Form1 form;
+  const Frame frame = frameOf(form, kWidth, kHeight);
+  EXPECT_TRUE(changedAreas(frame, frame).empty());
+}
+
+TEST(ChangedAreasOf, ANewSizeChangesEverything) {
+  Form1 form;
+  const std::vector<SDL_Rect> areas =
+      changedAreas(frameOf(form, kWidth, kHeight), frameOf(form, 500, 400));
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_EQ(areas[0].w, 500);
+  EXPECT_EQ(areas[0].h, 400);
+}
+
+TEST(ChangedAreasOf, AMovedShotChangesWhereItWasAndWhereItIs) {
+  Form1 form;
+  const Frame before = frameOf(form, kWidth, kHeight);
+  form.bullet[0].left -= 150;  // 10 pixels to the left
+  const std::vector<SDL_Rect> areas = changedAreas(before, frameOf(form, kWidth, kHeight));
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_LT(areas[0].w * areas[0].h, 40 * 40);
+}
+
+}  // namespace
+}  // namespace graviks::platform
