@@ -1,0 +1,121 @@
+// Time to draw one frame with the software renderer into a surface of the window's size and the
+// pixel format of a window on a 24-bit X server: no display needed.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "game/state/counters.h"
+#include "game/state/game.h"
+#include "platform/i_font.h"
+#include "platform/i_video.h"
+#include "platform/random.h"
+
+namespace graviks::platform {
+namespace {
+
+class BenchHost final : public Host {
+ public:
+  float random() override { return source_.next(); }
+  OuterSize outerSize() override { return {13860, 9630}; }
+  void playSound(std::string_view) override {}
+  void messageBox(std::string_view) override {}
+  [[noreturn]] void endProgram() override { std::abort(); }
+
+ private:
+  RandomSource source_;
+};
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
+
+// The window's pixels and a painter drawing into them; the game at level 1 as it starts, with
+// the shots spread over the field as in play.
+struct Output {
+  Output()
+      : surface(SDL_CreateRGBSurfaceWithFormat(0, kClientPixelsWide, kClientPixelsHigh, 32,
+                                               SDL_PIXELFORMAT_RGB888)),
+        renderer(SDL_CreateSoftwareRenderer(surface.get())),
+        painter(renderer.get(), findFont(kLabelFontFamily, kLabelFontPixels)),
+        game(kSoundEdition, host) {
+    Form_Load(game);
+    for (std::size_t s = 0; s < kShots; ++s) {
+      game.form.bullet[s].left = static_cast<float>(1500 + 1400 * s);
+      game.form.bullet[s].top = static_cast<float>(6000 + 100 * s);
+    }
+  }
+
+  // As many visible full-size rocks as asked, strewn over the whole window as a level that
+  // large puts them.
+  void strewRocks(std::int64_t visible) {
+    std::mt19937 engine(2024);
+    std::uniform_real_distribution<float> x(-1000, kClientWidth - 1000);
+    std::uniform_real_distribution<float> y(-1000, kClientHeight - 1000);
+    Form1& f = game.form;
+    f.rock.clear();
+    for (std::int64_t i = 0; i < visible; ++i) {
+      Picture p = newRockElement();
+      p.left = std::round(x(engine));
+      p.top = std::round(y(engine));
+      p.visible = true;
+      f.rock.push_back(p);
+    }
+    f.rocks.caption = text(static_cast<double>(f.rock.size()));
+  }
+
+  void draw(const Frame& frame) {
+    painter.draw(frame);
+    SDL_RenderFlush(renderer.get());
+  }
+
+  SurfacePtr surface;
+  RendererPtr renderer;
+  Painter painter;
+  BenchHost host;
+  Game game;
+};
+
+// The whole frame, as at start-up or after the window was uncovered: at level 1 as it starts,
+// or with `rocks` visible rocks.
+void wholeFrame(benchmark::State& state, std::int64_t rocks) {
+  Output out;
+  if (rocks > 0) out.strewRocks(rocks);
+  const Frame frame = out.painter.frameOf(out.game.form);
+  out.draw(frame);  // the stretched rock is made once
+  for (auto _ : state) out.draw(frame);
+}
+
+// One frame of play at level 1: the ship has flown one step, the aim line with it, and the eight
+// shots one step each. The changed parts are found and drawn, as the window does at each present.
+void changedParts(benchmark::State& state) {
+  Output out;
+  std::vector<Frame> frames;
+  for (int step = 0; step < 2; ++step) {
+    Form1& f = out.game.form;
+    f.Shape1.left += 100;
+    f.Line1.x1 += 100;
+    f.Line1.x2 += 100;
+    for (Shape& shot : f.bullet) shot.left += 150;
+    frames.push_back(out.painter.frameOf(f));
+  }
+  out.draw(frames[0]);
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    const std::size_t next = 1 - shown;
+    const std::vector<SDL_Rect> areas = changedAreas(frames[shown], frames[next]);
+    out.painter.draw(frames[next], areas);
+    SDL_RenderFlush(out.renderer.get());
+    shown = next;
+  }
+}
+
+BENCHMARK_CAPTURE(wholeFrame, Level1, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(wholeFrame, Rocks4096, 4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(changedParts)->Name("changedParts/Level1")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace graviks::platform
+
+BENCHMARK_MAIN();
