@@ -253,6 +253,10 @@ void Program::playSound(std::string_view file) {
 }
 
 void Program::messageBox(std::string_view prompt) {
+  // The box holds up the loop that draws, so what the handlers have changed so far is shown first:
+  // the second level-change box comes over the new level, not the old one.
+  nextPresent_ = {};
+  present();
   showMessageBox(window_.get(), edition_, prompt);
   // The box is modal: what the mouse did to the window meanwhile is dropped, not acted on late.
   SDL_PumpEvents();
