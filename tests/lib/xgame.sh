@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell helpers for tests that run the real programs in windows on an X server of their own and
 # look at them with X tools and screenshots. Source it from a bash script running with
 # `set -euo pipefail`; it makes the folder $work, removed on exit together with everything
@@ -6,7 +7,8 @@
 # A test sets `bin` (the folder of the programs) before calling start_game with a bare name.
 
 # Sanitizer builds: memory that system libraries keep is not the game's leak.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../platform" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../platform" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
 
 sound_title="Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)"
 work=$(mktemp -d)
@@ -44,10 +46,11 @@ wait_for() {
 
 start_x() {
   # Xvfb picks a free display itself and says which on file descriptor 3 once it is ready.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  wait_for 30 grep -q . "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  wait_for 30 grep -qs . "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  DISPLAY=":$(head -n 1 "$work/display")"
+  export DISPLAY
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
@@ -75,8 +78,8 @@ start_game() {
 
 # The program has not ended (a program that has ended stays a zombie until it is waited for).
 game_running() {
-  local pid comm state
-  read -r pid comm state _ 2>/dev/null <"/proc/$game_pid/stat" || return 1
+  local state
+  read -r _ _ state _ 2>/dev/null <"/proc/$game_pid/stat" || return 1
   [ "$state" != Z ]
 }
 
@@ -115,8 +118,17 @@ point_at() { xdotool mousemove $((wx + $1)) $((wy + $2)); }
 
 # --- Screenshots ---------------------------------------------------------------------------------
 
-# Takes a screenshot of the whole screen into $work/${1:-shot}.png.
-shoot() { xwd -root -silent | convert xwd:- "$work/${1:-shot}.png"; }
+# Takes a screenshot of the whole screen into $work/${1:-shot}.png. A window that goes away while
+# the screen is read can spoil a try; the next one is taken at once.
+shoot() {
+  local try
+  for try in 1 2 3; do
+    xwd -root -silent >"$work/screen.xwd" 2>"$work/xwd.err" &&
+      convert "xwd:$work/screen.xwd" "$work/${1:-shot}.png" 2>>"$work/xwd.err" && return 0
+  done
+  echo "no screenshot after $try tries: $(cat "$work/xwd.err")" >&2
+  return 1
+}
 
 # The colour of pixel (x, y) of the client area in the last screenshot, as "R G B".
 pixel() {
