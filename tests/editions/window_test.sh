@@ -185,6 +185,8 @@ run_openbox() {
     fail "the window's title is $(xprop -id "$wid" _NET_WM_NAME)"
   ((top + bottom >= 9)) ||
     fail "openbox's frame ($left $right $top $bottom) is too thin to tell whether the game counts it"
+  wait_for 60 has_window "${program[$edition]}" ||
+    fail "the rock never reached the ship: the outer size the game reads leaves out the frame"
   close_box "${program[$edition]}"
   expect_exit_0 "closing the game-over box"
 
