@@ -97,7 +97,7 @@ for t in rocks:100 shots:15 ship:10; do
   row "$name timer: 99th-percentile lateness" "<= 2" "$(prog "${name}_late_p99_ms")" ms 'v <= 2'
   row "$name timer: ticks missed in 10 s" "0" "$(prog "${name}_missed")" "" 'v == 0'
 done
-row "ticks of one timer within half an interval after a 1 s stall" "1" "$(prog burst)" "" 'v == 1'
+row "most ticks of a timer in half an interval after stall" "1" "$(prog burst)" "" 'v == 1'
 
 echo "--- $failed figure(s) missed their target"
 exit $((failed > 0))
