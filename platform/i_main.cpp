@@ -38,6 +38,7 @@ class SdlSession {
     // The window's pixels go straight to the X server rather than through an OpenGL texture: on a
     // machine without a graphics card that costs a third of the time per frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    ignoreMessagesToGoneWindows();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
     if (std::optional<std::string> why = missingDisplay()) {
       SDL_Quit();
