@@ -246,10 +246,16 @@ run_level_boxes() {
   close_box Graviks
   # The game goes on: a mouse move releases the field and the right button fires shot 1. The
   # pointer stays clear of the new level's rocks, one of which now lies in the top-left corner.
+  # Input that comes while the game is still getting back from the box is dropped on purpose, so
+  # the move and the press are made again until a shot leaves.
   wait_for 20 eval '! has_window Graviks' || fail "the second box did not close"
-  point_at 300 60
-  xdotool click 3
-  wait_for 20 eval 'shoot && ! shot_parked 1' || fail "no shot after the level change"
+  local try
+  for try in 1 2 3 4 5; do
+    point_at $((300 + try)) 60
+    xdotool click 3
+    if wait_for 3 eval 'shoot && ! shot_parked 1'; then break; fi
+    ((try < 5)) || fail "no shot after the level change"
+  done
   [ "$(region_sum "${level_label[@]}")" = "$level2" ] || fail "the label Level changed again"
   close_game
 }
