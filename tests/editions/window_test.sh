@@ -120,12 +120,12 @@ on_ray() {
 # flight at least twice, freezing the game while each screenshot is taken. Each sighting must lie
 # on the ray from the ship's centre through the aim line's tip, farther along than the one before. A shot that leaves the field before it is seen twice is fired again.
 check_shot_along_aim_line() {
-  local tip=$1 attempt frame corner along previous sightings
+  local tip=$1 attempt corner along previous sightings
   for attempt in 1 2 3 4 5; do
     xdotool click 1
     previous=0
     sightings=0
-    for frame in $(seq 1 40); do
+    for _ in $(seq 1 40); do
       kill -STOP "$game_pid"
       shoot
       kill -CONT "$game_pid"

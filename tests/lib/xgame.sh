@@ -118,13 +118,13 @@ point_at() { xdotool mousemove $((wx + $1)) $((wy + $2)); }
 
 # --- Screenshots ---------------------------------------------------------------------------------
 
-# Takes a screenshot of the whole screen into $work/${1:-shot}.png. A window that goes away while
-# the screen is read can spoil a try; the next one is taken at once.
+# Takes a screenshot of the whole screen into $work/shot.png. A window that goes away while the
+# screen is read can spoil a try; the next one is taken at once.
 shoot() {
   local try
   for try in 1 2 3; do
     xwd -root -silent >"$work/screen.xwd" 2>"$work/xwd.err" &&
-      convert "xwd:$work/screen.xwd" "$work/${1:-shot}.png" 2>>"$work/xwd.err" && return 0
+      convert "xwd:$work/screen.xwd" "$work/shot.png" 2>>"$work/xwd.err" && return 0
   done
   echo "no screenshot after $try tries: $(cat "$work/xwd.err")" >&2
   return 1
@@ -154,10 +154,10 @@ bright_share() {
     -threshold 25% -format '%[fx:mean]' info:
 }
 
-# A checksum of the pixels of a part of the client area in screenshot $5 (default shot):
-# X Y W H [NAME]. Equal sums, equal pictures.
+# A checksum of the pixels of a part of the client area in the last screenshot: X Y W H. Equal
+# sums, equal pictures.
 region_sum() {
-  convert "$work/${5:-shot}.png" -crop "$3x$4+$((wx + $1))+$((wy + $2))" +repage -depth 8 rgb:- |
+  convert "$work/shot.png" -crop "$3x$4+$((wx + $1))+$((wy + $2))" +repage -depth 8 rgb:- |
     md5sum | cut -d' ' -f1
 }
 
