@@ -29,7 +29,7 @@ declare -A fly_button=([sound]=3 [silent]=1)
 # The last shot gone after a left click on a rock and then a press of the fire button.
 declare -A last_shot_after_rock_click=([sound]=2 [silent]=1)
 
-# Client-area pixels of the start-up layout: the ship's centre, and the label Level.
+# Client-area pixels of the start-up layout: the ship's centre, and the labels Level and Kills.
 ship_x=472.5
 ship_y=288.5
 level_label=(872 584 33 25)
@@ -72,7 +72,7 @@ close_game() {
   expect_exit_0 "closing the window"
 }
 
-# --- 1. Gameplay in the sound edition ------------------------------------------------------------
+# --- Gameplay in the sound edition ---------------------------------------------------------------
 
 # The pixel farthest from the ship's centre in the aim line's colour, within 60 pixels: the aim
 # line's tip, as "X Y" in pixels of the client area.
@@ -118,7 +118,8 @@ on_ray() {
 
 # check_shot_along_aim_line "TIP_X TIP_Y": fires with the left button and catches the shot in
 # flight at least twice, freezing the game while each screenshot is taken. Each sighting must lie
-# on the ray from the ship's centre through the aim line's tip, farther along than the one before. A shot that leaves the field before it is seen twice is fired again.
+# on the ray from the ship's centre through the aim line's tip, farther along than the one before.
+# A shot that leaves the field before it is seen twice is fired again.
 check_shot_along_aim_line() {
   local tip=$1 attempt corner along previous sightings
   for attempt in 1 2 3 4 5; do
@@ -138,7 +139,7 @@ check_shot_along_aim_line() {
       along=$(on_ray $tip $corner) ||
         fail "the shot at ($corner) is not on the aim line's ray from the ship through ($tip)"
       awk -v a="$along" -v b="$previous" 'BEGIN { exit !(a > b) }' ||
-        fail "the shot at ($corner), $along pixels along the aim line, is not farther than before ($previous)"
+        fail "the shot at ($corner), $along pixels along the aim line, is not past $previous"
       previous=$along
       sightings=$((sightings + 1))
       ((sightings < 2)) || return 0
@@ -155,7 +156,7 @@ run_play() {
   # The aim line points from the ship's centre towards the pointer, 50 pixels long.
   point_at 100 40
   wait_for 20 eval 'shoot && aim_line_points_at 100 40' ||
-    fail "the aim line's tip is at (${tip:-nowhere}), not at ($ideal), 50 pixels from the ship towards the pointer"
+    fail "the aim line's tip is at (${tip:-nowhere}), not 50 pixels towards the pointer ($ideal)"
   # The aim line's tip, to a fraction of a pixel.
   check_shot_along_aim_line "$ideal"
   # The rock spans pixels 533 to 684 across and 200 to 357 down. A right press just past its far
@@ -166,7 +167,7 @@ run_play() {
   expect_exit_0 "closing the game-over box"
 }
 
-# --- 2. Both editions under a window manager -----------------------------------------------------
+# --- Both editions under a window manager --------------------------------------------------------
 
 run_openbox() {
   local edition=$1
@@ -211,7 +212,8 @@ run_openbox() {
   # The fly button flies the ship to the pointer and fires nothing.
   point_at 350 450
   xdotool click "${fly_button[$edition]}"
-  wait_for 20 eval 'shoot && ! ship_at_start' || fail "button ${fly_button[$edition]} did not fly the ship"
+  wait_for 20 eval 'shoot && ! ship_at_start' ||
+    fail "button ${fly_button[$edition]} did not fly the ship"
   shot_parked $((last + 1)) || fail "button ${fly_button[$edition]} fired"
   # Flying to just past the rock's far side ends the game.
   point_at 686 280
@@ -240,7 +242,8 @@ run_level_boxes() {
     fail "the label Level changed before the first box was closed"
   xdotool key --window "$found" Return
   # "Next Level Loaded" comes once the window shows level 2.
-  wait_for 30 eval 'shoot && [ "$(region_sum "${level_label[@]}")" != "$level1" ] && has_window Graviks' ||
+  wait_for 30 eval 'shoot && [ "$(region_sum "${level_label[@]}")" != "$level1" ] &&
+    has_window Graviks' ||
     fail "no second box over a window that shows the new level"
   level2=$(region_sum "${level_label[@]}")
   close_box Graviks
@@ -260,7 +263,7 @@ run_level_boxes() {
   close_game
 }
 
-# --- 3. Sound ------------------------------------------------------------------------------------
+# --- Sound ---------------------------------------------------------------------------------------
 
 # A small piece lies 300 pixels to the right of the ship, on its row (pixels 767 to 800 across):
 # one shot there vaporises it. The shot takes over 0.3 s to get there, so the firing sound has
@@ -279,7 +282,7 @@ fire_at_the_piece() {
     fail "the shot never hit the piece"
 }
 
-# The recording holds exactly the firing sound and then the hit sound, and silence around them.
+# The recording holds exactly the firing sound and then the hit sound, and silence besides.
 heard_fire_then_hit() {
   local verdict=3
   local end=$((SECONDS + 30))
@@ -308,7 +311,7 @@ run_sounds() {
   fi
 }
 
-# --- 5. The installed programs -------------------------------------------------------------------
+# --- The installed programs ----------------------------------------------------------------------
 
 run_installed() {
   local build=$bin prefix=$work/prefix
