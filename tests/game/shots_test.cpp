@@ -2,6 +2,7 @@
 // carry the shot on and split or vaporise the rock.
 #include "game/shots/shots.h"
 
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -335,6 +336,27 @@ TEST_P(CrowdedField, HitsExactlyAsVisitingEveryRock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CrowdedField, ::testing::Values(1, 2, 3, 4, 5, 6));
+
+// Shots that have flown out of all reason: a corner that is NaN or infinite hits nothing, and
+// must not keep the other shots from their hits.
+TEST(CrowdedFieldWithStrayShots, HitsExactlyAsVisitingEveryRock) {
+  LoadedGame skipping;
+  LoadedGame visiting;
+  for (Game* g : {&skipping.game, &visiting.game}) {
+    crowd(*g, 7);
+    g->form.bullet[0].left = std::numeric_limits<float>::quiet_NaN();
+    g->form.bullet[3].top = std::numeric_limits<float>::infinity();
+    g->form.bullet[5].left = -std::numeric_limits<float>::infinity();
+  }
+  for (int tick = 0; tick < 60; ++tick) {
+    skipping.game.vars.levelPending = kFalse;
+    visiting.game.vars.levelPending = kFalse;
+    tmrFire_Timer(skipping.game);
+    tmrFireVisitingEveryRock(visiting.game);
+    ASSERT_EQ(stateText(skipping.game), stateText(visiting.game)) << "tick " << tick;
+  }
+  EXPECT_NE(skipping.game.form.Score.caption, "0");
+}
 
 using SilentShots = SilentGameTest;
 
