@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-gfx-dev
   libfontconfig-dev libx11-dev fonts-dejavu-core libjpeg-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils x11-apps imagemagick openbox
+  xvfb xdotool x11-utils x11-apps imagemagick openbox desktop-file-utils
 )
 
 missing=()

@@ -43,7 +43,7 @@ Samples toPcm(const std::vector<double>& wave, double peak) {
 }
 
 void putText(std::vector<unsigned char>& out, std::string_view text) {
-  out.insert(out.end(), text.begin(), text.end());
+  for (const char c : text) out.push_back(static_cast<unsigned char>(c));
 }
 
 // Wave files are little-endian whatever machine writes them.
