@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The sound edition on unusual devices, in a window on an X server of the test's own.
+#
+#   no-sound-device: SDL knows no such audio driver. The game plays silently: shots fly, nothing
+#     is recorded, and closing the window ends it with status 0.
+#   window-sizes: under openbox the window is made tiny (100 x 100), huge (4000 x 3000, beyond the
+#     screen), minimised, restored and given its usual size back. Through it all the program runs
+#     and its timers tick (its timing log shows drift ticks in every phase); afterwards the pointer
+#     still aims and fires, and closing the window ends it with status 0. Where the rocks go in
+#     such windows is checked exactly through the headless driver (reliability.FieldBounds).
+#
+# Usage: devices_test.sh CASE PROGRAM_DIR X_CLOSE
+set -euo pipefail
+
+case_name=$1
+bin=$2
+x_close=$3
+# shellcheck source=../lib/xgame.sh
+source "$(dirname "$0")/../lib/xgame.sh"
+
+# The ship waits left of the field, where no rock reaches it: the game never ends by itself.
+fixture=$work/ship-aside.fixture
+echo "set ship left -600" >"$fixture"
+
+# Opens the sound edition's window with the fixture and extra environment; sets wid, wx, wy.
+open_game() {
+  start_game Graviks-Sound GRAVIKS_TEST_FIXTURE="$fixture" "$@"
+  find_window "$sound_title"
+  wid=$found
+  wait_for 30 eval "xwininfo -id $wid | grep -q IsViewable" || fail "the window is not shown"
+  locate_client "$wid"
+}
+
+# A press of the fire button sends shot $1 (fired in turn from 0) off its parked place.
+fire_shot() {
+  point_at 600 300
+  xdotool click 1
+  wait_for 20 eval "shoot && ! shot_parked $1" || fail "shot $1 was not fired"
+}
+
+close_game() {
+  game_running || fail "$1: the program ended"
+  "$x_close" "$wid"
+  expect_exit_0 "$1: closing the window"
+}
+
+run_no_sound_device() {
+  start_x
+  open_game SDL_AUDIODRIVER=nosuchdriver
+  fire_shot 0
+  fire_shot 1
+  close_game "no sound device"
+  [ ! -e "$work/audio.raw" ] || fail "something was recorded without a sound device"
+}
+
+# The client area's size as "W x H" pixels.
+client_size() {
+  xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w " x " h}'
+}
+
+is_viewable() { xwininfo -id "$wid" | grep -q IsViewable; }
+
+# Drift ticks handled from wall time $1 to $2 (nanoseconds), from the timing log, whose first
+# line gives the steady clock and the wall clock read together.
+drift_ticks_between() {
+  awk -v from="$1" -v to="$2" '
+    $1 == "clock" { offset = $3 - $2 }
+    $1 == "T" && $2 == 0 && $4 + offset >= from && $4 + offset < to { n++ }
+    END { print n + 0 }' "$work/timing.log"
+}
+
+run_window_sizes() {
+  start_x
+  start_openbox
+  open_game GRAVIKS_TIMING_LOG="$work/timing.log"
+  local phases=(
+    "tiny|xdotool windowsize $wid 100 100|[ \"\$(client_size)\" = '100 x 100' ]"
+    "huge|xdotool windowsize $wid 4000 3000|[ \"\$(client_size)\" = '4000 x 3000' ]"
+    "minimised|xdotool windowminimize $wid|! is_viewable"
+    "restored|xdotool windowmap $wid; xdotool windowactivate $wid|is_viewable"
+    "usual|xdotool windowsize $wid 916 615|[ \"\$(client_size)\" = '916 x 615' ]"
+  )
+  local marks=() phase label action reached
+  for phase in "${phases[@]}"; do
+    IFS='|' read -r label action reached <<<"$phase"
+    eval "$action"
+    wait_for 20 eval "$reached" || fail "$label: the window did not become so ($(client_size))"
+    marks+=("$label $(date +%s%N)")
+    # Two seconds of play in this state: twenty drift ticks.
+    sleep 2
+    game_running || fail "$label: the program ended"
+  done
+  marks+=("end $(date +%s%N)")
+  locate_client "$wid"
+  fire_shot 0
+  close_game "after the window sizes"
+  # The log is complete once the program has ended.
+  local i from to ticks
+  for ((i = 0; i + 1 < ${#marks[@]}; ++i)); do
+    read -r label from <<<"${marks[i]}"
+    read -r _ to <<<"${marks[i + 1]}"
+    ticks=$(drift_ticks_between "$from" "$to")
+    echo "$label: $ticks drift ticks"
+    # Generous: only a stopped timer falls this far short.
+    ((ticks >= 5)) || fail "$label: only $ticks drift ticks in two seconds"
+  done
+}
+
+case "$case_name" in
+  no-sound-device) run_no_sound_device ;;
+  window-sizes) run_window_sizes ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "PASS: $case_name"
