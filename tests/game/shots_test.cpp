@@ -314,13 +314,9 @@ void crowd(Game& game, int seed) {
   }
 }
 
-class CrowdedField : public ::testing::TestWithParam<int> {};
-
-TEST_P(CrowdedField, HitsExactlyAsVisitingEveryRock) {
-  LoadedGame skipping;
-  LoadedGame visiting;
-  crowd(skipping.game, GetParam());
-  crowd(visiting.game, GetParam());
+// Sixty shot ticks, one game skipping rocks and the other visiting every rock, compared after
+// each tick.
+void expectSameSixtyTicks(LoadedGame& skipping, LoadedGame& visiting) {
   for (int tick = 0; tick < 60; ++tick) {
     // The player moves the mouse after every level change, so the hits go on.
     skipping.game.vars.levelPending = kFalse;
@@ -333,6 +329,16 @@ TEST_P(CrowdedField, HitsExactlyAsVisitingEveryRock) {
   }
   // The field was busy: pieces were hit.
   EXPECT_NE(skipping.game.form.Score.caption, "0");
+}
+
+class CrowdedField : public ::testing::TestWithParam<int> {};
+
+TEST_P(CrowdedField, HitsExactlyAsVisitingEveryRock) {
+  LoadedGame skipping;
+  LoadedGame visiting;
+  crowd(skipping.game, GetParam());
+  crowd(visiting.game, GetParam());
+  expectSameSixtyTicks(skipping, visiting);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CrowdedField, ::testing::Values(1, 2, 3, 4, 5, 6));
@@ -348,14 +354,7 @@ TEST(CrowdedFieldWithStrayShots, HitsExactlyAsVisitingEveryRock) {
     g->form.bullet[3].top = std::numeric_limits<float>::infinity();
     g->form.bullet[5].left = -std::numeric_limits<float>::infinity();
   }
-  for (int tick = 0; tick < 60; ++tick) {
-    skipping.game.vars.levelPending = kFalse;
-    visiting.game.vars.levelPending = kFalse;
-    tmrFire_Timer(skipping.game);
-    tmrFireVisitingEveryRock(visiting.game);
-    ASSERT_EQ(stateText(skipping.game), stateText(visiting.game)) << "tick " << tick;
-  }
-  EXPECT_NE(skipping.game.form.Score.caption, "0");
+  expectSameSixtyTicks(skipping, visiting);
 }
 
 using SilentShots = SilentGameTest;
