@@ -12,8 +12,9 @@ namespace graviks {
 // window too small to hold the field cannot freeze the level change.
 inline constexpr int kMaxMovesPerComparison = 10000;
 
-// The most rock elements a level change sets up (level 1048573); no game gets near it.
-inline constexpr std::int64_t kMaxRockElements = 1 << 20;
+// The most rock elements a level change sets up (level 65533, far past the 16-bit boundary and
+// any level play reaches): it bounds the memory and the time a level change can take.
+inline constexpr std::int64_t kMaxRockElements = 1 << 16;
 
 // Level L + 1 with L + 4 full-size rocks, the level bonus, and a field that waits for the
 // player's next mouse move.

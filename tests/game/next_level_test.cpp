@@ -313,7 +313,8 @@ TEST_P(LevelCaptionFromAFixture, KeepsTheArrayAndItsCounterTogether) {
   NextLevel(g.game);
   EXPECT_EQ(f.rock.size(), GetParam().elements);
   EXPECT_EQ(f.rocks.caption, std::to_string(GetParam().elements));
-  // A field of a million rocks packed into the window takes ages to drift: tick the small ones.
+  // A field of tens of thousands of rocks packed into the window is slow to drift: tick the small
+  // ones.
   if (f.rock.size() > 100) return;
   g.game.vars.levelPending = kFalse;
   tmrFire_Timer(g.game);
