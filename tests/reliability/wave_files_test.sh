@@ -9,6 +9,8 @@
 #
 # Usage: wave_files_test.sh PROGRAM_DIR X_CLOSE SOUNDS_HEARD
 set -euo pipefail
+# A command that fails without a message of its own still says where.
+trap 'echo "wave_files_test.sh: line $LINENO: a command failed (status $?)" >&2' ERR
 
 # Root reads a file whatever its mode. Give that up, so that an unreadable file is unreadable.
 if [ "$(id -u)" -eq 0 ] && [ -z "${GRAVIKS_DAC_DROPPED:-}" ]; then
