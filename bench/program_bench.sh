@@ -164,7 +164,7 @@ one_run() {
       exit 1
     }
     sleep 0.05
-    wid=$(xwininfo -root -tree | grep -F '"Zorvex' | awk '{print $1}' | head -n 1)
+    wid=$(xwininfo -root -tree | awk 'index($0, "\"Zorvex") && !id { id = $1 } END { print id }')
   done
   local info wx wy
   info=$(xwininfo -id "$wid")

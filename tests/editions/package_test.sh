@@ -21,9 +21,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = graviks ] || fail "the package is called $(field Package)"
 [ "$(field Version)" = 1.06 ] || fail "the package's version is $(field Version)"
 [ "$(field Section)" = games ] || fail "the package's section is $(field Section)"
+# Each reader below has the whole text: one that quits at its first match could kill the writer
+# with SIGPIPE, and pipefail would count that as a failure.
+depends=$(field Depends)
 for library in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 \
   libsdl2-gfx-1.0-0 libfontconfig1; do
-  field Depends | grep -q "\b$library\b" || fail "the package does not depend on $library: $(field Depends)"
+  grep -q "\b$library\b" <<<"$depends" || fail "the package does not depend on $library: $depends"
 done
 
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/files"
@@ -35,11 +38,11 @@ done
 
 dpkg-deb -x "$deb" "$work/root"
 for program in Graviks-Sound Graviks; do
-  ! readelf -S "$work/root/usr/bin/$program" | grep -q '\.debug_info' ||
-    fail "/usr/bin/$program is not stripped"
+  sections=$(readelf -S "$work/root/usr/bin/$program")
+  ! grep -q '\.debug_info' <<<"$sections" || fail "/usr/bin/$program is not stripped"
 done
-"$work/root/usr/bin/Graviks-Sound" --version | grep -qx "Graviks Version 1.06" ||
+grep -qx "Graviks Version 1.06" <<<"$("$work/root/usr/bin/Graviks-Sound" --version)" ||
   fail "the packaged Graviks-Sound does not tell its version"
-"$work/root/usr/bin/Graviks" --version | grep -qx "Graviks Version 1.0" ||
+grep -qx "Graviks Version 1.0" <<<"$("$work/root/usr/bin/Graviks" --version)" ||
   fail "the packaged Graviks does not tell its version"
 echo "PASS: $(basename "$deb")"

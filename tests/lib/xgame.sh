@@ -25,6 +25,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A command that fails without a message of its own still says where, inside functions too.
+set -E
+trap 'echo "${BASH_SOURCE[0]##*/}: line $LINENO: a command failed (status $?)" >&2' ERR
+
 fail() {
   echo "FAIL: $*" >&2
   for f in "$work"/game.out "$work"/game.err; do
@@ -95,7 +99,9 @@ expect_exit_0() {
 
 # The id of the first window named exactly $1, if there is one.
 window_named() {
-  xwininfo -root -tree | grep -F "\"$1\": (" | awk '{print $1}' | head -n 1
+  # awk reads the whole tree: a reader that quits early could kill xwininfo with SIGPIPE, and
+  # pipefail would count that as a failure.
+  xwininfo -root -tree | awk -v name="\"$1\": (" 'index($0, name) && !id { id = $1 } END { print id }'
 }
 
 has_window() { [ -n "$(window_named "$1")" ]; }
@@ -105,6 +111,9 @@ find_window() {
   wait_for 60 has_window "$1" || fail "no window titled '$1'"
   found=$(window_named "$1")
 }
+
+# Whether window $1 is mapped and shown.
+viewable() { [[ $(xwininfo -id "$1") == *IsViewable* ]]; }
 
 # Sets wx and wy to the screen position of the client area of window $1.
 locate_client() {
@@ -133,9 +142,9 @@ shoot() {
 
 # The colour of pixel (x, y) of the client area in the last screenshot, as "R G B".
 pixel() {
-  local hex
-  hex=$(convert "$work/shot.png" -crop "1x1+$((wx + $1))+$((wy + $2))" -depth 8 txt:- |
-    grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1)
+  local hex txt
+  txt=$(convert "$work/shot.png" -crop "1x1+$((wx + $1))+$((wy + $2))" -depth 8 txt:-)
+  hex=$(grep -o -m 1 '#[0-9A-Fa-f]\{6\}' <<<"$txt")
   echo "$((16#${hex:1:2})) $((16#${hex:3:2})) $((16#${hex:5:2}))"
 }
 

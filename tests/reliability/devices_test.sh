@@ -27,7 +27,7 @@ open_game() {
   start_game Graviks-Sound GRAVIKS_TEST_FIXTURE="$fixture" "$@"
   find_window "$sound_title"
   wid=$found
-  wait_for 30 eval "xwininfo -id $wid | grep -q IsViewable" || fail "the window is not shown"
+  wait_for 30 viewable "$wid" || fail "the window is not shown"
   locate_client "$wid"
 }
 
@@ -58,8 +58,6 @@ client_size() {
   xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w " x " h}'
 }
 
-is_viewable() { xwininfo -id "$wid" | grep -q IsViewable; }
-
 # Drift ticks handled from wall time $1 to $2 (nanoseconds), from the timing log, whose first
 # line gives the steady clock and the wall clock read together.
 drift_ticks_between() {
@@ -76,8 +74,8 @@ run_window_sizes() {
   local phases=(
     "tiny|xdotool windowsize $wid 100 100|[ \"\$(client_size)\" = '100 x 100' ]"
     "huge|xdotool windowsize $wid 4000 3000|[ \"\$(client_size)\" = '4000 x 3000' ]"
-    "minimised|xdotool windowminimize $wid|! is_viewable"
-    "restored|xdotool windowmap $wid; xdotool windowactivate $wid|is_viewable"
+    "minimised|xdotool windowminimize $wid|! viewable $wid"
+    "restored|xdotool windowmap $wid; xdotool windowactivate $wid|viewable $wid"
     "usual|xdotool windowsize $wid 916 615|[ \"\$(client_size)\" = '916 x 615' ]"
   )
   local marks=() phase label action reached

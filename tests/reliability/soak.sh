@@ -30,7 +30,7 @@ start_game Graviks-Sound GRAVIKS_TEST_FIXTURE="$work/soak.fixture" \
   GRAVIKS_TIMING_LOG="$work/timing.log"
 find_window "$sound_title"
 wid=$found
-wait_for 30 eval "xwininfo -id $wid | grep -q IsViewable" || fail "the window is not shown"
+wait_for 30 viewable "$wid" || fail "the window is not shown"
 locate_client "$wid"
 
 resident_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$game_pid/status"; }

@@ -9,8 +9,6 @@
 #
 # Usage: wave_files_test.sh PROGRAM_DIR X_CLOSE SOUNDS_HEARD
 set -euo pipefail
-# A command that fails without a message of its own still says where.
-trap 'echo "wave_files_test.sh: line $LINENO: a command failed (status $?)" >&2' ERR
 
 # Root reads a file whatever its mode. Give that up, so that an unreadable file is unreadable.
 if [ "$(id -u)" -eq 0 ] && [ -z "${GRAVIKS_DAC_DROPPED:-}" ]; then
@@ -36,7 +34,8 @@ good() { cp "$2" "$1"; }
 # The first half of a good file: its header announces more data than there is.
 truncated() { head -c $(($(stat -c %s "$2") / 2)) "$2" >"$1"; }
 # Compressed picture data: bytes with no structure to speak of, the same on every run.
-random_bytes() { tail -c +2001 "$here/../../assets/background.jpg" | head -c 20000 >"$1"; }
+# tail reads all that head writes: a reader that quits early could kill the writer with SIGPIPE.
+random_bytes() { head -c 22000 "$here/../../assets/background.jpg" | tail -c 20000 >"$1"; }
 directory() { mkdir "$1"; }
 fifo() { mkfifo "$1"; }
 unreadable() {
@@ -88,7 +87,7 @@ run() {
     GRAVIKS_TIMING_LOG="$dir/timing.log" SDL_DISKAUDIOFILE="$dir/audio.raw"
   find_window "$sound_title"
   local wid=$found
-  wait_for 30 eval "xwininfo -id $wid | grep -q IsViewable" || fail "$label: no window shown"
+  wait_for 30 viewable "$wid" || fail "$label: no window shown"
   locate_client "$wid"
   local shot
   for shot in 1 2 3 4; do
