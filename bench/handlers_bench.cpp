@@ -2,31 +2,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <random>
 
+#include "bench/rock_field.h"
 #include "game/aim/aim.h"
 #include "game/flight/flight.h"
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"
-#include "game/state/counters.h"
-#include "platform/random.h"
 
 namespace graviks {
 namespace {
 
-class BenchHost final : public Host {
- public:
-  float random() override { return source_.next(); }
-  OuterSize outerSize() override { return outer; }
-  void playSound(std::string_view) override {}
-  void messageBox(std::string_view) override {}
-  [[noreturn]] void endProgram() override { std::abort(); }
-
-  OuterSize outer;
-
- private:
-  RandomSource source_;
-};
+using bench::BenchHost;
+using bench::strewRocks;
 
 // A field of `visible` rocks as thick on the ground as level 1's four, in a window grown to hold
 // them, with as many hidden elements beside them as play leaves. The ship stands in a clear
@@ -36,20 +23,8 @@ struct Field {
     Form_Load(game);
     const double scale = std::sqrt(static_cast<double>(visible) / 4);
     host.outer = {static_cast<float>(13860 * scale), static_cast<float>(9630 * scale)};
-    std::mt19937 engine(2024);
-    std::uniform_real_distribution<float> x(3000, host.outer.width - 2400);
-    std::uniform_real_distribution<float> y(3000, host.outer.height - 3400);
     Form1& f = game.form;
-    f.rock.clear();
-    for (std::int64_t i = 0; i < visible; ++i) {
-      Picture p = newRockElement();
-      p.left = std::round(x(engine));
-      p.top = std::round(y(engine));
-      p.visible = true;
-      f.rock.push_back(p);
-      f.rock.push_back(newRockElement());  // a vaporised piece's hidden twin
-    }
-    f.rocks.caption = text(static_cast<double>(f.rock.size()));
+    strewRocks(f, visible, {3000, host.outer.width - 2400, 3000, host.outer.height - 3400}, 1);
     f.Shape1.left = 100;
     f.Shape1.top = 100;
     for (std::size_t s = 0; s < kShots; ++s) {

@@ -3,31 +3,16 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
-#include "game/state/counters.h"
+#include "bench/rock_field.h"
 #include "game/state/game.h"
 #include "platform/i_font.h"
 #include "platform/i_video.h"
-#include "platform/random.h"
 
 namespace graviks::platform {
 namespace {
-
-class BenchHost final : public Host {
- public:
-  float random() override { return source_.next(); }
-  OuterSize outerSize() override { return {13860, 9630}; }
-  void playSound(std::string_view) override {}
-  void messageBox(std::string_view) override {}
-  [[noreturn]] void endProgram() override { std::abort(); }
-
- private:
-  RandomSource source_;
-};
 
 using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
 
@@ -50,19 +35,8 @@ struct Output {
   // As many visible full-size rocks as asked, strewn over the whole window as a level that
   // large puts them.
   void strewRocks(std::int64_t visible) {
-    std::mt19937 engine(2024);
-    std::uniform_real_distribution<float> x(-1000, kClientWidth - 1000);
-    std::uniform_real_distribution<float> y(-1000, kClientHeight - 1000);
-    Form1& f = game.form;
-    f.rock.clear();
-    for (std::int64_t i = 0; i < visible; ++i) {
-      Picture p = newRockElement();
-      p.left = std::round(x(engine));
-      p.top = std::round(y(engine));
-      p.visible = true;
-      f.rock.push_back(p);
-    }
-    f.rocks.caption = text(static_cast<double>(f.rock.size()));
+    bench::strewRocks(game.form, visible, {-1000, kClientWidth - 1000, -1000, kClientHeight - 1000},
+                      0);
   }
 
   void draw(const Frame& frame) {
@@ -73,7 +47,7 @@ struct Output {
   SurfacePtr surface;
   RendererPtr renderer;
   Painter painter;
-  BenchHost host;
+  bench::BenchHost host;
   Game game;
 };
 

@@ -1,0 +1,54 @@
+// What the benchmarks share: a host that hears and shows nothing, and fields of rocks strewn at
+// places drawn from a fixed seed, so that every run measures the same field.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+
+#include "game/state/counters.h"
+#include "game/state/game.h"
+#include "platform/random.h"
+
+namespace graviks::bench {
+
+class BenchHost final : public Host {
+ public:
+  float random() override { return source_.next(); }
+  OuterSize outerSize() override { return outer; }
+  void playSound(std::string_view) override {}
+  void messageBox(std::string_view) override {}
+  [[noreturn]] void endProgram() override { std::abort(); }
+
+  OuterSize outer{13860, 9630};  // the start-up window's
+
+ private:
+  RandomSource source_;
+};
+
+// The part of the window where rocks' top left corners may fall, in twips.
+struct Strewing {
+  float leftFrom, leftTo, topFrom, topTo;
+};
+
+// Replaces the rock array with `visible` full-size rocks strewn over `where`, each followed by
+// `hiddenEach` hidden elements (the twins that vaporised pieces leave), and sets the rocks
+// caption to match.
+inline void strewRocks(Form1& f, std::int64_t visible, Strewing where, int hiddenEach) {
+  std::mt19937 engine(2024);
+  std::uniform_real_distribution<float> x(where.leftFrom, where.leftTo);
+  std::uniform_real_distribution<float> y(where.topFrom, where.topTo);
+  f.rock.clear();
+  for (std::int64_t i = 0; i < visible; ++i) {
+    Picture p = newRockElement();
+    p.left = std::round(x(engine));
+    p.top = std::round(y(engine));
+    p.visible = true;
+    f.rock.push_back(p);
+    for (int h = 0; h < hiddenEach; ++h) f.rock.push_back(newRockElement());
+  }
+  f.rocks.caption = text(static_cast<double>(f.rock.size()));
+}
+
+}  // namespace graviks::bench
