@@ -27,12 +27,19 @@
 #include <vector>
 
 #include "platform/i_sound.h"
+#include "tests/lib/recording.h"
 
 namespace graviks {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using recording::compareMix;
+using recording::Frame;
+using recording::Frames;
+using recording::readFile;
+using recording::recordedFrames;
+using recording::Verdict;
 
 constexpr int kRate = 44100;
 constexpr std::uintmax_t kSizeCap = std::uintmax_t{64} << 20;
@@ -119,50 +126,20 @@ void bigWave(const fs::path& file, std::uintmax_t fileSize, const Samples& start
   fs::resize_file(file, fileSize);
 }
 
-Samples readRecording(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  Samples samples(bytes.size() / 4 * 2);  // whole frames only: the driver may be mid-write
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                           static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-  }
-  return samples;
+// Stereo samples, left and right interleaved, as frames.
+Frames framesOf(const Samples& stereo) {
+  Frames frames;
+  for (std::size_t i = 0; i + 1 < stereo.size(); i += 2)
+    frames.push_back({stereo[i], stereo[i + 1]});
+  return frames;
 }
 
-struct Verdict {
-  enum class State { kMatch, kWaiting, kWrong } state;
-  std::string why;
-};
-
-// Whether the recording is exactly the expected sounds, each started at or after the one before
-// and mixed over silence, followed by 0.1 s of silence. Each sound is placed where the recording
-// first differs from the sounds placed before it; whatever is left over must be silence.
-Verdict compare(const Samples& recording, const std::vector<Samples>& sounds) {
-  using State = Verdict::State;
-  std::vector<int> rest(recording.begin(), recording.end());
-  std::size_t from = 0;
-  std::size_t end = 0;
-  for (std::size_t k = 0; k < sounds.size(); ++k) {
-    std::size_t start = from;
-    while (start < rest.size() && rest[start] == 0) ++start;
-    start -= start % 2;  // the frame's left sample
-    if (start >= rest.size()) return {State::kWaiting, "sound " + std::to_string(k) + " not heard"};
-    if (start + sounds[k].size() > rest.size()) {
-      return {State::kWaiting, "sound " + std::to_string(k) + " not heard to its end"};
-    }
-    for (std::size_t i = 0; i < sounds[k].size(); ++i) rest[start + i] -= sounds[k][i];
-    from = start;
-    end = std::max(end, start + sounds[k].size());
-  }
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] != 0) {
-      return {State::kWrong, "sample " + std::to_string(i) + " of the recording is off by " +
-                                 std::to_string(rest[i]) + " from the expected sounds"};
-    }
-  }
-  if (rest.size() < end + kRate / 10 * 2) return {State::kWaiting, "no silence after the sounds"};
-  return {State::kMatch, ""};
+// Whether the recording is exactly the expected sounds, sample for sample: each started at or
+// after the one before and mixed over silence, followed by 0.1 s of silence.
+Verdict compare(const fs::path& recording, const std::vector<Samples>& sounds) {
+  std::vector<Frames> expected;
+  for (const Samples& sound : sounds) expected.push_back(framesOf(sound));
+  return compareMix(recordedFrames(readFile(recording).value_or("")), expected, 0);
 }
 
 // Runs step, and ends the whole test program should it not come back within 10 s: a player that
@@ -240,7 +217,7 @@ class WavePlayerTest : public ::testing::Test {
   ::testing::AssertionResult heard(const std::vector<Samples>& sounds) const {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     for (;;) {
-      const Verdict verdict = compare(readRecording(recording_), sounds);
+      const Verdict verdict = compare(recording_, sounds);
       if (verdict.state == Verdict::State::kMatch) return ::testing::AssertionSuccess();
       if (verdict.state == Verdict::State::kWrong || std::chrono::steady_clock::now() > deadline) {
         return ::testing::AssertionFailure() << verdict.why;
@@ -253,10 +230,9 @@ class WavePlayerTest : public ::testing::Test {
   int loudestOnceAtLeast(int floor) const {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     for (;;) {
-      const Samples recording = readRecording(recording_);
       int loudest = 0;
-      for (std::size_t i = 0; i < recording.size(); i += 2) {
-        loudest = std::max<int>(loudest, recording[i]);
+      for (const Frame f : recordedFrames(readFile(recording_).value_or(""))) {
+        loudest = std::max(loudest, f.left);
       }
       if (loudest >= floor || std::chrono::steady_clock::now() > deadline) return loudest;
       std::this_thread::sleep_for(10ms);
@@ -478,7 +454,7 @@ TEST_F(WavePlayerTest, WithoutADeviceIsSilentAndLeavesTheSoundSystemAsFound) {
   play("test-hit.wav");
   EXPECT_TRUE(heard({kHit}));
   // The first device was closed: nothing after it went into its recording.
-  EXPECT_EQ(compare(readRecording(first), {kFire}).state, Verdict::State::kMatch);
+  EXPECT_EQ(compare(first, {kFire}).state, Verdict::State::kMatch);
 }
 
 }  // namespace
