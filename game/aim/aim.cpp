@@ -11,12 +11,12 @@ namespace {
 void fire(Game& game) {
   GameState& v = game.vars;
   const Line& line = game.form.Line1;
-  const std::int16_t n = v.nextShot;
+  const auto n = static_cast<std::size_t>(v.nextShot);
   v.shotStepX[n] = static_cast<float>(static_cast<double>(line.x2 - line.x1) / 5);
   v.shotStepY[n] = static_cast<float>(static_cast<double>(line.y2 - line.y1) / 5);
   game.form.bullet[n].left = line.x2;
   game.form.bullet[n].top = line.y2;
-  v.nextShot = static_cast<std::int16_t>(n + 1);
+  v.nextShot = static_cast<std::int16_t>(v.nextShot + 1);
   if (game.edition.sounds) game.host.playSound("fire.wav");
   if (v.nextShot > 7) v.nextShot = 0;
 }

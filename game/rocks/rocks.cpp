@@ -13,7 +13,7 @@ namespace {
 
 // Moves rock i one drift step with slot k and puts it back inside the field's edges. The edge
 // rules run top, left, bottom, right; each sees what the ones before it stored.
-void drift(Game& game, Picture& r, int k) {
+void drift(Game& game, Picture& r, std::size_t k) {
   double& a = game.vars.driftTableA[k];
   double& b = game.vars.driftTableB[k];
   r.left = static_cast<float>(r.left + a / r.width);
@@ -63,7 +63,7 @@ void moveRocks(Game& game, bool useGrid) {
   for (v.rockIndex = 0; v.rockIndex <= last; ++v.rockIndex) {
     const std::int64_t i = v.rockIndex;
     if (game.form.rock[static_cast<std::size_t>(i)].visible) {
-      const int k = v.driftIndex;
+      const auto k = static_cast<std::size_t>(v.driftIndex);
       drift(game, game.form.rock[static_cast<std::size_t>(i)], k);
       if (grid) {
         const auto& rocks = game.form.rock;
@@ -91,7 +91,7 @@ void moveRocksComparingAllPairs(Game& game) {
   moveRocks(game, false);
 }
 
-void bounceRock(Game& game, std::int64_t i, int slot) {
+void bounceRock(Game& game, std::int64_t i, std::size_t slot) {
   GameState& v = game.vars;
   double& a = v.driftTableA[slot];
   double& b = v.driftTableB[slot];

@@ -1,6 +1,7 @@
 // The rock field: drift, edge and rock-to-rock bounces, and the end of the game.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "game/state/game.h"
@@ -13,7 +14,7 @@ void MoveRocks_Timer(Game& game);
 void moveRocksComparingAllPairs(Game& game);
 
 // Turns drift slot `slot` of rock i away from every visible rock it overlaps, in index order.
-void bounceRock(Game& game, std::int64_t i, int slot);
+void bounceRock(Game& game, std::int64_t i, std::size_t slot);
 
 // Fields with more visible rocks than this find overlaps through a grid.
 inline constexpr std::size_t kGridFrom = 24;

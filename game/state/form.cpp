@@ -46,7 +46,7 @@ Form1::Form1()
   Shape1.width = 495;
   Shape1.height = 495;
   Line1 = {7080, 4320, 6480, 4320};
-  for (int i = 0; i < kShots; ++i) {
+  for (std::size_t i = 0; i < kShots; ++i) {
     bullet[i].left = static_cast<float>(3840 + 120 * i);
     bullet[i].top = 8880;
     bullet[i].width = 135;

@@ -16,7 +16,7 @@ void Form_Load(Game& game) {
   // All sixteen draws come first, then the tables are built from them.
   std::array<float, kDriftSlots> r{};
   for (float& x : r) x = game.host.random();
-  for (int i = 0; i < kDriftSlots; ++i) {
+  for (std::size_t i = 0; i < kDriftSlots; ++i) {
     const double a = std::floor(static_cast<double>(r[i]) * 100000 + 1);
     v.driftTableA[i] = a;
     v.driftTableB[i] = std::sqrt(a * a + 10000000000.0);

@@ -51,22 +51,23 @@ TEST(Dump, StartUpStateWithItsKeysInOrder) {
   EXPECT_EQ(dump["edition"], "sound");
   EXPECT_EQ(dump["title"], "Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)");
   EXPECT_EQ(dump["intervals"], ordered_json::parse(R"({"rocks":100,"shots":15,"ship":10})"));
-  EXPECT_EQ(dump["outer"], json::parse("[13860,9630]"));
-  EXPECT_EQ(dump["ship"], json::parse("[6840,4080,495,495]"));
-  EXPECT_EQ(dump["line"], json::parse("[7080,4320,6480,4320]"));
-  EXPECT_EQ(dump["bullets"], json::parse("[[3840,8880],[3960,8880],[4080,8880],[4200,8880],"
-                                         "[4320,8880],[4440,8880],[4560,8880],[4680,8880]]"));
-  EXPECT_EQ(dump["rocks"], json::parse("[[0,0,2265,2355,1],[120,6240,2265,2355,1],"
-                                       "[11400,0,2265,2355,1],[11520,6240,2265,2355,1]]"));
+  EXPECT_EQ(dump["outer"], ordered_json::parse("[13860,9630]"));
+  EXPECT_EQ(dump["ship"], ordered_json::parse("[6840,4080,495,495]"));
+  EXPECT_EQ(dump["line"], ordered_json::parse("[7080,4320,6480,4320]"));
+  EXPECT_EQ(dump["bullets"],
+            ordered_json::parse("[[3840,8880],[3960,8880],[4080,8880],[4200,8880],"
+                                "[4320,8880],[4440,8880],[4560,8880],[4680,8880]]"));
+  EXPECT_EQ(dump["rocks"], ordered_json::parse("[[0,0,2265,2355,1],[120,6240,2265,2355,1],"
+                                               "[11400,0,2265,2355,1],[11520,6240,2265,2355,1]]"));
   EXPECT_EQ(
       dump["captions"],
       ordered_json::parse(R"({"rocks":"4","Ghosts":"0","Score":"0","Kills":"0","Level":"1"})"));
   EXPECT_EQ(dump["levelPending"], 0);
   EXPECT_EQ(dump["nextShot"], 0);
-  EXPECT_EQ(dump["shotStepX"], json::parse("[0,0,0,0,0,0,0,0]"));
-  EXPECT_EQ(dump["shotStepY"], json::parse("[0,0,0,0,0,0,0,0]"));
-  EXPECT_EQ(dump["flightTarget"], json::parse("[7087.5,4327.5]"));
-  EXPECT_EQ(dump["flightStep"], json::parse("[0,0]"));
+  EXPECT_EQ(dump["shotStepX"], ordered_json::parse("[0,0,0,0,0,0,0,0]"));
+  EXPECT_EQ(dump["shotStepY"], ordered_json::parse("[0,0,0,0,0,0,0,0]"));
+  EXPECT_EQ(dump["flightTarget"], ordered_json::parse("[7087.5,4327.5]"));
+  EXPECT_EQ(dump["flightStep"], ordered_json::parse("[0,0]"));
   EXPECT_EQ(dump["draws"], 16);
 }
 

@@ -167,7 +167,7 @@ TEST_F(Drift, SlotsAreTakenInTheOrderOfTheVisibleRocks) {
   for (int k = 0; k < 16; ++k) setSlot(k, 100.0 * (k + 1), 0);  // slot k: k + 1 twips across
   MoveRocks_Timer(game);
   // Visible rocks 0 1 2 4 5 ... 19 take slots 0 1 2 3 4 ... 15 0 1 2.
-  int slot = 0;
+  std::size_t slot = 0;
   for (std::size_t i = 0; i < 20; ++i) {
     if (i == 3) continue;
     EXPECT_EQ(rock(i).left, static_cast<float>(200 + 600 * i + slot + 1)) << i;

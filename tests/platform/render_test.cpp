@@ -271,10 +271,10 @@ TEST_F(Render, ControlsStackFromShipToLabels) {
       {"a shot lies under the second rock", rockAt(1, shotX, shotY), 260, 596,
        [](const Image& f, const Image& r) { return showsRock(f, 260, 596, r); }},
       {"a shot lies under a rock created in play",
-       [&](Form1& f) {
+       [place = rockAt(4, shotX, shotY)](Form1& f) {
          f.rock.push_back(newRockElement());
          f.rock.back().visible = true;
-         rockAt(4, shotX, shotY)(f);
+         place(f);
        },
        260, 596, [](const Image& f, const Image& r) { return showsRock(f, 260, 596, r); }},
       {"a label covers a rock", rockAt(3, labelX, labelY), 660, 596,
