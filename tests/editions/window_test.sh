@@ -60,12 +60,6 @@ frame_extents() {
   xprop -id "$wid" _NET_FRAME_EXTENTS | grep -o '= .*' | tr -d '=,' | awk 'NF == 4'
 }
 
-# Waits for the message box titled with the program's name and closes it with its OK key.
-close_box() {
-  find_window "$1"
-  xdotool key --window "$found" Return
-}
-
 # Closes the game's window as the window manager's close button does; the program ends with 0.
 close_game() {
   "$x_close" "$wid"
@@ -240,7 +234,7 @@ run_level_boxes() {
   shoot
   [ "$(region_sum "${level_label[@]}")" = "$level1" ] ||
     fail "the label Level changed before the first box was closed"
-  xdotool key --window "$found" Return
+  close_box Graviks
   # "Next Level Loaded" comes once the window shows level 2.
   wait_for 30 eval 'shoot && [ "$(region_sum "${level_label[@]}")" != "$level1" ] &&
     has_window Graviks' ||

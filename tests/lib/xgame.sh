@@ -112,6 +112,14 @@ find_window() {
   found=$(window_named "$1")
 }
 
+# Waits for a message box titled $1 and closes it with its OK key, once the box is shown, as a
+# player would.
+close_box() {
+  find_window "$1"
+  wait_for 30 viewable "$found" || fail "the box '$1' was never shown"
+  xdotool key --window "$found" Return
+}
+
 # Whether window $1 is mapped and shown.
 viewable() { [[ $(xwininfo -id "$1") == *IsViewable* ]]; }
 

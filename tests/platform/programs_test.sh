@@ -131,8 +131,7 @@ run_game_over() {
   start_x
   start_game "$program"
   find_window "$title"
-  find_window "$program"
-  xdotool key --window "$found" Return
+  close_box "$program"
   expect_exit_0 "closing the game-over box"
 }
 
