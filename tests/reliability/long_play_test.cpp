@@ -28,6 +28,15 @@
 namespace graviks {
 namespace {
 
+// GCC and clang tell an AddressSanitizer build each its own way.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 struct GameOver {};
 
 // The outside world, as little of it as play needs: nothing is kept, so memory stays flat.
@@ -226,9 +235,9 @@ TEST_P(LongPlay, OneHundredLevelsFromTheStart) {
     ASSERT_TRUE(bot.turn()) << "level " << bot.level() << ": " << bot.broken;
     if (residentAtLevel10 == 0 && bot.level() >= 10) residentAtLevel10 = residentBytes();
   }
-#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer holds freed memory back for a while
-  EXPECT_LT(residentBytes() - residentAtLevel10, 4L << 20) << "memory grew in play";
-#endif
+  if (!kAddressSanitizer) {  // it holds freed memory back for a while
+    EXPECT_LT(residentBytes() - residentAtLevel10, 4L << 20) << "memory grew in play";
+  }
 }
 
 // Level 4093 late in its course, as a fixture puts it: 32 762 elements, the last four of them
