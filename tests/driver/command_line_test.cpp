@@ -176,6 +176,38 @@ TEST(Script, EverySetForm) {
   EXPECT_EQ(d["outer"], json::parse("[1500,1600]"));
 }
 
+// Every decimal is a number, rounded to the nearest double: past the doubles' range that is an
+// infinity or a zero, and a single-precision property rounds again.
+TEST(Script, DecimalsBeyondTheDoublesRoundToInfinityOrZero) {
+  const Outcome run = runScript(
+      "set flight 1e400 -1e400 1e-400 +5\nset ship left 1e39\nset ship top -4.9e-324\n"
+      "set drift 0 4.9e-324 1e308\ndump\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json d = lastDump(run);
+  EXPECT_EQ(d["flightTarget"], json::parse(R"(["inf","-inf"])"));
+  EXPECT_EQ(d["flightStep"], json::parse("[0,5]"));
+  EXPECT_EQ(d["ship"][0], "inf");
+  EXPECT_EQ(d["ship"][1], 0);
+  EXPECT_EQ(d["driftA"][0], 4.9e-324);
+  EXPECT_EQ(d["driftB"][0], 1e308);
+}
+
+// A line with two bad words names the first, whichever compiler built the driver.
+TEST(BadLines, NameTheFirstBadWord) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"move a b", "'a' is not a number"},
+      {"down 1 y z", "'y' is not a number"},
+      {"outer p q", "'p' is not a number"},
+      {"set flight 1 r s t", "'r' is not a number"},
+      {"set drift 0 +-1 u", "'+-1' is not a number"},
+  };
+  for (const auto& [line, message] : cases) {
+    const Outcome run = runScript(std::string(line) + "\n");
+    EXPECT_EQ(run.status, 2) << line;
+    EXPECT_EQ(run.err, std::string("graviks-headless: line 1: ") + message + "\n") << line;
+  }
+}
+
 TEST(Script, SetRocksRemovesTheElementsAboveTheCount) {
   const Outcome run = runScript("set rocks 2\ndump\nset rocks 0\ndump\nset levelPending 0\ndump\n");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -278,6 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         // not a number
         "move a 1", "move 1 b", "move 0x10 1", "move 1e 1", "down x 1 2", "tick rocks x",
         "tick rocks 1.5", "outer 1 inf", "outer nan 1", "set ship left 1,5", "set drift 0 1 -",
+        "move +-1 1", "move 1 +", "move 1 1e400e",
         // index or value out of range
         "tick rocks -1", "set bullet 8 left 1", "set bullet -1 top 1", "set nextShot 8",
         "set nextShot -1", "set shotStep 8 1 1", "set drift 16 1 1", "set drift -1 1 1",

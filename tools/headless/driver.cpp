@@ -76,14 +76,19 @@ class Driver {
     if (cmd == "tick") return tick(words);
     if (cmd == "move") {
       expectWords(words, 3, "move X Y");
-      return routeMouseMove(game_, parseSingle(words[1]), parseSingle(words[2]));
+      // Word by word, so that an error names the first bad one.
+      const float x = parseSingle(words[1]);
+      const float y = parseSingle(words[2]);
+      return routeMouseMove(game_, x, y);
     }
     if (cmd == "down") {
       expectWords(words, 4, "down B X Y");
       const auto button = static_cast<std::int16_t>(
           parseWhole(words[1], "button", std::numeric_limits<std::int16_t>::min(),
                      std::numeric_limits<std::int16_t>::max()));
-      return routeMouseDown(game_, button, parseSingle(words[2]), parseSingle(words[3]));
+      const float x = parseSingle(words[2]);
+      const float y = parseSingle(words[3]);
+      return routeMouseDown(game_, button, x, y);
     }
     if (cmd == "click-rock") {
       expectWords(words, 2, "click-rock I");

@@ -1,9 +1,13 @@
 #include "tools/headless/script.h"
 
+#include <locale.h>
+
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <string>
 
 #include "game/state/counters.h"
 
@@ -49,19 +53,24 @@ std::string quoted(std::string_view word) {
   return "'" + std::string(word) + "'";
 }
 
-// A decimal number: digits with an optional sign, fraction and exponent.
+// A decimal number: digits with an optional sign, fraction and exponent, rounded to the nearest
+// double as any decimal is, so one beyond the doubles' range becomes an infinity or a zero.
 double parseNumber(std::string_view word) {
   const bool looksDecimal =
       !word.empty() && word.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
   double v = 0;
   if (looksDecimal) {
     const char* first = word.data();
-    if (*first == '+') ++first;
-    auto [end, ec] = std::from_chars(first, word.data() + word.size(), v);
-    if (ec == std::errc::result_out_of_range) {
-      throw BadLine{quoted(word) + " is out of range"};
+    const char* last = word.data() + word.size();
+    if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
+    auto [end, ec] = std::from_chars(first, last, v);
+    if (end == last && ec == std::errc::result_out_of_range) {
+      // from_chars leaves the value alone here; strtod rounds it, in the C locale whatever the
+      // program's own.
+      static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+      return strtod_l(std::string(first, last).c_str(), nullptr, c);
     }
-    if (ec == std::errc() && end == word.data() + word.size()) return v;
+    if (ec == std::errc() && end == last) return v;
   }
   throw BadLine{quoted(word) + " is not a number"};
 }
