@@ -71,6 +71,7 @@ void moveRocks(Game& game, bool useGrid) {
         for (const std::uint32_t j : grid->movedAndOverlapping(index)) {
           turnSlot(v.driftTableA[k], v.driftTableB[k], rocks[j], rocks[index]);
         }
+        v.otherRockIndex = last + 1;  // where the loop over every other rock ends
       } else {
         bounceRock(game, i, k);
       }

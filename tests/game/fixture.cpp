@@ -139,7 +139,8 @@ std::string stateText(const Game& game) {
       << v.flightStepX << ' ' << v.flightStepY << '\n';
   values(out, "driftTableA", v.driftTableA);
   values(out, "driftTableB", v.driftTableB);
-  out << "driftIndex " << v.driftIndex << '\n';
+  out << "driftIndex " << v.driftIndex << "\nloop counters " << v.rockIndex << ' '
+      << v.otherRockIndex << ' ' << v.shotIndex << ' ' << v.rockLoopIndex << '\n';
   return out.str();
 }
 
