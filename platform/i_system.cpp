@@ -32,6 +32,7 @@ std::optional<int> handleArguments(const Edition& edition, std::span<const char*
   if (args.size() == 1 && arg == "--version") {
     out << edition.productName << '\n'
         << "Version " << edition.version << '\n'
+        << "File version " << edition.fileVersion << '\n'
         << edition.description << '\n';
     if (!edition.comment.empty()) out << edition.comment << '\n';
     return 0;

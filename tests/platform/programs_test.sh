@@ -36,8 +36,9 @@ expect() {
 
 run_cli() {
   local sound=$bin/Graviks-Sound silent=$bin/Graviks
-  expect 0 out "Graviks Version 1.06" "1.06" "It's Graviks" "Keep fire.wav and hit.wav" -- "$sound" --version
-  expect 0 out "Graviks Version 1.0" "It's Graviks" -- "$silent" --version
+  expect 0 out "Graviks Version 1.06" "File version 1.06" "It's Graviks" \
+    "Keep fire.wav and hit.wav" -- "$sound" --version
+  expect 0 out "Graviks Version 1.0" "File version 1.00" "It's Graviks" -- "$silent" --version
   grep -qi "wav" "$work/out" && fail "the silent edition's version tells of wave files"
   expect 0 out "Usage: Graviks-Sound" -- "$sound" --help
   expect 0 out "Usage: Graviks " -- "$silent" --help
