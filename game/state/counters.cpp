@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace graviks {
 
@@ -19,11 +18,12 @@ double number(const Label& label) {
 }
 
 std::string text(double v) {
-  if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) {
-    return std::to_string(static_cast<long long>(v));
-  }
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  if (v == 0) return "0";  // minus zero too
+  // Plain decimals, never an exponent: the shortest digits that read back as the same double.
+  // The longest, for the smallest doubles, take some 330 characters.
+  char buf[400];
+  const auto format = std::isfinite(v) ? std::chars_format::fixed : std::chars_format::general;
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, format);
   return std::string(buf, ec == std::errc() ? end : buf);
 }
 

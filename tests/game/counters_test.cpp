@@ -29,7 +29,10 @@ INSTANTIATE_TEST_SUITE_P(Values, CounterText,
                                            TextCase{9600, "9600"}, TextCase{32768, "32768"},
                                            TextCase{-5, "-5"}, TextCase{2.5, "2.5"},
                                            TextCase{1132.5, "1132.5"},
-                                           TextCase{123456789012, "123456789012"}));
+                                           TextCase{123456789012, "123456789012"},
+                                           TextCase{1e15, "1000000000000000"},
+                                           TextCase{1e22, "10000000000000000000000"},
+                                           TextCase{-2.5e-7, "-0.00000025"}));
 
 TEST(CounterText, NegativeZeroIsWrittenAsZero) {
   EXPECT_EQ(text(-0.0), "0");
