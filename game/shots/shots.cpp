@@ -131,6 +131,12 @@ void shotTick(Game& game, bool skipAhead) {
   // pass therefore visits only the rocks reshaped so far; from that rock on, and once its shot
   // has hit and been carried on, it goes straight to the next rock that holds the shot. A skipped
   // rock would not have been hit, so the result is the same as visiting every rock.
+  if (v.levelPending != kFalse) {
+    // No pair is tested: the first shot's pass ends at its first rock, or at once with none.
+    v.shotIndex = 0;
+    v.rockLoopIndex = 0;
+    return;
+  }
   std::array<std::int64_t, kShots> from{};
   if (skipAhead) from = firstRocksHolding(f, counterIndex(number(f.rocks) - 1));
   std::vector<std::int64_t> reshaped;  // rocks hit in this tick, in index order

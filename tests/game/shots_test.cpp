@@ -341,6 +341,22 @@ TEST_P(CrowdedField, HitsExactlyAsVisitingEveryRock) {
   expectSameSixtyTicks(skipping, visiting);
 }
 
+// While a level waits for the player, the shots fly on and both ways of ticking stop at the
+// first rock of the first shot's pass, wherever the rocks holding a shot lie.
+TEST_P(CrowdedField, WhileALevelWaitsEndsAsVisitingEveryRock) {
+  LoadedGame skipping;
+  LoadedGame visiting;
+  for (Game* g : {&skipping.game, &visiting.game}) {
+    crowd(*g, GetParam());
+    g->vars.levelPending = kTrue;
+  }
+  for (int tick = 0; tick < 10; ++tick) {
+    tmrFire_Timer(skipping.game);
+    tmrFireVisitingEveryRock(visiting.game);
+    ASSERT_EQ(stateText(skipping.game), stateText(visiting.game)) << "tick " << tick;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, CrowdedField, ::testing::Values(1, 2, 3, 4, 5, 6));
 
 // Shots that have flown out of all reason: a corner that is NaN or infinite hits nothing, and
