@@ -150,7 +150,7 @@ TEST(Script, EverySetForm) {
       "set rocks 6\n"
       "set rock 5 left 11\nset rock 5 top 12\nset rock 5 width 13\nset rock 5 height 14\n"
       "set rock 5 visible 1\nset rock 0 visible 0\n"
-      "set caption Score 12 and 34\nset caption Ghosts 3\nset caption Kills 7\n"
+      "set caption Score 12 and 34\nset caption Ghosts 3 \t\nset caption Kills 7\n"
       "set caption Level 4090\n"
       "set levelPending 5\nset nextShot 7\nset shotStep 2 1.5 -2\n"
       "set flight 16777217 2 3 4\nset drift 15 7 8\nouter 1500 1600\n"
@@ -163,7 +163,7 @@ TEST(Script, EverySetForm) {
   EXPECT_EQ(d["rocks"], json::parse("[[0,0,2265,2355,0],[120,6240,2265,2355,1],"
                                     "[11400,0,2265,2355,1],[11520,6240,2265,2355,1],"
                                     "[0,0,2265,2355,0],[11,12,13,14,1]]"));
-  EXPECT_EQ(d["captions"], json::parse(R"({"rocks":"6","Ghosts":"3","Score":"12 and 34",)"
+  EXPECT_EQ(d["captions"], json::parse(R"({"rocks":"6","Ghosts":"3 \t","Score":"12 and 34",)"
                                        R"("Kills":"7","Level":"4090"})"));
   EXPECT_EQ(d["levelPending"], -1);
   EXPECT_EQ(d["nextShot"], 7);

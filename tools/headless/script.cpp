@@ -158,11 +158,9 @@ void applySet(Game& game, const std::vector<std::string_view>& words, std::strin
                    : words[2] == "Level" ? &f.Level
                                          : nullptr;
     if (label == nullptr) throw BadLine{"unknown caption " + quoted(words[2])};
-    // The text is the rest of the line from its first word on.
+    // The text is the rest of the line from its first word on, spaces after it included.
     const auto start = static_cast<std::size_t>(words[3].data() - line.data());
-    std::string_view rest = line.substr(start);
-    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-    label->caption = std::string(rest);
+    label->caption = std::string(line.substr(start));
     return;
   }
   if (what == "levelPending") {
