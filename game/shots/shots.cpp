@@ -126,17 +126,18 @@ void shotTick(Game& game, bool skipAhead) {
     shot.top = shot.top + v.shotStepY[static_cast<std::size_t>(v.shotIndex)];
   }
 
-  // A rock that holds no shot as the hit phase begins can only come to hold one through a hit
-  // of this tick, which reshapes it or creates it. Below the first rock that held its shot, a
-  // pass therefore visits only the rocks reshaped so far; from that rock on, and once its shot
-  // has hit and been carried on, it goes straight to the next rock that holds the shot. A skipped
-  // rock would not have been hit, so the result is the same as visiting every rock.
   if (v.levelPending != kFalse) {
     // No pair is tested: the first shot's pass ends at its first rock, or at once with none.
     v.shotIndex = 0;
     v.rockLoopIndex = 0;
     return;
   }
+
+  // A rock that holds no shot as the hit phase begins can only come to hold one through a hit
+  // of this tick, which reshapes it or creates it. Below the first rock that held its shot, a
+  // pass therefore visits only the rocks reshaped so far; from that rock on, and once its shot
+  // has hit and been carried on, it goes straight to the next rock that holds the shot. A skipped
+  // rock would not have been hit, so the result is the same as visiting every rock.
   std::array<std::int64_t, kShots> from{};
   if (skipAhead) from = firstRocksHolding(f, counterIndex(number(f.rocks) - 1));
   std::vector<std::int64_t> reshaped;  // rocks hit in this tick, in index order
