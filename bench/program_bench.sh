@@ -76,7 +76,8 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 wall_ns() { date +%s%N; }
 
 start_x() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
+    2>"$work/xvfb.log" &
   xvfb_pid=$!
   local end=$((SECONDS + 30))
   until grep -q . "$work/display" 2>/dev/null; do

@@ -31,7 +31,7 @@ trap 'echo "${BASH_SOURCE[0]##*/}: line $LINENO: a command failed (status $?)" >
 
 fail() {
   echo "FAIL: $*" >&2
-  for f in "$work"/game.out "$work"/game.err; do
+  for f in "$work"/game.out "$work"/game.err "$work"/xvfb.log "$work"/openbox.log; do
     [ -s "$f" ] && { echo "--- $(basename "$f"):"; cat "$f"; } >&2
   done
   exit 1
@@ -50,12 +50,18 @@ wait_for() {
 # --- X server and window manager ----------------------------------------------------------------
 
 start_x() {
-  # Xvfb picks a free display itself and says which on file descriptor 3 once it is ready.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  # Xvfb picks a free display itself and says which on file descriptor 3 once it is ready. By
+  # default an X server resets itself whenever its last client leaves, and a client that comes
+  # during the reset may be turned away: the tests' short-lived X tools leave all the time.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_for 30 grep -qs . "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   DISPLAY=":$(head -n 1 "$work/display")"
   export DISPLAY
+  # Once a client of ours is served, so is the game.
+  wait_for 30 eval 'xprop -root >/dev/null 2>&1' ||
+    fail "Xvfb on $DISPLAY serves no client: $(cat "$work/xvfb.log")"
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
