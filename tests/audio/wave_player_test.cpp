@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/i_sound.h"
+#include "tests/lib/files.h"
 #include "tests/lib/recording.h"
 
 namespace graviks {
@@ -37,9 +38,9 @@ namespace fs = std::filesystem;
 using recording::compareMix;
 using recording::Frame;
 using recording::Frames;
-using recording::readFile;
 using recording::recordedFrames;
 using recording::Verdict;
+using test_files::readFile;
 
 constexpr int kRate = 44100;
 constexpr std::uintmax_t kSizeCap = std::uintmax_t{64} << 20;

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/driver/run.h"
+#include "tests/lib/files.h"
 
 namespace graviks::driver_test {
 namespace {
@@ -20,18 +20,14 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> scenarioNames() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(GRAVIKS_SCENARIOS)) {
-    if (entry.path().extension() == ".script") names.push_back(entry.path().stem().string());
+  for (const fs::path& script : test_files::scriptsIn(GRAVIKS_SCENARIOS)) {
+    names.push_back(script.stem().string());
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 
 std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return test_files::readFile(path).value_or("");
 }
 
 // The first word of `line` and the rest after the blanks that follow it.

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/lib/files.h"
 #include "tests/lib/recording.h"
 
 using namespace graviks::recording;
+using graviks::test_files::readFile;
 
 int main(int argc, char** argv) {
   if (argc < 3) {

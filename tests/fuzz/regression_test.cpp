@@ -5,32 +5,27 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/fuzz/harness.h"
+#include "tests/lib/files.h"
 
 namespace graviks::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The scripts of a folder as the tests' parameters: their paths.
 std::vector<std::string> scriptsIn(const fs::path& folder) {
   std::vector<std::string> paths;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() == ".script") paths.push_back(entry.path().string());
-  }
-  std::sort(paths.begin(), paths.end());
+  for (const fs::path& script : test_files::scriptsIn(folder)) paths.push_back(script.string());
   return paths;
 }
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return test_files::readFile(path).value_or("");
 }
 
 std::string nameOf(const ::testing::TestParamInfo<std::string>& info) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace graviks::recording {
 namespace {
@@ -26,12 +24,6 @@ Frame clip(Frame f) {
 }
 
 }  // namespace
-
-std::optional<std::string> readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string{std::istreambuf_iterator<char>(in), {}};
-}
 
 Frames recordedFrames(std::string_view bytes) {
   Frames frames(bytes.size() / 4);

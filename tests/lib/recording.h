@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +18,6 @@ struct Frame {
   bool operator==(const Frame&) const = default;
 };
 using Frames = std::vector<Frame>;
-
-// The file's bytes, or nothing when it cannot be read.
-std::optional<std::string> readFile(const std::filesystem::path& file);
 
 // Whole frames only: the driver may be in the middle of writing one.
 Frames recordedFrames(std::string_view bytes);

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/lib/files.h"
 #include "tests/lib/recording.h"
 
 using namespace graviks::recording;
+using graviks::test_files::readFile;
 
 namespace {
 
