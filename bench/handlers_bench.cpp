@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "bench/rock_field.h"
-#include "game/aim/aim.h"
+#include "game/aim/aim_line.h"
+#include "game/aim/orders.h"
 #include "game/flight/flight.h"
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"

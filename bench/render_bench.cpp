@@ -8,8 +8,8 @@
 
 #include "bench/rock_field.h"
 #include "game/state/game.h"
-#include "platform/i_font.h"
-#include "platform/i_video.h"
+#include "platform/sdl/i_font.h"
+#include "platform/sdl/i_video.h"
 
 namespace graviks::platform {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "game/state/counters.h"
 #include "game/state/game.h"
-#include "platform/random.h"
+#include "game/state/random.h"
 
 namespace graviks::bench {
 

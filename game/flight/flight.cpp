@@ -1,7 +1,7 @@
 #include "game/flight/flight.h"
 
-#include "game/aim/aim.h"
-#include "game/aim/heading.h"
+#include "game/aim/aim_line.h"
+#include "game/state/heading.h"
 
 namespace graviks {
 

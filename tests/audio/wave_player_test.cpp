@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/i_sound.h"
+#include "platform/sdl/i_sound.h"
 #include "tests/lib/files.h"
 #include "tests/lib/recording.h"
 

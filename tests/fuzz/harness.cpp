@@ -9,7 +9,7 @@
 #include "editions/edition.h"
 #include "game/state/counters.h"
 #include "tools/headless/driver.h"
-#include "tools/headless/script.h"
+#include "script/script.h"
 
 namespace graviks::fuzz {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "game/aim/aim.h"
+#include "game/aim/orders.h"
 #include "game/flight/flight.h"
 #include "tests/game/fixture.h"
 

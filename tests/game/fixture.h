@@ -12,7 +12,7 @@
 
 #include "editions/edition.h"
 #include "game/state/game.h"
-#include "platform/random.h"
+#include "game/state/random.h"
 
 namespace graviks::test {
 

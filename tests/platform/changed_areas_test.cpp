@@ -13,8 +13,8 @@
 
 #include "assets/assets.h"
 #include "game/state/form.h"
-#include "platform/i_font.h"
-#include "platform/i_video.h"
+#include "platform/sdl/i_font.h"
+#include "platform/sdl/i_video.h"
 
 namespace graviks::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/state/form.h"
-#include "platform/i_video.h"
+#include "platform/sdl/i_video.h"
 
 namespace graviks::platform {
 

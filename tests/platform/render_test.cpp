@@ -13,9 +13,9 @@
 #include "assets/assets.h"
 #include "editions/edition.h"
 #include "game/state/game.h"
-#include "platform/i_font.h"
-#include "platform/i_video.h"
-#include "platform/random.h"
+#include "platform/sdl/i_font.h"
+#include "platform/sdl/i_video.h"
+#include "game/state/random.h"
 
 namespace graviks::platform {
 namespace {

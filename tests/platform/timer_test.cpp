@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/i_timer.h"
+#include "platform/sdl/i_timer.h"
 
 namespace graviks::platform {
 namespace {

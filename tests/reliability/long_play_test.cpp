@@ -16,14 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "game/aim/aim.h"
+#include "game/aim/aim_line.h"
+#include "game/aim/orders.h"
 #include "game/flight/flight.h"
 #include "game/levels/levels.h"
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"
 #include "game/state/counters.h"
 #include "game/state/game.h"
-#include "platform/random.h"
+#include "game/state/random.h"
 
 namespace graviks {
 namespace {

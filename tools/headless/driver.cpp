@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "game/aim/aim.h"
+#include "game/aim/orders.h"
 #include "game/flight/flight.h"
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"
 #include "game/state/counters.h"
 #include "game/state/game.h"
-#include "platform/random.h"
+#include "game/state/random.h"
 #include "tools/headless/json.h"
-#include "tools/headless/script.h"
+#include "script/script.h"
 
 namespace graviks::headless {
 namespace {

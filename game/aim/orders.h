@@ -1,4 +1,6 @@
-// The aim line and the player's mouse orders.
+// The player's mouse orders (fire along the aim line, fly towards the pointer) and the routing of
+// the window's mouse events. The aim line comes before the flight, which re-aims it; the orders
+// come after it, as they start flights.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +9,6 @@
 
 namespace graviks {
 
-inline constexpr double kAimLength = 750;
-
-// A pointer move over the window itself.
-void Form_MouseMove(Game& game, std::int16_t button, std::int16_t shift, float x, float y);
-// Puts the start of Line1 on the ship's centre.
-void anchorAimLine(Game& game);
-// Aims Line1, from its start as it stands, 750 twips towards (MSX, MSY).
-void Pointer(Game& game, float MSX, float MSY);
 // A button pressed over the window itself: fly or fire, by the edition's buttons.
 void Form_MouseDown(Game& game, std::int16_t button, std::int16_t shift, float x, float y);
 // A click on a rock picture (sound edition): fires along the aim line as it stands.

@@ -1,4 +1,4 @@
-#include "game/aim/heading.h"
+#include "game/state/heading.h"
 
 #include <cmath>
 

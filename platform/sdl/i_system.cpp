@@ -1,4 +1,4 @@
-#include "platform/i_system.h"
+#include "platform/sdl/i_system.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>

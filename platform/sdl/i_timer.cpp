@@ -1,4 +1,4 @@
-#include "platform/i_timer.h"
+#include "platform/sdl/i_timer.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "editions/edition.h"
-#include "platform/i_main.h"
+#include "platform/sdl/i_main.h"
 
 int main(int argc, char** argv) {
   const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));

@@ -1,4 +1,4 @@
-#include "platform/i_video.h"
+#include "platform/sdl/i_video.h"
 
 #include <SDL2_gfxPrimitives.h>
 #include <SDL_image.h>

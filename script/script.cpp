@@ -1,4 +1,4 @@
-#include "tools/headless/script.h"
+#include "script/script.h"
 
 #include <locale.h>
 

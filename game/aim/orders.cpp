@@ -1,6 +1,6 @@
-#include "game/aim/aim.h"
+#include "game/aim/orders.h"
 
-#include "game/aim/heading.h"
+#include "game/aim/aim_line.h"
 #include "game/flight/flight.h"
 #include "game/state/routing.h"
 
@@ -22,27 +22,6 @@ void fire(Game& game) {
 }
 
 }  // namespace
-
-void anchorAimLine(Game& game) {
-  const Shape& ship = game.form.Shape1;
-  Line& line = game.form.Line1;
-  line.x1 = static_cast<float>(static_cast<double>(ship.width) * 0.5 + ship.left);
-  line.y1 = static_cast<float>(static_cast<double>(ship.height) * 0.5 + ship.top);
-}
-
-void Form_MouseMove(Game& game, std::int16_t /*button*/, std::int16_t /*shift*/, float x, float y) {
-  game.vars.levelPending = kFalse;
-  anchorAimLine(game);
-  Pointer(game, x, y);
-}
-
-void Pointer(Game& game, float MSX, float MSY) {
-  Line& line = game.form.Line1;
-  const bool left = MSX < line.x1;
-  const Vec tip = heading(left, MSX - line.x1, MSY - line.y1, kAimLength);
-  line.x2 = static_cast<float>(line.x1 + tip.x);
-  line.y2 = static_cast<float>(line.y1 + tip.y);
-}
 
 void Form_MouseDown(Game& game, std::int16_t button, std::int16_t /*shift*/, float x, float y) {
   if (button == game.edition.flyButton) FlightPath(game, x, y);

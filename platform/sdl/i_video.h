@@ -17,7 +17,7 @@
 
 #include "editions/edition.h"
 #include "game/state/form.h"
-#include "platform/i_font.h"
+#include "platform/sdl/i_font.h"
 
 namespace graviks::platform {
 

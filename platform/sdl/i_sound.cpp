@@ -1,7 +1,7 @@
 // The wave player. play() runs on the event thread and only hands the name to a worker thread;
 // the worker owns everything slow or shared with the sound system: the device, the files and the
 // decoded sounds. Every failure ends in silence, never in an error the game would see.
-#include "platform/i_sound.h"
+#include "platform/sdl/i_sound.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

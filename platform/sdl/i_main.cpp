@@ -1,4 +1,4 @@
-#include "platform/i_main.h"
+#include "platform/sdl/i_main.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "game/aim/aim.h"
+#include "game/aim/orders.h"
 #include "game/flight/flight.h"
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"
 #include "game/state/game.h"
-#include "platform/i_font.h"
-#include "platform/i_sound.h"
-#include "platform/i_system.h"
-#include "platform/i_timer.h"
-#include "platform/i_video.h"
-#include "platform/random.h"
-#include "tools/headless/script.h"
+#include "platform/sdl/i_font.h"
+#include "platform/sdl/i_sound.h"
+#include "platform/sdl/i_system.h"
+#include "platform/sdl/i_timer.h"
+#include "platform/sdl/i_video.h"
+#include "game/state/random.h"
+#include "script/script.h"
 
 namespace graviks::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/i_font.h"
+#include "platform/sdl/i_font.h"
 
 #include <fontconfig/fontconfig.h>
 
