@@ -8,13 +8,12 @@
 
 #include "bench/rock_field.h"
 #include "game/state/game.h"
+#include "platform/damage.h"
 #include "platform/sdl/i_font.h"
 #include "platform/sdl/i_video.h"
 
 namespace graviks::platform {
 namespace {
-
-using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
 
 // The window's pixels and a painter drawing into them; the game at level 1 as it starts, with
 // the shots spread over the field as in play.
@@ -78,7 +77,7 @@ void changedParts(benchmark::State& state) {
   std::size_t shown = 0;
   for (auto _ : state) {
     const std::size_t next = 1 - shown;
-    const std::vector<SDL_Rect> areas = changedAreas(frames[shown], frames[next]);
+    const std::vector<PixelRect> areas = changedAreas(frames[shown], frames[next]);
     out.painter.draw(frames[next], areas);
     SDL_RenderFlush(out.renderer.get());
     shown = next;

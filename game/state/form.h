@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct Label : Box {
 };
 
 inline constexpr int kShots = 8;
+inline constexpr std::size_t kLabels = 8;
 
 struct Form1 {
   Form1();
@@ -47,7 +49,7 @@ struct Form1 {
   Label rocks, Ghosts, Label3, Score, Label2, Kills, Label1, Level;
 
   // The eight labels in the order they are drawn, back to front.
-  std::array<const Label*, 8> labels() const {
+  std::array<const Label*, kLabels> labels() const {
     return {&rocks, &Ghosts, &Label1, &Level, &Label2, &Kills, &Label3, &Score};
   }
 };

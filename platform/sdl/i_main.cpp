@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -17,12 +18,13 @@
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"
 #include "game/state/game.h"
+#include "game/state/random.h"
+#include "platform/damage.h"
 #include "platform/sdl/i_font.h"
 #include "platform/sdl/i_sound.h"
 #include "platform/sdl/i_system.h"
 #include "platform/sdl/i_timer.h"
 #include "platform/sdl/i_video.h"
-#include "game/state/random.h"
 #include "script/script.h"
 
 namespace graviks::platform {
@@ -232,10 +234,12 @@ std::optional<Clock::duration> Program::present() {
   } else {
     // The software renderer draws into the window's own pixels, which keep the frame on screen:
     // only what changed is drawn again and sent to the X server.
-    const std::vector<SDL_Rect> areas = changedAreas(shown_, frame);
+    const std::vector<PixelRect> areas = changedAreas(shown_, frame);
     painter_->draw(frame, areas);
     SDL_RenderFlush(renderer_.get());
-    SDL_UpdateWindowSurfaceRects(window_.get(), areas.data(), static_cast<int>(areas.size()));
+    std::vector<SDL_Rect> rects(areas.size());
+    std::transform(areas.begin(), areas.end(), rects.begin(), toSdl);
+    SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
   }
   if (timing_) timing_->present(now, Clock::now());
   shown_ = std::move(frame);

@@ -25,17 +25,8 @@ constexpr Rgb kWindowText{0, 0, 0};  // the shots' outline
 constexpr Rgb kButtonFace{240, 240, 240};
 constexpr Rgb kButtonText{0, 0, 0};
 
-constexpr double kFarPixels = 1 << 24;
-
-// More changed boxes than this are drawn as the whole output, as are boxes that cover most of
-// it: one pass over everything is then cheaper than many clipped ones.
-constexpr std::size_t kMostAreas = 64;
-// Two boxes are drawn as one when their union covers at most this many pixels more than they do.
-constexpr long long kMergeSlack = 1024;
 // Stretched rock pictures kept at once: each hit halves a piece, so few sizes are in play.
 constexpr std::size_t kScaledRocksKept = 16;
-
-using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
 
 void setColour(SDL_Renderer* renderer, Rgb c) {
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
@@ -53,24 +44,6 @@ TexturePtr textureOf(SDL_Renderer* renderer, SDL_Surface* surface) {
   TexturePtr texture(SDL_CreateTextureFromSurface(renderer, surface));
   if (!texture) throw std::runtime_error(std::string("cannot load a picture: ") + SDL_GetError());
   return texture;
-}
-
-// A box in pixels, or nothing when a coordinate is not finite.
-std::optional<DrawItem> boxItem(DrawItem::Kind kind, const Box& box) {
-  const std::optional<int> x = toPixels(box.left), y = toPixels(box.top);
-  const std::optional<int> w = toPixels(box.width), h = toPixels(box.height);
-  if (!x || !y || !w || !h) return std::nullopt;
-  return DrawItem{kind, *x, *y, *w, *h, 0, {}};
-}
-
-bool onOutput(const DrawItem& item, int width, int height) {
-  if (item.kind == DrawItem::kAimLine) {
-    const int x2 = item.x + item.w, y2 = item.y + item.h;
-    return std::min(item.x, x2) < width && std::max(item.x, x2) >= 0 &&
-           std::min(item.y, y2) < height && std::max(item.y, y2) >= 0;
-  }
-  return item.w > 0 && item.h > 0 && item.x < width && item.x + item.w > 0 && item.y < height &&
-         item.y + item.h > 0;
 }
 
 // A circle in its bounding box, as SDL2_gfx takes it; false when it is too big for SDL2_gfx's
@@ -115,131 +88,7 @@ std::vector<SDL_Point> linePoints(const DrawItem& item, const SDL_Rect& output) 
   return points;
 }
 
-// Every pixel that drawing the item can touch.
-SDL_Rect reachOf(const DrawItem& item) {
-  if (item.kind == DrawItem::kAimLine) {
-    return {std::min(item.x, item.x + item.w), std::min(item.y, item.y + item.h),
-            std::abs(item.w) + 1, std::abs(item.h) + 1};
-  }
-  // Circles lie inside their box.
-  return {item.x, item.y, item.w, item.h};
-}
-
-long long areaOf(const SDL_Rect& r) {
-  return static_cast<long long>(r.w) * r.h;
-}
-
-// Merges boxes that cost little more to draw together than apart; the whole output when many
-// boxes or most of its pixels are left.
-std::vector<SDL_Rect> merged(std::vector<SDL_Rect> boxes, const SDL_Rect& whole) {
-  if (boxes.size() > kMostAreas) return {whole};
-  for (bool again = true; again;) {
-    again = false;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-      for (std::size_t j = i + 1; j < boxes.size();) {
-        SDL_Rect both;
-        SDL_UnionRect(&boxes[i], &boxes[j], &both);
-        if (areaOf(both) <= areaOf(boxes[i]) + areaOf(boxes[j]) + kMergeSlack) {
-          boxes[i] = both;
-          boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-          again = true;
-        } else {
-          ++j;
-        }
-      }
-    }
-  }
-  long long changed = 0;
-  for (const SDL_Rect& box : boxes) changed += areaOf(box);
-  if (2 * changed > areaOf(whole)) return {whole};
-  return boxes;
-}
-
 }  // namespace
-
-std::optional<int> toPixels(float twips) {
-  const double pixels = std::floor(static_cast<double>(twips) / kTwipsPerPixel + 0.5);
-  if (!std::isfinite(pixels)) return std::nullopt;
-  return static_cast<int>(std::clamp(pixels, -kFarPixels, kFarPixels));
-}
-
-Frame frameOf(const Form1& form, int width, int height) {
-  Frame frame{width, height, {}};
-  const auto add = [&](std::optional<DrawItem> item) {
-    if (item && onOutput(*item, width, height)) frame.items.push_back(std::move(*item));
-  };
-  const auto addRock = [&](const Picture& rock) {
-    if (rock.visible) add(boxItem(DrawItem::kRock, rock));
-  };
-
-  add(boxItem(DrawItem::kShip, form.Shape1));
-  const Line& line = form.Line1;
-  const std::optional<int> x1 = toPixels(line.x1), y1 = toPixels(line.y1);
-  const std::optional<int> x2 = toPixels(line.x2), y2 = toPixels(line.y2);
-  if (x1 && y1 && x2 && y2) {
-    add(DrawItem{DrawItem::kAimLine, *x1, *y1, *x2 - *x1, *y2 - *y1, 0, {}});
-  }
-  // The shots pass over the first rock and under the others; rocks created in play lie above
-  // the start-up ones.
-  if (!form.rock.empty()) addRock(form.rock.front());
-  for (const Shape& shot : form.bullet) add(boxItem(DrawItem::kShot, shot));
-  for (std::size_t i = 1; i < form.rock.size(); ++i) addRock(form.rock[i]);
-  const auto labels = form.labels();
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    std::optional<DrawItem> item = boxItem(DrawItem::kLabel, *labels[i]);
-    if (item) {
-      item->label = i;
-      item->caption = labels[i]->caption;
-    }
-    add(std::move(item));
-  }
-  return frame;
-}
-
-std::vector<SDL_Rect> changedAreas(const Frame& before, const Frame& after) {
-  const SDL_Rect whole{0, 0, after.width, after.height};
-  if (before.width != after.width || before.height != after.height) return {whole};
-
-  // Pair up the items the two frames share; every other item changed where it reaches.
-  const auto less = [](const DrawItem& x, const DrawItem& y) {
-    return std::tie(x.kind, x.x, x.y, x.w, x.h, x.label, x.caption) <
-           std::tie(y.kind, y.x, y.y, y.w, y.h, y.label, y.caption);
-  };
-  const auto sorted = [&](const Frame& frame) {
-    std::vector<std::size_t> order(frame.items.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t x, std::size_t y) { return less(frame.items[x], frame.items[y]); });
-    return order;
-  };
-  const std::vector<std::size_t> a = sorted(before), b = sorted(after);
-  std::vector<bool> keptBefore(a.size()), keptAfter(b.size());
-  std::vector<SDL_Rect> boxes;
-  for (std::size_t i = 0, j = 0; i < a.size() || j < b.size();) {
-    if (j == b.size() || (i < a.size() && less(before.items[a[i]], after.items[b[j]]))) {
-      boxes.push_back(reachOf(before.items[a[i++]]));
-    } else if (i == a.size() || less(after.items[b[j]], before.items[a[i]])) {
-      boxes.push_back(reachOf(after.items[b[j++]]));
-    } else {
-      keptBefore[a[i++]] = true;
-      keptAfter[b[j++]] = true;
-    }
-  }
-  // What both show must stack in the same order, or pixels outside the boxes could differ too.
-  for (std::size_t i = 0, j = 0;; ++i, ++j) {
-    while (i < keptBefore.size() && !keptBefore[i]) ++i;
-    while (j < keptAfter.size() && !keptAfter[j]) ++j;
-    if (i == keptBefore.size() || j == keptAfter.size()) break;
-    if (!(before.items[i] == after.items[j])) return {whole};
-  }
-
-  std::vector<SDL_Rect> inside;
-  for (const SDL_Rect& box : boxes) {
-    SDL_Rect part;
-    if (SDL_IntersectRect(&box, &whole, &part)) inside.push_back(part);
-  }
-  return merged(std::move(inside), whole);
-}
 
 Painter::Painter(SDL_Renderer* renderer, const std::optional<FontFile>& font)
     : renderer_(renderer) {
@@ -286,18 +135,19 @@ void Painter::draw(const Frame& frame) {
   for (const DrawItem& item : frame.items) drawItem(item, output);
 }
 
-void Painter::draw(const Frame& frame, std::span<const SDL_Rect> areas) {
+void Painter::draw(const Frame& frame, std::span<const PixelRect> areas) {
   const SDL_Rect output{0, 0, frame.width, frame.height};
-  for (const SDL_Rect& area : areas) {
+  for (const PixelRect& area : areas) {
     // Every primitive used here is clipped pixel by pixel, so a clipped draw sets the same
     // pixels as an unclipped one. Clearing ignores the clip: fill instead.
-    SDL_RenderSetClipRect(renderer_, &area);
+    const SDL_Rect clip = toSdl(area);
+    SDL_RenderSetClipRect(renderer_, &clip);
     setColour(renderer_, kBackground);
-    SDL_RenderFillRect(renderer_, &area);
+    SDL_RenderFillRect(renderer_, &clip);
     drawBackground();
     for (const DrawItem& item : frame.items) {
-      const SDL_Rect reach = reachOf(item);
-      if (SDL_HasIntersection(&reach, &area)) drawItem(item, output);
+      const SDL_Rect reach = toSdl(reachOf(item));
+      if (SDL_HasIntersection(&reach, &clip)) drawItem(item, output);
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);

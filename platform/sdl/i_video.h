@@ -1,4 +1,5 @@
-// Drawing the game: the window, and the frame of the playfield drawn into any SDL renderer.
+// Drawing the game with SDL: the window, and frames of the playfield painted into any SDL
+// renderer.
 #pragma once
 
 #include <SDL.h>
@@ -6,64 +7,29 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "editions/edition.h"
 #include "game/state/form.h"
+#include "platform/frame.h"
 #include "platform/sdl/i_font.h"
 
 namespace graviks::platform {
 
-inline constexpr int kClientPixelsWide = 916;
-inline constexpr int kClientPixelsHigh = 615;
-
-// One control as it shows, in whole pixels of the client area.
-struct DrawItem {
-  enum Kind : std::uint8_t { kShip, kAimLine, kRock, kShot, kLabel };
-  Kind kind = kShip;
-  // The control's box; for the aim line its start (x, y) and its end (x + w, y + h).
-  int x = 0, y = 0, w = 0, h = 0;
-  std::size_t label = 0;  // kLabel: its place in Form1::labels()
-  std::string caption;    // kLabel
-  bool operator==(const DrawItem&) const = default;
-};
-
-// Everything one picture of the window shows, back to front. Two equal frames look the same, so
-// a frame equal to the one on screen needs no drawing.
-struct Frame {
-  int width = 0, height = 0;  // the output, in pixels
-  std::vector<DrawItem> items;
-  bool operator==(const Frame&) const = default;
-};
-
-// Twips to pixels: the nearest pixel, halves rounding up (15 twips to the pixel); positions and
-// sizes are converted on their own, so a moving control keeps its size. Nothing for a value that
-// is not finite; values far off screen are pulled in to +-2^24 pixels.
-std::optional<int> toPixels(float twips);
-
-// The frame of the form on an output of width x height pixels. Controls wholly outside the output
-// are left out, so a shot that has flown off the field changes nothing on screen; so are controls
-// whose place is not a finite number.
-Frame frameOf(const Form1& form, int width, int height);
-
-// Where two frames differ: rectangles inside the output that hold every pixel the two would draw
-// differently, a few nearby boxes merged into one. The whole output when the frames differ in
-// size or in the stacking of what they share, or when most of it changed; nothing when the two
-// look the same.
-std::vector<SDL_Rect> changedAreas(const Frame& before, const Frame& after);
+inline SDL_Rect toSdl(const PixelRect& r) {
+  return {r.x, r.y, r.w, r.h};
+}
 
 template <typename T, void (*Destroy)(T*)>
 struct SdlDeleter {
   void operator()(T* p) const { Destroy(p); }
 };
 using TexturePtr = std::unique_ptr<SDL_Texture, SdlDeleter<SDL_Texture, SDL_DestroyTexture>>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
 using FontPtr = std::unique_ptr<TTF_Font, SdlDeleter<TTF_Font, TTF_CloseFont>>;
 
 // Draws frames into one renderer: a window's, or a software renderer on a surface. Keeps the two
@@ -87,7 +53,7 @@ class Painter {
   void draw(const Frame& frame);
   // Draws only the parts of the frame inside the areas and leaves the rest of the output as it
   // is; inside them the pixels are those that draw(frame) gives. The caller presents them.
-  void draw(const Frame& frame, std::span<const SDL_Rect> areas);
+  void draw(const Frame& frame, std::span<const PixelRect> areas);
 
  private:
   struct Caption {
@@ -95,7 +61,6 @@ class Painter {
     TexturePtr texture;
     int w = 0, h = 0;
   };
-  using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
   struct ScaledRock {
     int w = 0, h = 0;
     TexturePtr texture;
@@ -120,7 +85,7 @@ class Painter {
   bool ttf_ = false;  // SDL2_ttf is initialised
   FontPtr font_;
   std::string fontError_;
-  std::array<Caption, std::tuple_size_v<decltype(std::declval<const Form1&>().labels())>> captions_;
+  std::array<Caption, kLabels> captions_;
 };
 
 using WindowPtr = std::unique_ptr<SDL_Window, SdlDeleter<SDL_Window, SDL_DestroyWindow>>;

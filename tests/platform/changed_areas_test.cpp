@@ -13,13 +13,12 @@
 
 #include "assets/assets.h"
 #include "game/state/form.h"
+#include "platform/damage.h"
 #include "platform/sdl/i_font.h"
 #include "platform/sdl/i_video.h"
 
 namespace graviks::platform {
 namespace {
-
-using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
 
 constexpr int kWidth = 916, kHeight = 615;
 
@@ -108,7 +107,7 @@ TEST_P(ChangedAreas, DrawingThemGivesTheWholeFrame) {
     shaker.shake(form);
     const Frame frame = frameOf(form, kWidth, kHeight);
     wholePainter.draw(frame);
-    const std::vector<SDL_Rect> areas = changedAreas(shown, frame);
+    const std::vector<PixelRect> areas = changedAreas(shown, frame);
     if (areas.size() != 1 || areas[0].w != kWidth || areas[0].h != kHeight) ++partial;
     changesPainter.draw(frame, areas);
     ASSERT_TRUE(whole.samePixels(changes)) << "step " << step;
@@ -169,30 +168,5 @@ TEST_P(ChangedAreas, AimLineShowsThePixelsOfSdlsLine) {
 // ARGB as in a surface of our own, XRGB as in the window on a 24-bit X server.
 INSTANTIATE_TEST_SUITE_P(Formats, ChangedAreas,
                          ::testing::Values(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888));
-
-TEST(ChangedAreasOf, FramesThatLookTheSameHaveNone) {
-  Form1 form;
-  const Frame frame = frameOf(form, kWidth, kHeight);
-  EXPECT_TRUE(changedAreas(frame, frame).empty());
-}
-
-TEST(ChangedAreasOf, ANewSizeChangesEverything) {
-  Form1 form;
-  const std::vector<SDL_Rect> areas =
-      changedAreas(frameOf(form, kWidth, kHeight), frameOf(form, 500, 400));
-  ASSERT_EQ(areas.size(), 1u);
-  EXPECT_EQ(areas[0].w, 500);
-  EXPECT_EQ(areas[0].h, 400);
-}
-
-TEST(ChangedAreasOf, AMovedShotChangesWhereItWasAndWhereItIs) {
-  Form1 form;
-  const Frame before = frameOf(form, kWidth, kHeight);
-  form.bullet[0].left -= 150;  // 10 pixels to the left
-  const std::vector<SDL_Rect> areas = changedAreas(before, frameOf(form, kWidth, kHeight));
-  ASSERT_EQ(areas.size(), 1u);
-  EXPECT_LT(areas[0].w * areas[0].h, 40 * 40);
-}
-
 }  // namespace
 }  // namespace graviks::platform

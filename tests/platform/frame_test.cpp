@@ -1,4 +1,7 @@
-// What the window shows, as a list of draw items: pixel rounding, stacking and culling.
+// What the window shows, as a list of draw items (pixel rounding, stacking, culling), and where two
+// frames differ. Plain data: no toolkit, no display.
+#include "platform/frame.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +10,7 @@
 #include <vector>
 
 #include "game/state/form.h"
-#include "platform/sdl/i_video.h"
+#include "platform/damage.h"
 
 namespace graviks::platform {
 
@@ -158,6 +161,31 @@ TEST(FrameOf, ACaptionChangeChangesTheFrame) {
   const Frame before = frameOf(form, 916, 615);
   form.Score.caption = "10";
   EXPECT_NE(frameOf(form, 916, 615), before);
+}
+
+TEST(ChangedAreasOf, FramesThatLookTheSameHaveNone) {
+  Form1 form;
+  const Frame frame = frameOf(form, kClientPixelsWide, kClientPixelsHigh);
+  EXPECT_TRUE(changedAreas(frame, frame).empty());
+}
+
+TEST(ChangedAreasOf, ANewSizeChangesEverything) {
+  Form1 form;
+  const std::vector<PixelRect> areas =
+      changedAreas(frameOf(form, kClientPixelsWide, kClientPixelsHigh), frameOf(form, 500, 400));
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_EQ(areas[0].w, 500);
+  EXPECT_EQ(areas[0].h, 400);
+}
+
+TEST(ChangedAreasOf, AMovedShotChangesWhereItWasAndWhereItIs) {
+  Form1 form;
+  const Frame before = frameOf(form, kClientPixelsWide, kClientPixelsHigh);
+  form.bullet[0].left -= 150;  // 10 pixels to the left
+  const std::vector<PixelRect> areas =
+      changedAreas(before, frameOf(form, kClientPixelsWide, kClientPixelsHigh));
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_LT(areas[0].w * areas[0].h, 40 * 40);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include "assets/assets.h"
 #include "editions/edition.h"
 #include "game/state/game.h"
+#include "game/state/random.h"
 #include "platform/sdl/i_font.h"
 #include "platform/sdl/i_video.h"
-#include "game/state/random.h"
 
 namespace graviks::platform {
 namespace {
@@ -39,8 +39,6 @@ constexpr Rgb kShotRed{255, 0, 0};
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kButtonFace{240, 240, 240};
 constexpr int kTolerance = 2;
-
-using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
 
 // A picture as plain RGB pixels.
 class Image {

@@ -1,0 +1,107 @@
+#include "platform/damage.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+namespace graviks::platform {
+namespace {
+
+// More changed boxes than this are drawn as the whole output, as are boxes that cover most of
+// it: one pass over everything is then cheaper than many clipped ones.
+constexpr std::size_t kMostAreas = 64;
+// Two boxes are drawn as one when their union covers at most this many pixels more than they do.
+constexpr long long kMergeSlack = 1024;
+
+long long areaOf(const PixelRect& r) {
+  return static_cast<long long>(r.w) * r.h;
+}
+
+// The smallest rectangle holding both; neither may be empty.
+PixelRect unionOf(const PixelRect& a, const PixelRect& b) {
+  const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  return {x, y, std::max(a.x + a.w, b.x + b.w) - x, std::max(a.y + a.h, b.y + b.h) - y};
+}
+
+// Where the two overlap, or nothing.
+std::optional<PixelRect> intersectionOf(const PixelRect& a, const PixelRect& b) {
+  const int x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+  const int w = std::min(a.x + a.w, b.x + b.w) - x, h = std::min(a.y + a.h, b.y + b.h) - y;
+  if (w <= 0 || h <= 0) return std::nullopt;
+  return PixelRect{x, y, w, h};
+}
+
+// Merges boxes that cost little more to draw together than apart; the whole output when many
+// boxes or most of its pixels are left.
+std::vector<PixelRect> merged(std::vector<PixelRect> boxes, const PixelRect& whole) {
+  if (boxes.size() > kMostAreas) return {whole};
+  for (bool again = true; again;) {
+    again = false;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      for (std::size_t j = i + 1; j < boxes.size();) {
+        const PixelRect both = unionOf(boxes[i], boxes[j]);
+        if (areaOf(both) <= areaOf(boxes[i]) + areaOf(boxes[j]) + kMergeSlack) {
+          boxes[i] = both;
+          boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+          again = true;
+        } else {
+          ++j;
+        }
+      }
+    }
+  }
+  long long changed = 0;
+  for (const PixelRect& box : boxes) changed += areaOf(box);
+  if (2 * changed > areaOf(whole)) return {whole};
+  return boxes;
+}
+
+}  // namespace
+
+std::vector<PixelRect> changedAreas(const Frame& before, const Frame& after) {
+  const PixelRect whole{0, 0, after.width, after.height};
+  if (before.width != after.width || before.height != after.height) return {whole};
+
+  // Pair up the items the two frames share; every other item changed where it reaches.
+  const auto less = [](const DrawItem& x, const DrawItem& y) {
+    return std::tie(x.kind, x.x, x.y, x.w, x.h, x.label, x.caption) <
+           std::tie(y.kind, y.x, y.y, y.w, y.h, y.label, y.caption);
+  };
+  const auto sorted = [&](const Frame& frame) {
+    std::vector<std::size_t> order(frame.items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t x, std::size_t y) { return less(frame.items[x], frame.items[y]); });
+    return order;
+  };
+  const std::vector<std::size_t> a = sorted(before), b = sorted(after);
+  std::vector<bool> keptBefore(a.size()), keptAfter(b.size());
+  std::vector<PixelRect> boxes;
+  for (std::size_t i = 0, j = 0; i < a.size() || j < b.size();) {
+    if (j == b.size() || (i < a.size() && less(before.items[a[i]], after.items[b[j]]))) {
+      boxes.push_back(reachOf(before.items[a[i++]]));
+    } else if (i == a.size() || less(after.items[b[j]], before.items[a[i]])) {
+      boxes.push_back(reachOf(after.items[b[j++]]));
+    } else {
+      keptBefore[a[i++]] = true;
+      keptAfter[b[j++]] = true;
+    }
+  }
+  // What both show must stack in the same order, or pixels outside the boxes could differ too.
+  for (std::size_t i = 0, j = 0;; ++i, ++j) {
+    while (i < keptBefore.size() && !keptBefore[i]) ++i;
+    while (j < keptAfter.size() && !keptAfter[j]) ++j;
+    if (i == keptBefore.size() || j == keptAfter.size()) break;
+    if (!(before.items[i] == after.items[j])) return {whole};
+  }
+
+  std::vector<PixelRect> inside;
+  for (const PixelRect& box : boxes) {
+    if (const std::optional<PixelRect> part = intersectionOf(box, whole)) inside.push_back(*part);
+  }
+  return merged(std::move(inside), whole);
+}
+
+}  // namespace graviks::platform

@@ -1,0 +1,81 @@
+#include "platform/frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace graviks::platform {
+namespace {
+
+constexpr double kFarPixels = 1 << 24;
+
+// A box in pixels, or nothing when a coordinate is not finite.
+std::optional<DrawItem> boxItem(DrawItem::Kind kind, const Box& box) {
+  const std::optional<int> x = toPixels(box.left), y = toPixels(box.top);
+  const std::optional<int> w = toPixels(box.width), h = toPixels(box.height);
+  if (!x || !y || !w || !h) return std::nullopt;
+  return DrawItem{kind, *x, *y, *w, *h, 0, {}};
+}
+
+bool onOutput(const DrawItem& item, int width, int height) {
+  if (item.kind == DrawItem::kAimLine) {
+    const int x2 = item.x + item.w, y2 = item.y + item.h;
+    return std::min(item.x, x2) < width && std::max(item.x, x2) >= 0 &&
+           std::min(item.y, y2) < height && std::max(item.y, y2) >= 0;
+  }
+  return item.w > 0 && item.h > 0 && item.x < width && item.x + item.w > 0 && item.y < height &&
+         item.y + item.h > 0;
+}
+
+}  // namespace
+
+std::optional<int> toPixels(float twips) {
+  const double pixels = std::floor(static_cast<double>(twips) / kTwipsPerPixel + 0.5);
+  if (!std::isfinite(pixels)) return std::nullopt;
+  return static_cast<int>(std::clamp(pixels, -kFarPixels, kFarPixels));
+}
+
+Frame frameOf(const Form1& form, int width, int height) {
+  Frame frame{width, height, {}};
+  const auto add = [&](std::optional<DrawItem> item) {
+    if (item && onOutput(*item, width, height)) frame.items.push_back(std::move(*item));
+  };
+  const auto addRock = [&](const Picture& rock) {
+    if (rock.visible) add(boxItem(DrawItem::kRock, rock));
+  };
+
+  add(boxItem(DrawItem::kShip, form.Shape1));
+  const Line& line = form.Line1;
+  const std::optional<int> x1 = toPixels(line.x1), y1 = toPixels(line.y1);
+  const std::optional<int> x2 = toPixels(line.x2), y2 = toPixels(line.y2);
+  if (x1 && y1 && x2 && y2) {
+    add(DrawItem{DrawItem::kAimLine, *x1, *y1, *x2 - *x1, *y2 - *y1, 0, {}});
+  }
+  // The shots pass over the first rock and under the others; rocks created in play lie above
+  // the start-up ones.
+  if (!form.rock.empty()) addRock(form.rock.front());
+  for (const Shape& shot : form.bullet) add(boxItem(DrawItem::kShot, shot));
+  for (std::size_t i = 1; i < form.rock.size(); ++i) addRock(form.rock[i]);
+  const auto labels = form.labels();
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    std::optional<DrawItem> item = boxItem(DrawItem::kLabel, *labels[i]);
+    if (item) {
+      item->label = i;
+      item->caption = labels[i]->caption;
+    }
+    add(std::move(item));
+  }
+  return frame;
+}
+
+PixelRect reachOf(const DrawItem& item) {
+  if (item.kind == DrawItem::kAimLine) {
+    return {std::min(item.x, item.x + item.w), std::min(item.y, item.y + item.h),
+            std::abs(item.w) + 1, std::abs(item.h) + 1};
+  }
+  // Circles lie inside their box.
+  return {item.x, item.y, item.w, item.h};
+}
+
+}  // namespace graviks::platform

@@ -1,0 +1,56 @@
+// What the window shows, as data: the controls of the form in whole pixels, back to front. Any
+// platform draws a frame; two equal frames look the same, so a frame equal to the one on screen
+// needs no drawing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/state/form.h"
+
+namespace graviks::platform {
+
+inline constexpr int kClientPixelsWide = static_cast<int>(kClientWidth) / kTwipsPerPixel;
+inline constexpr int kClientPixelsHigh = static_cast<int>(kClientHeight) / kTwipsPerPixel;
+
+// A rectangle of pixels.
+struct PixelRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// One control as it shows, in whole pixels of the client area.
+struct DrawItem {
+  enum Kind : std::uint8_t { kShip, kAimLine, kRock, kShot, kLabel };
+  Kind kind = kShip;
+  // The control's box; for the aim line its start (x, y) and its end (x + w, y + h).
+  int x = 0, y = 0, w = 0, h = 0;
+  std::size_t label = 0;  // kLabel: its place in Form1::labels()
+  std::string caption;    // kLabel
+  bool operator==(const DrawItem&) const = default;
+};
+
+// Everything one picture of the window shows, back to front.
+struct Frame {
+  int width = 0, height = 0;  // the output, in pixels
+  std::vector<DrawItem> items;
+  bool operator==(const Frame&) const = default;
+};
+
+// Twips to pixels: the nearest pixel, halves rounding up (15 twips to the pixel); positions and
+// sizes are converted on their own, so a moving control keeps its size. Nothing for a value that
+// is not finite; values far off screen are pulled in to +-2^24 pixels.
+std::optional<int> toPixels(float twips);
+
+// The frame of the form on an output of width x height pixels. Controls wholly outside the output
+// are left out, so a shot that has flown off the field changes nothing on screen; so are controls
+// whose place is not a finite number.
+Frame frameOf(const Form1& form, int width, int height);
+
+// Every pixel that drawing the item can touch.
+PixelRect reachOf(const DrawItem& item);
+
+}  // namespace graviks::platform
