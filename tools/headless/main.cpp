@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "editions/edition.h"
-#include "tools/headless/driver.h"
+#include "script/driver.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (scriptPath == nullptr)
-    return graviks::headless::runScript(*edition, std::cin, std::cout, std::cerr);
+    return graviks::script::runScript(*edition, std::cin, std::cout, std::cerr);
   std::ifstream script(scriptPath);
   if (!script) return usageError("cannot open script '" + std::string(scriptPath) + "'");
-  return graviks::headless::runScript(*edition, script, std::cout, std::cerr);
+  return graviks::script::runScript(*edition, script, std::cout, std::cerr);
 }

@@ -1,4 +1,4 @@
-#include "tools/headless/driver.h"
+#include "script/driver.h"
 
 #include <charconv>
 #include <cmath>
@@ -15,13 +15,11 @@
 #include "game/state/counters.h"
 #include "game/state/game.h"
 #include "game/state/random.h"
-#include "tools/headless/json.h"
+#include "script/json.h"
 #include "script/script.h"
 
-namespace graviks::headless {
+namespace graviks::script {
 namespace {
-
-using namespace script;
 
 // The window's outer size before any `outer` command: the client area plus a frame.
 constexpr OuterSize kDefaultOuter{13860, 9630};
@@ -244,4 +242,4 @@ int runScript(const Edition& edition, std::istream& script, std::ostream& out, s
   return 0;
 }
 
-}  // namespace graviks::headless
+}  // namespace graviks::script

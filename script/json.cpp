@@ -1,10 +1,10 @@
-#include "tools/headless/json.h"
+#include "script/json.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-namespace graviks::headless {
+namespace graviks::script {
 namespace {
 
 // The length of the well-formed UTF-8 sequence that s starts with, or 0 when it starts with none.
@@ -81,4 +81,4 @@ void appendString(std::string& out, std::string_view s) {
   out += '"';
 }
 
-}  // namespace graviks::headless
+}  // namespace graviks::script
