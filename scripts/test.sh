@@ -2,19 +2,19 @@
 # Sets up, builds and runs every test: the whole suite in build/ (GCC), the whole suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ (clang, so that both
 # compilers' warnings hold the whole tree), and a one-minute fuzz run of the headless driver in
-# build-fuzz/.
+# build-fuzz/. Every build here treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 # No benchmarks here: the sanitizers are what they would measure.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_SANITIZE=ON \
-  -DGRAVIKS_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++-14
+  -DGRAVIKS_WERROR=ON -DGRAVIKS_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 

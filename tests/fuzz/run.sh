@@ -14,7 +14,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGRAVIKS_FUZZ=ON -DGRAVIKS_BENCH=OFF \
+  -DGRAVIKS_FUZZ=ON -DGRAVIKS_BENCH=OFF -DGRAVIKS_WERROR=ON -DGRAVIKS_HARDEN=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 cmake --build build-fuzz -j"$(nproc)" --target graviks-script-fuzzer
 
