@@ -1,6 +1,29 @@
 #include "tools/assetgen/icon.h"
 
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <memory>
+
 namespace graviks::assetgen {
+namespace {
+
+struct Unref {
+  void operator()(RsvgHandle* handle) const { g_object_unref(handle); }
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  void operator()(cairo_t* context) const { cairo_destroy(context); }
+  void operator()(GError* error) const { g_error_free(error); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, Unref>;
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* bytes = static_cast<std::vector<unsigned char>*>(closure);
+  bytes->insert(bytes->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
 
 std::string iconSvg() {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -18,6 +41,28 @@ std::string iconSvg() {
   <circle cx="33" cy="33" r="2.5" fill="#ff0000" stroke="#000000" stroke-width="0.8"/>
 </svg>
 )";
+}
+
+std::optional<std::vector<unsigned char>> renderPng(const std::string& svg, int size) {
+  GError* error = nullptr;
+  const Owned<RsvgHandle> handle(
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error));
+  const Owned<GError> loadError(error);
+  if (!handle) return std::nullopt;
+
+  const Owned<cairo_surface_t> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
+  const Owned<cairo_t> context(cairo_create(surface.get()));
+  const RsvgRectangle viewport{0.0, 0.0, static_cast<double>(size), static_cast<double>(size)};
+  const bool drawn = rsvg_handle_render_document(handle.get(), context.get(), &viewport, &error);
+  const Owned<GError> drawError(error);
+  if (!drawn || cairo_status(context.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+
+  std::vector<unsigned char> png;
+  cairo_surface_flush(surface.get());
+  if (cairo_surface_write_to_png_stream(surface.get(), appendBytes, &png) != CAIRO_STATUS_SUCCESS) {
+    return std::nullopt;
+  }
+  return png;
 }
 
 }  // namespace graviks::assetgen

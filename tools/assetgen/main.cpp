@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,8 +16,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: graviks-assetgen FOLDER\n"
-    "Writes background.jpg, rock.jpg, fire.wav, hit.wav and the icon graviks.svg into FOLDER,\n"
-    "the same bytes on every run.\n";
+    "Writes background.jpg, rock.jpg, fire.wav, hit.wav, the icon graviks.svg and its PNG\n"
+    "pictures icons/graviks-SIZE.png into FOLDER, the same bytes on every run.\n";
 
 // High enough that the faint stars and the nebula survive compression.
 constexpr int kJpegQuality = 90;
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder = argv[1];
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  std::filesystem::create_directories(folder / "icons", error);
   if (error) {
     std::cerr << "graviks-assetgen: cannot create " << folder << ": " << error.message() << '\n';
     return 1;
@@ -59,5 +61,16 @@ int main(int argc, char** argv) {
                        writeFile(folder / "fire.wav", ag::encodeWave(ag::laserBlip())) &&
                        writeFile(folder / "hit.wav", ag::encodeWave(ag::crunch())) &&
                        writeFile(folder / "graviks.svg", toBytes(ag::iconSvg()));
-  return written ? 0 : 1;
+  if (!written) return 1;
+  for (const int size : ag::kIconSizes) {
+    const std::filesystem::path path =
+        folder / "icons" / ("graviks-" + std::to_string(size) + ".png");
+    const std::optional<std::vector<unsigned char>> png = ag::renderPng(ag::iconSvg(), size);
+    if (!png) {
+      std::cerr << "graviks-assetgen: cannot draw " << path << '\n';
+      return 1;
+    }
+    if (!writeFile(path, *png)) return 1;
+  }
+  return 0;
 }
