@@ -9,7 +9,7 @@ packages=(
   libfontconfig-dev libx11-dev fonts-dejavu-core libjpeg-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps imagemagick openbox desktop-file-utils
-  librsvg2-dev
+  librsvg2-dev dpkg-dev gzip lintian devscripts appstream man-db groff-base
 )
 
 missing=()

@@ -312,15 +312,15 @@ run_installed() {
   "${CMAKE:?}" --install "$build" --prefix "$prefix" >"$work/install.log" ||
     fail "cmake --install failed: $(cat "$work/install.log")"
   local file
-  for file in bin/Graviks-Sound bin/Graviks share/graviks/fire.wav share/graviks/hit.wav \
+  for file in games/Graviks-Sound games/Graviks share/graviks/fire.wav share/graviks/hit.wav \
     share/applications/graviks-sound.desktop share/applications/graviks.desktop \
     share/icons/hicolor/scalable/apps/graviks.svg; do
     [ -f "$prefix/$file" ] || fail "$file was not installed"
   done
   cmp -s "$prefix/share/graviks/fire.wav" "$assets/fire.wav" || fail "the installed fire.wav differs"
-  "$prefix/bin/Graviks-Sound" --version >"$work/version" || fail "Graviks-Sound --version failed"
+  "$prefix/games/Graviks-Sound" --version >"$work/version" || fail "Graviks-Sound --version failed"
   grep -qx "Graviks Version 1.06" "$work/version" || fail "the version text is $(cat "$work/version")"
-  "$prefix/bin/Graviks" --version >"$work/version" || fail "Graviks --version failed"
+  "$prefix/games/Graviks" --version >"$work/version" || fail "Graviks --version failed"
   grep -qx "Graviks Version 1.0" "$work/version" || fail "the version text is $(cat "$work/version")"
 
   # Each desktop entry starts an installed program and shows the installed icon.
@@ -328,7 +328,8 @@ run_installed() {
   for entry in "$prefix"/share/applications/*.desktop; do
     exec=$(sed -n 's/^Exec=//p' "$entry")
     icon=$(sed -n 's/^Icon=//p' "$entry")
-    [ -x "$prefix/bin/$exec" ] || fail "$(basename "$entry") starts '$exec', which is not installed"
+    [ -x "$prefix/games/$exec" ] ||
+      fail "$(basename "$entry") starts '$exec', which is not installed"
     [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
       fail "$(basename "$entry") shows the icon '$icon', which is not installed"
     if command -v desktop-file-validate >/dev/null; then
@@ -338,7 +339,7 @@ run_installed() {
 
   # Started from another folder, with no wave file beside it, the installed sound edition plays
   # the wave files of its data folder.
-  bin=$prefix/bin
+  bin=$prefix/games
   game_cwd=$work/elsewhere
   mkdir "$game_cwd"
   start_x
