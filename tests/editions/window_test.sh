@@ -6,9 +6,10 @@
 #
 # Usage: window_test.sh CASE BUILD_DIR X_CLOSE SOUND_MATCH
 #   CASE: play-sound | openbox-sound | openbox-silent | level-boxes-silent | sounds-sound |
-#         sounds-silent | installed
+#         sounds-silent | installed | installed-package
 #   BUILD_DIR holds the programs and their wave files. The case `installed` also needs CMAKE, the
-#   cmake command, in the environment.
+#   cmake command, in the environment; `installed-package` needs DEB_DIR, the folder of the
+#   Debian package, and root (it skips with status 77 without).
 set -euo pipefail
 
 case_name=$1
@@ -349,6 +350,70 @@ run_installed() {
   close_game
 }
 
+# --- The Debian package, installed for real ------------------------------------------------------
+
+# Set once this test starts installing the package: from then on it is removed on every way out.
+installing=
+
+package_state() { dpkg-query -W -f='${Status}' graviks 2>/dev/null || true; }
+
+# Removes the package this test installed, and checks that nothing of it is left.
+remove_package() {
+  [ -n "$installing" ] || return 0
+  installing=
+  apt-get remove -y -o DPkg::Lock::Timeout=300 graviks >"$work/remove.log" 2>&1 ||
+    fail "apt-get remove failed: $(cat "$work/remove.log")"
+  [[ $(package_state) == "" || $(package_state) == *not-installed ]] ||
+    fail "after apt-get remove, graviks is still '$(package_state)'"
+  local file left=()
+  while IFS= read -r file; do
+    # Folders such as /usr/games stay when other packages share them.
+    if [ -e "$file" ] || [ -L "$file" ]; then [ -d "$file" ] || left+=("$file"); fi
+  done <"$work/installed-files"
+  for file in /usr/share/graviks /usr/share/doc/graviks; do
+    [ ! -e "$file" ] || left+=("$file")
+  done
+  ((${#left[@]} == 0)) || fail "the removed package left ${left[*]}"
+}
+
+run_installed_package() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: installing a package needs root"
+    exit 77
+  fi
+  # A graviks the machine had before is not ours to replace or remove.
+  [[ $(package_state) != *" installed" ]] ||
+    fail "graviks is installed already; remove it before this test"
+  local debs=("${DEB_DIR:?}"/graviks_*.deb)
+  [ -f "${debs[0]}" ] || fail "no package in $DEB_DIR"
+  # The package is removed even when the test fails; a failure to remove it then shows in the
+  # log, the first failure in the status. Another apt may hold the lock for a while.
+  installing=yes
+  : >"$work/installed-files"
+  trap '(remove_package); cleanup' EXIT
+  apt-get install -y -o DPkg::Lock::Timeout=300 "${debs[0]}" >"$work/install.log" 2>&1 ||
+    fail "apt-get install failed: $(cat "$work/install.log")"
+  dpkg -L graviks >"$work/installed-files"
+
+  # Started from a folder with nothing of the game in it, the installed programs run; the sound
+  # edition can only have its wave files from the installed data folder.
+  bin=/usr/games
+  game_cwd=$work/elsewhere
+  mkdir "$game_cwd"
+  [ ! -e /usr/games/fire.wav ] && [ -f /usr/share/graviks/fire.wav ] ||
+    fail "the wave files are not only in /usr/share/graviks"
+  (cd "$game_cwd" && printf 'dump\n' | /usr/games/graviks-headless >"$work/dump") ||
+    fail "the installed graviks-headless failed"
+  start_x
+  open_game sound "${piece_on_the_right[@]}"
+  fire_at_the_piece sound
+  heard_fire_then_hit
+  close_game
+  open_game silent
+  close_game
+  remove_package
+}
+
 case "$case_name" in
   play-sound) run_play ;;
   openbox-sound) run_openbox sound ;;
@@ -357,6 +422,7 @@ case "$case_name" in
   sounds-sound) run_sounds sound ;;
   sounds-silent) run_sounds silent ;;
   installed) run_installed ;;
+  installed-package) run_installed_package ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"
