@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole suite in build/ (GCC), the whole suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ (clang, so that both
-# compilers' warnings hold the whole tree), and a one-minute fuzz run of the headless driver in
-# build-fuzz/. Every build here treats warnings as errors.
+# compilers' warnings hold the whole tree), a one-minute fuzz run of the headless driver in
+# build-fuzz/, and last the slowest check: the Debian package built twice from scratch must come
+# out the same. Every build here treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -19,3 +20,5 @@ cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 tests/fuzz/run.sh 60
+
+scripts/reproducible.sh

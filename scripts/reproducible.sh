@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the Debian package twice, from two copies of the sources in folders of different names,
+# with different time zones and locales, and checks that the two packages are the same bit for
+# bit. Both builds compile everything afresh: a compiler cache would hand the second build the
+# first one's objects and hide any difference. Both run with umask 022, as package builds should:
+# cpack gives the three members of the .deb archive the modes its umask leaves them.
+#
+# Usage: scripts/reproducible.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Both copies are taken before either build starts: tracked files and new ones not yet committed,
+# as they are in the work tree.
+first=$work/a/graviks
+second=$work/second-copy/graviks-sources
+mkdir -p "$first" "$(dirname "$second")"
+git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$first"
+cp -a "$first" "$second"
+
+# build FOLDER TZ LOCALE: builds only what the package needs and makes the package in
+# FOLDER/build.
+build() {
+  local folder=$1
+  (
+    umask 022
+    export TZ=$2 LC_ALL=$3 CCACHE_DISABLE=1
+    unset CMAKE_CXX_COMPILER_LAUNCHER SOURCE_DATE_EPOCH
+    cmake -S "$folder" -B "$folder/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_TESTS=OFF \
+      -DGRAVIKS_BENCH=OFF -DGRAVIKS_WERROR=ON >"$folder.log"
+    cmake --build "$folder/build" -j"$(nproc)" >>"$folder.log"
+    cd "$folder/build" && cpack >>"$folder.log" 2>&1
+  ) || {
+    tail -n 30 "$folder.log" >&2
+    echo "reproducible: the build in $folder failed" >&2
+    exit 1
+  }
+}
+
+build "$first" UTC C.UTF-8
+build "$second" Pacific/Auckland C
+debs=("$first"/build/graviks_*.deb "$second"/build/graviks_*.deb)
+
+if ! cmp "${debs[0]}" "${debs[1]}"; then
+  # What differs: the archive's members, the files' list with modes and times, each file's
+  # checksum.
+  diff <(ar tv "${debs[0]}") <(ar tv "${debs[1]}") || true
+  diff <(dpkg-deb -c "${debs[0]}") <(dpkg-deb -c "${debs[1]}") || true
+  diff <(dpkg-deb -I "${debs[0]}" md5sums) <(dpkg-deb -I "${debs[1]}" md5sums) || true
+  echo "reproducible: two builds of the same sources gave different packages" >&2
+  exit 1
+fi
+echo "reproducible: two builds gave the same $(basename "${debs[0]}")"
