@@ -2,9 +2,20 @@
 // them lives in this one table; each program picks its row when it is built.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace graviks {
+
+// The mouse buttons by the codes the window's mouse handlers receive.
+enum class MouseButton : std::int16_t {
+  kLeft = 1,
+  kRight = 2,
+  kMiddle = 4,
+  kX1 = 8,  // the side buttons: no order uses them
+  kX2 = 16,
+};
 
 struct Edition {
   std::string_view id;           // "sound" or "silent"
@@ -20,11 +31,13 @@ struct Edition {
   int shotsIntervalMs;  // tmrFire
   int shipIntervalMs;   // Timer1
 
-  int flyButton;   // tested first by Form_MouseDown
-  int fireButton;  // tested second
+  MouseButton flyButton;   // tested first by Form_MouseDown
+  MouseButton fireButton;  // tested second
+  // Its press on a rock picture is the picture's click, which runs rock_Click; none in the silent
+  // edition, which has no handler for the rock pictures.
+  std::optional<MouseButton> rockClickButton;
 
   bool sounds;                  // fire.wav and hit.wav are played
-  bool rockClickFires;          // a click on a rock picture runs the fire sequence
   bool levelChangeBoxes;        // "Loading Next Level" / "Next Level Loaded"
   bool newRocksClearEachOther;  // new rocks are moved off the earlier new rocks
 };

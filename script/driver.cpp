@@ -81,7 +81,8 @@ class Driver {
     }
     if (cmd == "down") {
       expectWords(words, 4, "down B X Y");
-      const auto button = static_cast<std::int16_t>(
+      // Any 16-bit code: those of no button reach the handlers as any other press does.
+      const auto button = static_cast<MouseButton>(
           parseWhole(words[1], "button", std::numeric_limits<std::int16_t>::min(),
                      std::numeric_limits<std::int16_t>::max()));
       const float x = parseSingle(words[2]);
@@ -90,7 +91,9 @@ class Driver {
     }
     if (cmd == "click-rock") {
       expectWords(words, 2, "click-rock I");
-      return clickRock(game_, static_cast<std::int64_t>(rockIndex(game_, words[1])));
+      // A click is a press of the left button.
+      return pressRock(game_, MouseButton::kLeft,
+                       static_cast<std::int64_t>(rockIndex(game_, words[1])));
     }
     if (cmd == "outer") {
       expectWords(words, 3, "outer W H");

@@ -23,7 +23,7 @@ void fire(Game& game) {
 
 }  // namespace
 
-void Form_MouseDown(Game& game, std::int16_t button, std::int16_t /*shift*/, float x, float y) {
+void Form_MouseDown(Game& game, MouseButton button, std::int16_t /*shift*/, float x, float y) {
   if (button == game.edition.flyButton) FlightPath(game, x, y);
   if (button == game.edition.fireButton) fire(game);
 }
@@ -38,22 +38,22 @@ void routeMouseMove(Game& game, float x, float y) {
   }
 }
 
-void routeMouseDown(Game& game, std::int16_t button, float x, float y) {
+void routeMouseDown(Game& game, MouseButton button, float x, float y) {
   const MouseTarget target = mouseTarget(game.form, x, y);
   switch (target.kind) {
     case MouseTarget::kWindow:
       Form_MouseDown(game, button, 0, x, y);
       break;
     case MouseTarget::kRock:
-      if (button == 1) clickRock(game, target.rock);
+      pressRock(game, button, target.rock);
       break;
     case MouseTarget::kLabel:
       break;
   }
 }
 
-void clickRock(Game& game, std::int64_t index) {
-  if (game.edition.rockClickFires) rock_Click(game, index);
+void pressRock(Game& game, MouseButton button, std::int64_t index) {
+  if (button == game.edition.rockClickButton) rock_Click(game, index);
 }
 
 }  // namespace graviks

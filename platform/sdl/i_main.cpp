@@ -62,20 +62,19 @@ class SdlSession {
   bool running_ = true;
 };
 
-// The mouse button codes the game's handlers take: 1 left, 2 right, 4 middle. The side buttons
-// get codes that no order uses.
-std::int16_t buttonCode(Uint8 sdlButton) {
+// The game's name for an SDL button; buttons past the side ones share the second side button's.
+MouseButton mouseButton(Uint8 sdlButton) {
   switch (sdlButton) {
     case SDL_BUTTON_LEFT:
-      return 1;
+      return MouseButton::kLeft;
     case SDL_BUTTON_RIGHT:
-      return 2;
+      return MouseButton::kRight;
     case SDL_BUTTON_MIDDLE:
-      return 4;
+      return MouseButton::kMiddle;
     case SDL_BUTTON_X1:
-      return 8;
+      return MouseButton::kX1;
     default:
-      return 16;
+      return MouseButton::kX2;
   }
 }
 
@@ -202,7 +201,7 @@ void Program::handle(const SDL_Event& e) {
       routeMouseMove(game_, twips(e.motion.x), twips(e.motion.y));
       break;
     case SDL_MOUSEBUTTONDOWN:
-      routeMouseDown(game_, buttonCode(e.button.button), twips(e.button.x), twips(e.button.y));
+      routeMouseDown(game_, mouseButton(e.button.button), twips(e.button.x), twips(e.button.y));
       break;
     default:
       break;

@@ -18,8 +18,9 @@ int onXError(Display* display, XErrorEvent* error) {
 void printUsage(const Edition& edition, std::ostream& out) {
   out << "Usage: " << edition.program << " [--help | --version]\n"
       << "Starts the game in a window. Move the mouse to aim; "
-      << (edition.fireButton == 1 ? "the left button fires, the right button flies the ship."
-                                  : "the right button fires, the left button flies the ship.")
+      << (edition.fireButton == MouseButton::kLeft
+              ? "the left button fires, the right button flies the ship."
+              : "the right button fires, the left button flies the ship.")
       << '\n';
 }
 

@@ -13,7 +13,7 @@ using FireOrder = GameTest;
 
 TEST_F(FireOrder, FirstLeftPressFiresShotZeroFromTheTipAtAFifthOfTheLine) {
   routeMouseMove(game, 9000, 4327.5f);
-  routeMouseDown(game, 1, 9000, 4327.5f);
+  routeMouseDown(game, MouseButton::kLeft, 9000, 4327.5f);
   EXPECT_EQ(vars().shotStepX[0], 150.0f);
   EXPECT_EQ(vars().shotStepY[0], 0.0f);
   EXPECT_EQ(form().bullet[0].left, 7837.5f);
@@ -23,7 +23,7 @@ TEST_F(FireOrder, FirstLeftPressFiresShotZeroFromTheTipAtAFifthOfTheLine) {
 }
 
 TEST_F(FireOrder, PressBeforeTheFirstShipTickUsesTheInitialStroke) {
-  Form_MouseDown(game, 1, 0, 100, 100);
+  Form_MouseDown(game, MouseButton::kLeft, 0, 100, 100);
   EXPECT_EQ(vars().shotStepX[0], -120.0f);
   EXPECT_EQ(vars().shotStepY[0], 0.0f);
   EXPECT_EQ(form().bullet[0].left, 6480.0f);
@@ -32,7 +32,7 @@ TEST_F(FireOrder, PressBeforeTheFirstShipTickUsesTheInitialStroke) {
 
 TEST_F(FireOrder, StepIsRoundedToSinglePrecision) {
   form().Line1 = {0, 0, 1, -2};
-  Form_MouseDown(game, 1, 0, 0, 0);
+  Form_MouseDown(game, MouseButton::kLeft, 0, 0, 0);
   EXPECT_EQ(vars().shotStepX[0], 0.2f);
   EXPECT_EQ(vars().shotStepY[0], -0.4f);
 }
@@ -45,7 +45,7 @@ TEST_F(FireOrder, ShotsAreUsedInTurnAndTheNinthTakesShotZeroBack) {
     const float tipX = static_cast<float>(1000 + 10 * press);
     const float tipY = static_cast<float>(-5 * press);
     form().Line1 = {0, 0, tipX, tipY};
-    Form_MouseDown(game, 1, 0, 0, 0);
+    Form_MouseDown(game, MouseButton::kLeft, 0, 0, 0);
     const auto shot = static_cast<std::size_t>(press % 8);
     EXPECT_EQ(form().bullet[shot].left, tipX);
     EXPECT_EQ(form().bullet[shot].top, tipY);
@@ -61,7 +61,7 @@ TEST_F(FireOrder, ShotsAreUsedInTurnAndTheNinthTakesShotZeroBack) {
 TEST_F(FireOrder, RightPressOrdersAFlightAndFiresNothing) {
   Timer1_Timer(game);
   const Form1 before = form();
-  routeMouseDown(game, 2, 8087.5f, 4327.5f);
+  routeMouseDown(game, MouseButton::kRight, 8087.5f, 4327.5f);
   EXPECT_EQ(vars().flightTargetX, 8087.5);
   EXPECT_EQ(vars().flightTargetY, 4327.5);
   EXPECT_EQ(vars().flightStepX, 100);
@@ -76,8 +76,13 @@ TEST_F(FireOrder, RightPressOrdersAFlightAndFiresNothing) {
 
 struct Press {
   const Edition* edition;
-  std::int16_t button;
+  MouseButton button;
 };
+
+// A code that names no button of the enumeration, as a window may still deliver.
+constexpr MouseButton code(std::int16_t c) {
+  return static_cast<MouseButton>(c);
+}
 
 class OtherButton : public ::testing::TestWithParam<Press> {};
 
@@ -90,16 +95,18 @@ TEST_P(OtherButton, DoesNothingOverTheWindowOrOverARock) {
   EXPECT_TRUE(g.host.sounds.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, OtherButton,
-                         ::testing::Values(Press{&kSoundEdition, 0}, Press{&kSoundEdition, 3},
-                                           Press{&kSoundEdition, 4}, Press{&kSoundEdition, -1},
-                                           Press{&kSilentEdition, 0}, Press{&kSilentEdition, 4},
-                                           Press{&kSilentEdition, 3}));
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, OtherButton,
+    ::testing::Values(Press{&kSoundEdition, code(0)}, Press{&kSoundEdition, code(3)},
+                      Press{&kSoundEdition, MouseButton::kMiddle}, Press{&kSoundEdition, code(-1)},
+                      Press{&kSoundEdition, MouseButton::kX1}, Press{&kSilentEdition, code(0)},
+                      Press{&kSilentEdition, MouseButton::kMiddle},
+                      Press{&kSilentEdition, code(3)}));
 
 TEST_F(FireOrder, LeftClickOnARockFiresAlongTheLineAsItStands) {
   Timer1_Timer(game);
   const Line line = form().Line1;
-  routeMouseDown(game, 1, 12000, 1000);  // over rock 2
+  routeMouseDown(game, MouseButton::kLeft, 12000, 1000);  // over rock 2
   EXPECT_EQ(form().bullet[0].left, line.x2);
   EXPECT_EQ(form().bullet[0].top, line.y2);
   EXPECT_EQ(vars().shotStepX[0], static_cast<float>((line.x2 - line.x1) / 5.0));
@@ -112,13 +119,13 @@ TEST_F(FireOrder, LeftClickOnARockFiresAlongTheLineAsItStands) {
 
 TEST_F(FireOrder, RightPressOnARockNeitherFiresNorFlies) {
   const std::string before = stateText(game);
-  routeMouseDown(game, 2, 12000, 1000);
+  routeMouseDown(game, MouseButton::kRight, 12000, 1000);
   EXPECT_EQ(stateText(game), before);
 }
 
 TEST_F(FireOrder, ClickOnAnyRockFiresTheSame) {
-  clickRock(game, 3);
-  clickRock(game, 0);
+  pressRock(game, MouseButton::kLeft, 3);
+  pressRock(game, MouseButton::kLeft, 0);
   EXPECT_EQ(vars().nextShot, 2);
   EXPECT_EQ(host.sounds.size(), 2u);
 }
@@ -127,7 +134,7 @@ using SilentFireOrder = SilentGameTest;
 
 TEST_F(SilentFireOrder, LeftPressOrdersAFlight) {
   Timer1_Timer(game);
-  routeMouseDown(game, 1, 7387.5f, 4727.5f);
+  routeMouseDown(game, MouseButton::kLeft, 7387.5f, 4727.5f);
   EXPECT_EQ(vars().flightTargetX, 7387.5);
   EXPECT_EQ(vars().flightTargetY, 4727.5);
   EXPECT_NEAR(vars().flightStepX, 60, 1e-9);
@@ -137,7 +144,7 @@ TEST_F(SilentFireOrder, LeftPressOrdersAFlight) {
 
 TEST_F(SilentFireOrder, RightPressFiresWithoutASound) {
   routeMouseMove(game, 9000, 4327.5f);
-  routeMouseDown(game, 2, 9000, 4327.5f);
+  routeMouseDown(game, MouseButton::kRight, 9000, 4327.5f);
   EXPECT_EQ(vars().shotStepX[0], 150.0f);
   EXPECT_EQ(form().bullet[0].left, 7837.5f);
   EXPECT_EQ(vars().nextShot, 1);
@@ -147,8 +154,8 @@ TEST_F(SilentFireOrder, RightPressFiresWithoutASound) {
 
 TEST_F(SilentFireOrder, ClickOnARockChangesNothing) {
   const std::string before = stateText(game);
-  routeMouseDown(game, 1, 12000, 1000);
-  clickRock(game, 2);
+  routeMouseDown(game, MouseButton::kLeft, 12000, 1000);
+  pressRock(game, MouseButton::kLeft, 2);
   EXPECT_EQ(stateText(game), before);
   EXPECT_TRUE(host.sounds.empty());
 }

@@ -132,10 +132,10 @@ TEST(Editions, SoundEditionSettings) {
   EXPECT_EQ(e.rocksIntervalMs, 100);
   EXPECT_EQ(e.shotsIntervalMs, 15);
   EXPECT_EQ(e.shipIntervalMs, 10);
-  EXPECT_EQ(e.flyButton, 2);
-  EXPECT_EQ(e.fireButton, 1);
+  EXPECT_EQ(e.flyButton, MouseButton::kRight);
+  EXPECT_EQ(e.fireButton, MouseButton::kLeft);
+  EXPECT_EQ(e.rockClickButton, MouseButton::kLeft);
   EXPECT_TRUE(e.sounds);
-  EXPECT_TRUE(e.rockClickFires);
   EXPECT_FALSE(e.levelChangeBoxes);
   EXPECT_TRUE(e.newRocksClearEachOther);
 }
@@ -152,10 +152,10 @@ TEST(Editions, SilentEditionSettings) {
   EXPECT_EQ(e.rocksIntervalMs, 100);
   EXPECT_EQ(e.shotsIntervalMs, 25);
   EXPECT_EQ(e.shipIntervalMs, 25);
-  EXPECT_EQ(e.flyButton, 1);
-  EXPECT_EQ(e.fireButton, 2);
+  EXPECT_EQ(e.flyButton, MouseButton::kLeft);
+  EXPECT_EQ(e.fireButton, MouseButton::kRight);
+  EXPECT_EQ(e.rockClickButton, std::nullopt);
   EXPECT_FALSE(e.sounds);
-  EXPECT_FALSE(e.rockClickFires);
   EXPECT_TRUE(e.levelChangeBoxes);
   EXPECT_FALSE(e.newRocksClearEachOther);
 }

@@ -133,10 +133,7 @@ class Bot {
     const int ms = 12 * game_.edition.shotsIntervalMs;
     if (const auto target = aimPoint(ms)) {
       if (!event([&] { routeMouseMove(game_, target->x, target->y); })) return false;
-      if (!event([&] {
-            routeMouseDown(game_, static_cast<std::int16_t>(game_.edition.fireButton), target->x,
-                           target->y);
-          })) {
+      if (!event([&] { routeMouseDown(game_, game_.edition.fireButton, target->x, target->y); })) {
         return false;
       }
     }
