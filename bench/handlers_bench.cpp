@@ -9,12 +9,13 @@
 #include "game/flight/flight.h"
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"
+#include "tests/lib/quiet_host.h"
 
 namespace graviks {
 namespace {
 
-using bench::BenchHost;
 using bench::strewRocks;
+using test::QuietHost;
 
 // A field of `visible` rocks as thick on the ground as level 1's four, in a window grown to hold
 // them, with as many hidden elements beside them as play leaves. The ship stands in a clear
@@ -23,7 +24,8 @@ struct Field {
   explicit Field(std::int64_t visible) : game(kSoundEdition, host) {
     Form_Load(game);
     const double scale = std::sqrt(static_cast<double>(visible) / 4);
-    host.outer = {static_cast<float>(13860 * scale), static_cast<float>(9630 * scale)};
+    host.outer = {static_cast<float>(kDefaultOuterSize.width * scale),
+                  static_cast<float>(kDefaultOuterSize.height * scale)};
     Form1& f = game.form;
     strewRocks(f, visible, {3000, host.outer.width - 2400, 3000, host.outer.height - 3400}, 1);
     f.Shape1.left = 100;
@@ -45,7 +47,7 @@ struct Field {
     game.vars = startVars;
   }
 
-  BenchHost host;
+  QuietHost host;
   Game game;
   Form1 start;
   GameState startVars;

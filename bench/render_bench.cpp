@@ -11,6 +11,7 @@
 #include "platform/damage.h"
 #include "platform/sdl/i_font.h"
 #include "platform/sdl/i_video.h"
+#include "tests/lib/quiet_host.h"
 
 namespace graviks::platform {
 namespace {
@@ -46,7 +47,7 @@ struct Output {
   SurfacePtr surface;
   RendererPtr renderer;
   Painter painter;
-  bench::BenchHost host;
+  test::QuietHost host;
   Game game;
 };
 

@@ -1,31 +1,15 @@
-// What the benchmarks share: a host that hears and shows nothing, and fields of rocks strewn at
-// places drawn from a fixed seed, so that every run measures the same field.
+// What the benchmarks share: fields of rocks strewn at places drawn from a fixed seed, so that
+// every run measures the same field.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 
 #include "game/state/counters.h"
-#include "game/state/game.h"
-#include "game/state/random.h"
+#include "game/state/form.h"
 
 namespace graviks::bench {
-
-class BenchHost final : public Host {
- public:
-  float random() override { return source_.next(); }
-  OuterSize outerSize() override { return outer; }
-  void playSound(std::string_view) override {}
-  void messageBox(std::string_view) override {}
-  [[noreturn]] void endProgram() override { std::abort(); }
-
-  OuterSize outer{13860, 9630};  // the start-up window's
-
- private:
-  RandomSource source_;
-};
 
 // The part of the window where rocks' top left corners may fall, in twips.
 struct Strewing {

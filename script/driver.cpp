@@ -21,9 +21,6 @@
 namespace graviks::script {
 namespace {
 
-// The window's outer size before any `outer` command: the client area plus a frame.
-constexpr OuterSize kDefaultOuter{13860, 9630};
-
 struct ProgramEnded {};
 
 class HeadlessHost final : public Host {
@@ -52,7 +49,7 @@ class HeadlessHost final : public Host {
 
   std::uint64_t draws() const { return random_.draws(); }
 
-  OuterSize outer = kDefaultOuter;
+  OuterSize outer = kDefaultOuterSize;  // until an `outer` command
 
  private:
   const Edition& edition_;

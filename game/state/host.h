@@ -4,11 +4,18 @@
 
 #include <string_view>
 
+#include "game/state/form.h"
+
 namespace graviks {
 
 struct OuterSize {
   float width = 0, height = 0;  // twips, frame and title bar included
 };
+
+// The client area in a frame 8 pixels wider and 27 pixels higher: the outer size wherever no real
+// window measures one (the headless driver, tests and benchmarks).
+inline constexpr OuterSize kDefaultOuterSize{kClientWidth + 8 * kTwipsPerPixel,
+                                             kClientHeight + 27 * kTwipsPerPixel};
 
 class Host {
  public:

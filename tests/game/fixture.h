@@ -13,12 +13,11 @@
 #include "editions/edition.h"
 #include "game/state/game.h"
 #include "game/state/random.h"
+#include "tests/lib/quiet_host.h"
 
 namespace graviks::test {
 
-// Thrown by FakeHost::endProgram: the program ends there, so the handler never returns.
-struct ProgramEnded {};
-
+// Records what the game asks of the outside world; endProgram throws ProgramEnded.
 class FakeHost final : public Host {
  public:
   float random() override;
@@ -27,8 +26,7 @@ class FakeHost final : public Host {
   void messageBox(std::string_view prompt) override;
   [[noreturn]] void endProgram() override;
 
-  // The outer size the game reads: the client area plus a frame, as the headless driver has it.
-  OuterSize outer{13860, 9630};
+  OuterSize outer = kDefaultOuterSize;
   // Values random() hands out first, in order; after them the game's own generator goes on.
   std::deque<float> scriptedDraws;
   // Every value random() has returned, in order.

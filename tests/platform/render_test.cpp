@@ -13,9 +13,9 @@
 #include "assets/assets.h"
 #include "editions/edition.h"
 #include "game/state/game.h"
-#include "game/state/random.h"
 #include "platform/sdl/i_font.h"
 #include "platform/sdl/i_video.h"
+#include "tests/lib/quiet_host.h"
 
 namespace graviks::platform {
 namespace {
@@ -77,22 +77,11 @@ class Image {
   SurfacePtr surface_;
 };
 
-class NoHost final : public Host {
- public:
-  float random() override { return random_.next(); }
-  OuterSize outerSize() override { return {13860, 9630}; }
-  void playSound(std::string_view) override {}
-  void messageBox(std::string_view) override {}
-  [[noreturn]] void endProgram() override { std::abort(); }
-
- private:
-  RandomSource random_;
-};
-
 class Render : public ::testing::Test {
  protected:
   Render()
-      : surface_(SDL_CreateRGBSurfaceWithFormat(0, 916, 615, 32, SDL_PIXELFORMAT_ARGB8888)),
+      : surface_(SDL_CreateRGBSurfaceWithFormat(0, kClientPixelsWide, kClientPixelsHigh, 32,
+                                                SDL_PIXELFORMAT_ARGB8888)),
         renderer_(SDL_CreateSoftwareRenderer(surface_.get())),
         game_(kSoundEdition, host_) {
     Form_Load(game_);
@@ -118,7 +107,7 @@ class Render : public ::testing::Test {
  private:
   SurfacePtr surface_;
   RendererPtr renderer_;
-  NoHost host_;
+  test::QuietHost host_;
   Game game_;
   std::unique_ptr<Painter> painter_;
 };

@@ -24,7 +24,7 @@
 #include "game/shots/shots.h"
 #include "game/state/counters.h"
 #include "game/state/game.h"
-#include "game/state/random.h"
+#include "tests/lib/quiet_host.h"
 
 namespace graviks {
 namespace {
@@ -38,22 +38,8 @@ constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
 constexpr bool kAddressSanitizer = false;
 #endif
 
-struct GameOver {};
-
-// The outside world, as little of it as play needs: nothing is kept, so memory stays flat.
-class BotHost final : public Host {
- public:
-  float random() override { return source_.next(); }
-  OuterSize outerSize() override { return outer; }
-  void playSound(std::string_view) override {}
-  void messageBox(std::string_view) override {}
-  [[noreturn]] void endProgram() override { throw GameOver{}; }
-
-  OuterSize outer{13860, 9630};  // the window's, frame included
-
- private:
-  RandomSource source_;
-};
+using test::ProgramEnded;
+using test::QuietHost;  // it keeps nothing, so memory stays flat
 
 bool finite(const Box& b) {
   return std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.width) &&
@@ -122,7 +108,7 @@ class Bot {
   }
 
   Game& game() { return game_; }
-  BotHost& host() { return host_; }
+  QuietHost& host() { return host_; }
   double level() const { return number(game_.form.Level); }
 
   // Aims at the nearest visible rock, fires, and lets the ticks of a turn pass. Returns false,
@@ -164,7 +150,7 @@ class Bot {
   bool event(Handler handler) {
     try {
       handler();
-    } catch (const GameOver&) {
+    } catch (const ProgramEnded&) {
       broken = "a rock reached the ship";
       return false;
     }
@@ -213,7 +199,7 @@ class Bot {
                  static_cast<float>(cy + (y - cy) / d * 300)};
   }
 
-  BotHost host_;
+  QuietHost host_;
   Game game_;
   std::int64_t now_ = 0;           // milliseconds
   std::vector<Point> lastPlaces_;  // of every rock element at the last turn
