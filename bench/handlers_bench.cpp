@@ -70,7 +70,6 @@ void tickBench(benchmark::State& state) {
 
 // The shot tick's hardest case: shot 0 sits inside rock 0 at every tick, so each tick splits the
 // first rock of the array before the other seven shots make their passes.
-template <void (*Tick)(Game&)>
 void hitBench(benchmark::State& state) {
   Field field(state.range(0));
   Form1& start = field.start;
@@ -78,7 +77,7 @@ void hitBench(benchmark::State& state) {
   start.bullet[0].top = start.rock[0].top + 100;
   field.restore();
   for (auto _ : state) {
-    Tick(field.game);
+    tmrFire_Timer(field.game);
     state.PauseTiming();
     field.restore();
     state.ResumeTiming();
@@ -97,11 +96,7 @@ void mouseMove(Game& game) {
 BENCHMARK(tickBench<MoveRocks_Timer>)->Name("MoveRocks_Timer")->GRAVIKS_FIELDS;
 BENCHMARK(tickBench<moveRocksComparingAllPairs>)->Name("MoveRocks_AllPairs")->GRAVIKS_FIELDS;
 BENCHMARK(tickBench<tmrFire_Timer>)->Name("tmrFire_Timer")->GRAVIKS_FIELDS;
-BENCHMARK(tickBench<tmrFireVisitingEveryRock>)->Name("tmrFire_EveryRock")->GRAVIKS_FIELDS;
-BENCHMARK(hitBench<tmrFire_Timer>)->Name("tmrFire_Timer_HitFirstRock")->GRAVIKS_FIELDS;
-BENCHMARK(hitBench<tmrFireVisitingEveryRock>)
-    ->Name("tmrFire_EveryRock_HitFirstRock")
-    ->GRAVIKS_FIELDS;
+BENCHMARK(hitBench)->Name("tmrFire_Timer_HitFirstRock")->GRAVIKS_FIELDS;
 BENCHMARK(tickBench<Timer1_Timer>)->Name("Timer1_Timer")->GRAVIKS_FIELDS;
 BENCHMARK(tickBench<mouseMove>)->Name("Form_MouseMove")->GRAVIKS_FIELDS;
 

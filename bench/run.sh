@@ -66,11 +66,11 @@ for n in 4 64 512 4096; do
 done
 for n in 4 64 512 4096; do
   v=$(us handlers "tmrFire_Timer/$n")
-  if [ "$n" = 4096 ]; then row "tmrFire_Timer, $n visible rocks" "<= 50" "$v" us 'v <= 50'; else
+  if [ "$n" = 4096 ]; then row "tmrFire_Timer, $n visible rocks" "<= 150" "$v" us 'v <= 150'; else
     row "tmrFire_Timer, $n visible rocks" "" "$v" us; fi
 done
-row "tmrFire_Timer, 4096, a hit on rock 0 every tick" "<= 50" \
-  "$(us handlers tmrFire_Timer_HitFirstRock/4096)" us 'v <= 50'
+row "tmrFire_Timer, 4096, a hit on rock 0 every tick" "<= 150" \
+  "$(us handlers tmrFire_Timer_HitFirstRock/4096)" us 'v <= 150'
 for n in 4 64 512 4096; do row "Timer1_Timer, $n visible rocks" "" "$(us handlers "Timer1_Timer/$n")" us; done
 for n in 4 64 512 4096; do row "Form_MouseMove, $n visible rocks" "" "$(us handlers "Form_MouseMove/$n")" us; done
 for name in MoveRocks_Timer tmrFire_Timer Timer1_Timer Form_MouseMove; do

@@ -9,7 +9,5 @@ inline constexpr float kVaporiseBelow = 300;  // a halved piece narrower than th
 
 // One tick of the shot timer.
 void tmrFire_Timer(Game& game);
-// The same tick testing every shot against every rock: slower on large fields, same result.
-void tmrFireVisitingEveryRock(Game& game);
 
 }  // namespace graviks

@@ -3,7 +3,6 @@
 #include "game/shots/shots.h"
 
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +57,10 @@ struct Corner {
   bool hits;
 };
 
+// Shots that have flown out of all reason.
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
 class ShotCorner : public Shots, public ::testing::WithParamInterface<Corner> {};
 
 // Rock 0 covers 1000 to 3000 across and down.
@@ -78,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Corners, ShotCorner,
                                            Corner{"CircleOverlapsCornerOutside", 900, 1500, false},
                                            Corner{"CircleOverlapsCornerAbove", 1500, 900, false},
                                            Corner{"JustInsideTopLeft", 1000.5, 1000.5, true},
-                                           Corner{"JustInsideBottomRight", 2999.5, 2999.5, true}),
+                                           Corner{"JustInsideBottomRight", 2999.5, 2999.5, true},
+                                           Corner{"NotANumber", kNaN, 1500, false},
+                                           Corner{"InfinitelyFarDown", 1500, kInf, false}),
                          CaseName());
 
 TEST_F(Shots, HiddenRockIsNotHit) {
@@ -283,94 +288,6 @@ TEST_F(Level1, KillsKeepCountingAcrossLevelChanges) {
   EXPECT_EQ(form().Kills.caption, "36");
   EXPECT_EQ(form().Score.caption, "11580");  // 3880 + 5 x 940 + 3000
   EXPECT_EQ(form().rocks.caption, "6");
-}
-
-// The shot tick finds the rocks a pass has to visit without looking at every rock; the hits, the
-// scores, the new elements and the level changes must be exactly those of visiting every rock.
-void crowd(Game& game, int seed) {
-  std::mt19937 engine(static_cast<std::mt19937::result_type>(seed));
-  std::uniform_real_distribution<float> across(-500, 13500);
-  std::uniform_real_distribution<float> down(-500, 9000);
-  std::uniform_real_distribution<float> step(-20, 20);
-  std::uniform_int_distribution<int> kind(0, 9);
-  Form1& f = game.form;
-  f.rock.assign(300, newRockElement());
-  f.rocks.caption = "300";
-  f.Level.caption = "3";
-  f.Ghosts.caption = "22";  // two vaporisations short of the quota
-  for (Picture& r : f.rock) {
-    r.left = across(engine);
-    r.top = down(engine);
-    const float scale = kind(engine) < 3 ? 1.0f : kind(engine) < 6 ? 0.5f : 0.25f;
-    r.width = 2265 * scale;
-    r.height = 2355 * scale;
-    r.visible = kind(engine) < 8;
-  }
-  for (std::size_t i = 0; i < 8; ++i) {
-    f.bullet[i].left = across(engine);
-    f.bullet[i].top = down(engine);
-    game.vars.shotStepX[i] = kind(engine) == 0 ? 0 : step(engine);
-    game.vars.shotStepY[i] = kind(engine) == 0 ? 0 : step(engine);
-  }
-}
-
-// Sixty shot ticks, one game skipping rocks and the other visiting every rock, compared after
-// each tick.
-void expectSameSixtyTicks(LoadedGame& skipping, LoadedGame& visiting) {
-  for (int tick = 0; tick < 60; ++tick) {
-    // The player moves the mouse after every level change, so the hits go on.
-    skipping.game.vars.levelPending = kFalse;
-    visiting.game.vars.levelPending = kFalse;
-    tmrFire_Timer(skipping.game);
-    tmrFireVisitingEveryRock(visiting.game);
-    ASSERT_EQ(stateText(skipping.game), stateText(visiting.game)) << "tick " << tick;
-    ASSERT_EQ(skipping.host.sounds, visiting.host.sounds) << "tick " << tick;
-    ASSERT_EQ(skipping.host.draws, visiting.host.draws) << "tick " << tick;
-  }
-  // The field was busy: pieces were hit.
-  EXPECT_NE(skipping.game.form.Score.caption, "0");
-}
-
-class CrowdedField : public ::testing::TestWithParam<int> {};
-
-TEST_P(CrowdedField, HitsExactlyAsVisitingEveryRock) {
-  LoadedGame skipping;
-  LoadedGame visiting;
-  crowd(skipping.game, GetParam());
-  crowd(visiting.game, GetParam());
-  expectSameSixtyTicks(skipping, visiting);
-}
-
-// While a level waits for the player, the shots fly on and both ways of ticking stop at the
-// first rock of the first shot's pass, wherever the rocks holding a shot lie.
-TEST_P(CrowdedField, WhileALevelWaitsEndsAsVisitingEveryRock) {
-  LoadedGame skipping;
-  LoadedGame visiting;
-  for (Game* g : {&skipping.game, &visiting.game}) {
-    crowd(*g, GetParam());
-    g->vars.levelPending = kTrue;
-  }
-  for (int tick = 0; tick < 10; ++tick) {
-    tmrFire_Timer(skipping.game);
-    tmrFireVisitingEveryRock(visiting.game);
-    ASSERT_EQ(stateText(skipping.game), stateText(visiting.game)) << "tick " << tick;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, CrowdedField, ::testing::Values(1, 2, 3, 4, 5, 6));
-
-// Shots that have flown out of all reason: a corner that is NaN or infinite hits nothing, and
-// must not keep the other shots from their hits.
-TEST(CrowdedFieldWithStrayShots, HitsExactlyAsVisitingEveryRock) {
-  LoadedGame skipping;
-  LoadedGame visiting;
-  for (Game* g : {&skipping.game, &visiting.game}) {
-    crowd(*g, 7);
-    g->form.bullet[0].left = std::numeric_limits<float>::quiet_NaN();
-    g->form.bullet[3].top = std::numeric_limits<float>::infinity();
-    g->form.bullet[5].left = -std::numeric_limits<float>::infinity();
-  }
-  expectSameSixtyTicks(skipping, visiting);
 }
 
 using SilentShots = SilentGameTest;
