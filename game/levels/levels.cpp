@@ -9,10 +9,13 @@
 namespace graviks {
 namespace {
 
+// Quirk: wider than high, the other way round from the start-up rocks and from the elements a hit
+// creates (newRockElement).
 constexpr float kNewRockWidth = 2355;
 constexpr float kNewRockHeight = 2265;
 
-// A random whole-numbered place anywhere from 1 to the window's outer size.
+// A random whole-numbered place anywhere from 1 to the window's outer size. Quirk: the rock's own
+// size is not allowed for, so it may land partly or wholly beyond the visible field.
 void randomPlace(Game& game, Picture& r) {
   const float r1 = game.host.random();
   r.left =
@@ -50,6 +53,7 @@ void NextLevel(Game& game) {
     r.visible = true;
     r.width = kNewRockWidth;
     r.height = kNewRockHeight;
+    // Quirk: in the silent edition new rocks may start on top of one another.
     if (game.edition.newRocksClearEachOther) {
       for (std::size_t j = 0; j < i; ++j) moveOff(game, r, f.rock[j]);
     }

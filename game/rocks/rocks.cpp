@@ -16,6 +16,7 @@ namespace {
 void drift(Game& game, Picture& r, std::size_t k) {
   double& a = game.vars.driftTableA[k];
   double& b = game.vars.driftTableB[k];
+  // Quirk: the step is the slot over the rock's own size, so a halved piece drifts twice as fast.
   r.left = static_cast<float>(r.left + a / r.width);
   r.top = static_cast<float>(r.top + b / r.height);
   if (r.top < 0) {
@@ -27,6 +28,8 @@ void drift(Game& game, Picture& r, std::size_t k) {
     a = -a;
   }
   const OuterSize outer = game.host.outerSize();
+  // Quirk: the outer size counts the title bar and the frame, so the bottom bounce line lies less
+  // than 1000 twips above the client area's bottom by their height, the right one beyond its edge.
   if (r.top + r.height > static_cast<float>(outer.height - 1000.0)) {
     r.top = static_cast<float>(outer.height - 1000.0 - r.height);
     b = -b;
@@ -78,6 +81,7 @@ void moveRocks(Game& game, bool useGrid) {
       shipTest(game, i);
       v.driftIndex = v.driftIndex < 15 ? static_cast<std::int16_t>(v.driftIndex + 1) : 0;
     }
+    // Quirk: while a new level waits for the mouse, only rock 0 drifts.
     if (v.levelPending != kFalse) return;
   }
 }
@@ -109,6 +113,7 @@ void bounceRock(Game& game, std::int64_t i, std::size_t slot) {
 void shipTest(Game& game, std::int64_t i) {
   const Form1& f = game.form;
   if (!overlaps(f.Shape1, f.rock[static_cast<std::size_t>(i)])) return;
+  // Quirk: "rock" stays singular whatever the count.
   const std::string message = "You got to Level " + f.Level.caption + ", Destroying " +
                               f.Kills.caption + " rock. Creating a score of " + f.Score.caption +
                               "!";

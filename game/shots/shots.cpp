@@ -75,7 +75,8 @@ void tmrFire_Timer(Game& game) {
 
   for (v.shotIndex = 0; v.shotIndex <= 7; ++v.shotIndex) {
     const auto s = static_cast<std::size_t>(v.shotIndex);
-    // Pieces created during this shot's pass wait for the next shot's pass.
+    // Quirk: the rocks caption, not the array, says how many elements there are. Pieces created
+    // during this shot's pass wait for the next shot's pass.
     const std::int64_t last = counterIndex(number(f.rocks) - 1);
     for (v.rockLoopIndex = 0; v.rockLoopIndex <= last; ++v.rockLoopIndex) {
       if (v.levelPending != kFalse) return;

@@ -23,6 +23,8 @@ Picture rockAt(float left, float top) {
 
 }  // namespace
 
+// Quirk: 2265 wide and 2355 high, like the start-up rocks; a new level's rocks are the other way
+// round (NextLevel).
 Picture newRockElement() {
   Picture p;
   p.width = 2265;
@@ -37,7 +39,7 @@ Form1::Form1()
       Ghosts(label("0", 2640, 375)),
       Label3(label("Score:", 6000, 855)),
       Score(label("0", 6960, 1695)),
-      Label2(label("Vaperized Rocks:", 8880, 2295)),
+      Label2(label("Vaperized Rocks:", 8880, 2295)),  // quirk: spelt so on the window
       Kills(label("0", 11280, 615)),
       Label1(label("Level:", 12120, 855)),
       Level(label("1", 13080, 495)) {
@@ -45,6 +47,8 @@ Form1::Form1()
   Shape1.top = 4080;
   Shape1.width = 495;
   Shape1.height = 495;
+  // Quirk: 600 twips, pointing left from beside the ship's centre, until the first ship tick
+  // re-aims it from the centre at 750 twips.
   Line1 = {7080, 4320, 6480, 4320};
   for (std::size_t i = 0; i < kShots; ++i) {
     bullet[i].left = static_cast<float>(3840 + 120 * i);
