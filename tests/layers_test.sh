@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The layers point one way: every include of the tree's own headers goes to a layer above the
+# file's own (docs/HACKING.md has the table). Lists every include that does not.
+#
+# Usage: layers_test.sh REPOSITORY
+set -euo pipefail
+cd "$1"
+
+broken=0
+# forbid WHAT FOLDER PATTERN: no C++ file under FOLDER has an include line matching PATTERN.
+forbid() {
+  local what=$1 folder=$2 pattern=$3 found
+  [ -d "$folder" ] || return 0
+  found=$(grep -rnE --include='*.cpp' --include='*.h' \
+    "^[[:space:]]*#[[:space:]]*include[[:space:]]*$pattern" "$folder" || true)
+  if [ -n "$found" ]; then
+    echo "$what:"
+    echo "$found"
+    broken=1
+  fi
+}
+
+for folder in game editions; do
+  forbid "the game includes only the game" "$folder" '"(script|platform|tools|tests|bench|assets)/'
+  forbid "the game includes no toolkit" "$folder" '<(SDL|emscripten)'
+done
+forbid "the script language includes only the game and itself" script \
+  '"(platform|tools|tests|bench|assets)/'
+for folder in game editions script platform tools; do
+  forbid "only tests and benchmarks include tests and benchmarks" "$folder" '"(tests|bench)/'
+done
+for folder in game editions script platform bench tests; do
+  forbid "nothing includes the tools" "$folder" '"tools/'
+done
+forbid "one platform does not include another" platform/sdl '"platform/web/'
+forbid "one platform does not include another" platform/web '"platform/sdl/'
+
+exit "$broken"
