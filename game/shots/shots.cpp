@@ -78,12 +78,17 @@ void tmrFire_Timer(Game& game) {
     // Quirk: the rocks caption, not the array, says how many elements there are. Pieces created
     // during this shot's pass wait for the next shot's pass.
     const std::int64_t last = counterIndex(number(f.rocks) - 1);
-    for (v.rockLoopIndex = 0; v.rockLoopIndex <= last; ++v.rockLoopIndex) {
+    // Counted in a local that the window-level counter follows, so that it stands wherever the
+    // pass stops: a count kept in memory alone makes every step wait for the last one's store.
+    std::int64_t i = 0;
+    for (; i <= last; ++i) {
+      v.rockLoopIndex = i;
       if (v.levelPending != kFalse) return;
-      const auto r = static_cast<std::size_t>(v.rockLoopIndex);
+      const auto r = static_cast<std::size_t>(i);
       if (f.rock[r].visible && hits(f.bullet[s], f.rock[r])) hit(game, s, r);
       if (v.levelPending != kFalse) return;
     }
+    v.rockLoopIndex = i;
     if (v.levelPending != kFalse) return;
   }
 }

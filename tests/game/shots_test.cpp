@@ -42,6 +42,9 @@ TEST_F(Shots, AllEightShotsMoveByTheirStepsWhereverTheyAre) {
   }
   EXPECT_EQ(form().bullet[3].left, 1e6f + 150);
   EXPECT_EQ(form().bullet[3].top, -1e6f);
+  // Both loops ran to their ends: past the last shot and past the last of the four rocks.
+  EXPECT_EQ(vars().shotIndex, 8);
+  EXPECT_EQ(vars().rockLoopIndex, 4);
 }
 
 TEST_F(Shots, SumIsRoundedToSinglePrecision) {
@@ -166,6 +169,9 @@ TEST_F(Shots, WhileALevelWaitsShotsMoveButHitNothing) {
   EXPECT_EQ(form().rocks.caption, "4");
   EXPECT_TRUE(hasBox(rock(0), before.left, before.top, before.width, before.height));
   EXPECT_TRUE(host.sounds.empty());
+  // The first shot's pass stopped at its first rock.
+  EXPECT_EQ(vars().shotIndex, 0);
+  EXPECT_EQ(vars().rockLoopIndex, 0);
 }
 
 struct Halving {
@@ -248,6 +254,8 @@ TEST_F(Shots, HitThatReachesTheQuotaEndsTheTick) {
   EXPECT_EQ(form().Score.caption, "2110");  // 10 + 100 + the bonus of 2000, nothing more
   EXPECT_EQ(host.sounds, std::vector<std::string>{"hit.wav"});
   EXPECT_EQ(vars().levelPending, kTrue);
+  EXPECT_EQ(vars().shotIndex, 0);
+  EXPECT_EQ(vars().rockLoopIndex, 30);
 }
 
 using Level1 = GameTest;
