@@ -20,6 +20,7 @@ void Form_MouseMove(Game& game, std::int16_t /*button*/, std::int16_t /*shift*/,
 void Pointer(Game& game, float MSX, float MSY) {
   Line& line = game.form.Line1;
   const bool left = MSX < line.x1;
+  // Quirk: always 750 twips long, past a near pointer and short of a far one.
   const Vec tip = heading(left, MSX - line.x1, MSY - line.y1, kAimLength);
   line.x2 = static_cast<float>(line.x1 + tip.x);
   line.y2 = static_cast<float>(line.y1 + tip.y);

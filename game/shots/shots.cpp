@@ -10,8 +10,8 @@
 namespace graviks {
 namespace {
 
-// The shot's top-left corner lies strictly inside the rock's rectangle; the shot's own size plays
-// no part.
+// Quirk: only the shot's top-left corner counts, strictly inside the rock's rectangle; a parked
+// shot (zero step) hits too.
 bool hits(const Shape& shot, const Picture& r) {
   const Extent e = extentOf(r);
   return shot.left > e.left && shot.left < e.right && shot.top > e.top && shot.top < e.bottom;
@@ -28,6 +28,7 @@ void hit(Game& game, std::size_t s, std::size_t r) {
   if (game.edition.sounds) game.host.playSound("hit.wav");
   add(f.Score, number(f.Level) * 10);
 
+  // Quirk: the shot is carried 100 of its steps on, and may hit a later rock in this pass.
   Shape& shot = f.bullet[s];
   shot.left = static_cast<float>(shot.left + static_cast<double>(v.shotStepX[s]) * 100);
   shot.top = static_cast<float>(shot.top + static_cast<double>(v.shotStepY[s]) * 100);
@@ -83,6 +84,7 @@ void tmrFire_Timer(Game& game) {
     std::int64_t i = 0;
     for (; i <= last; ++i) {
       v.rockLoopIndex = i;
+      // Quirk: while a new level waits for the mouse, shots fly through the rocks.
       if (v.levelPending != kFalse) return;
       const auto r = static_cast<std::size_t>(i);
       if (f.rock[r].visible && hits(f.bullet[s], f.rock[r])) hit(game, s, r);

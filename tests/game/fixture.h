@@ -93,8 +93,8 @@ struct CaseName {
   }
 };
 
-// Every value of the window and of the game state, one per line, for comparing whole states.
-// The loop counters of the ticks are left out: no other handler looks at them.
+// Every value of the window and of the game state, one per line, for comparing whole states,
+// the ticks' loop counters included.
 std::string stateText(const Game& game);
 
 }  // namespace graviks::test
