@@ -1,10 +1,9 @@
 // The aim line: re-anchored on the ship and aimed 750 twips at the pointer by every window move.
-#include "game/aim/aim_line.h"
-#include "game/aim/orders.h"
-
 #include <cmath>
 #include <string>
 
+#include "game/aim/aim_line.h"
+#include "game/aim/orders.h"
 #include "game/state/routing.h"
 #include "tests/game/fixture.h"
 

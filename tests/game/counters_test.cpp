@@ -23,16 +23,13 @@ TEST_P(CounterText, WritesThePlainDecimalTextAndReadsItBack) {
   EXPECT_EQ(number(label), c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, CounterText,
-                         ::testing::Values(TextCase{0, "0"}, TextCase{2, "2"}, TextCase{30, "30"},
-                                           TextCase{110, "110"}, TextCase{2000, "2000"},
-                                           TextCase{9600, "9600"}, TextCase{32768, "32768"},
-                                           TextCase{-5, "-5"}, TextCase{2.5, "2.5"},
-                                           TextCase{1132.5, "1132.5"},
-                                           TextCase{123456789012, "123456789012"},
-                                           TextCase{1e15, "1000000000000000"},
-                                           TextCase{1e22, "10000000000000000000000"},
-                                           TextCase{-2.5e-7, "-0.00000025"}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, CounterText,
+    ::testing::Values(TextCase{0, "0"}, TextCase{2, "2"}, TextCase{30, "30"}, TextCase{110, "110"},
+                      TextCase{2000, "2000"}, TextCase{9600, "9600"}, TextCase{32768, "32768"},
+                      TextCase{-5, "-5"}, TextCase{2.5, "2.5"}, TextCase{1132.5, "1132.5"},
+                      TextCase{123456789012, "123456789012"}, TextCase{1e15, "1000000000000000"},
+                      TextCase{1e22, "10000000000000000000000"}, TextCase{-2.5e-7, "-0.00000025"}));
 
 TEST(CounterText, NegativeZeroIsWrittenAsZero) {
   EXPECT_EQ(text(-0.0), "0");
