@@ -50,9 +50,9 @@ run_cli() {
     done
     local name
     name=$(basename "$program")
-    expect 1 err "$name: cannot open the game window: " -- \
+    expect 1 err "$name: cannot start: the display: " -- \
       env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program"
-    expect 1 err "$name: cannot open the game window: " -- \
+    expect 1 err "$name: cannot start: the display: " -- \
       env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 "$program"
   done
 }
