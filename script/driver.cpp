@@ -1,20 +1,16 @@
 #include "script/driver.h"
 
-#include <charconv>
-#include <cmath>
+#include <algorithm>
+#include <ios>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/aim/orders.h"
-#include "game/flight/flight.h"
-#include "game/rocks/rocks.h"
-#include "game/shots/shots.h"
-#include "game/state/counters.h"
 #include "game/state/game.h"
 #include "game/state/random.h"
+#include "script/dump.h"
 #include "script/json.h"
 #include "script/script.h"
 
@@ -110,98 +106,18 @@ class Driver {
     if (words.size() != 2 && words.size() != 3) {
       throw BadLine{"wrong number of words (expected 'tick rocks|shots|ship [N]')"};
     }
-    void (*handler)(Game&) = nullptr;
-    if (words[1] == "rocks") handler = MoveRocks_Timer;
-    if (words[1] == "shots") handler = tmrFire_Timer;
-    if (words[1] == "ship") handler = Timer1_Timer;
-    if (handler == nullptr) throw BadLine{"unknown timer " + quoted(words[1])};
+    const auto name = std::find(kTimerNames.begin(), kTimerNames.end(), words[1]);
+    if (name == kTimerNames.end()) throw BadLine{"unknown timer " + quoted(words[1])};
+    const auto timer = static_cast<Timer>(name - kTimerNames.begin());
     const std::int64_t n = words.size() == 3 ? parseWhole(words[2], "count", 0,
                                                           std::numeric_limits<std::int32_t>::max())
                                              : 1;
-    for (std::int64_t i = 0; i < n; ++i) handler(game_);
-  }
-
-  template <typename T, std::size_t N>
-  void appendArray(const std::array<T, N>& values) {
-    out_ += '[';
-    for (std::size_t i = 0; i < N; ++i) {
-      if (i > 0) out_ += ',';
-      appendNumber(out_, values[i]);
-    }
-    out_ += ']';
-  }
-
-  void appendBox(const Box& b, bool withSize) {
-    out_ += '[';
-    appendNumber(out_, b.left);
-    out_ += ',';
-    appendNumber(out_, b.top);
-    if (withSize) {
-      out_ += ',';
-      appendNumber(out_, b.width);
-      out_ += ',';
-      appendNumber(out_, b.height);
-    }
+    for (std::int64_t i = 0; i < n; ++i) script::tick(game_, timer);
   }
 
   void dump() {
-    const Edition& e = game_.edition;
-    const Form1& f = game_.form;
-    const GameState& v = game_.vars;
-    out_ += R"({"edition":)";
-    appendString(out_, e.id);
-    out_ += R"(,"title":)";
-    appendString(out_, e.title);
-    out_ += R"(,"intervals":{"rocks":)" + std::to_string(e.rocksIntervalMs) + R"(,"shots":)" +
-            std::to_string(e.shotsIntervalMs) + R"(,"ship":)" + std::to_string(e.shipIntervalMs) +
-            R"(},"outer":[)";
-    appendNumber(out_, host_.outer.width);
-    out_ += ',';
-    appendNumber(out_, host_.outer.height);
-    out_ += R"(],"ship":)";
-    appendBox(f.Shape1, true);
-    out_ += R"(],"line":)";
-    appendArray(std::array<float, 4>{f.Line1.x1, f.Line1.y1, f.Line1.x2, f.Line1.y2});
-    out_ += R"(,"bullets":[)";
-    for (std::size_t i = 0; i < f.bullet.size(); ++i) {
-      if (i > 0) out_ += ',';
-      appendBox(f.bullet[i], false);
-      out_ += ']';
-    }
-    out_ += R"(],"rocks":[)";
-    for (std::size_t i = 0; i < f.rock.size(); ++i) {
-      if (i > 0) out_ += ',';
-      appendBox(f.rock[i], true);
-      out_ += f.rock[i].visible ? ",1]" : ",0]";
-    }
-    out_ += R"(],"captions":{)";
-    const std::pair<const char*, const Label*> captions[] = {{"rocks", &f.rocks},
-                                                             {"Ghosts", &f.Ghosts},
-                                                             {"Score", &f.Score},
-                                                             {"Kills", &f.Kills},
-                                                             {"Level", &f.Level}};
-    bool first = true;
-    for (const auto& [name, label] : captions) {
-      if (!first) out_ += ',';
-      first = false;
-      appendString(out_, name);
-      out_ += ':';
-      appendString(out_, label->caption);
-    }
-    out_ += R"(},"levelPending":)" + std::to_string(v.levelPending) + R"(,"nextShot":)" +
-            std::to_string(v.nextShot) + R"(,"shotStepX":)";
-    appendArray(v.shotStepX);
-    out_ += R"(,"shotStepY":)";
-    appendArray(v.shotStepY);
-    out_ += R"(,"flightTarget":)";
-    appendArray(std::array<double, 2>{v.flightTargetX, v.flightTargetY});
-    out_ += R"(,"flightStep":)";
-    appendArray(std::array<double, 2>{v.flightStepX, v.flightStepY});
-    out_ += R"(,"driftA":)";
-    appendArray(v.driftTableA);
-    out_ += R"(,"driftB":)";
-    appendArray(v.driftTableB);
-    out_ += R"(,"draws":)" + std::to_string(host_.draws()) + "}\n";
+    appendDump(out_, game_, host_.outer, host_.draws());
+    out_ += '\n';
   }
 
   HeadlessHost host_;
@@ -211,35 +127,46 @@ class Driver {
 
 }  // namespace
 
-int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err) {
+int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err,
+              std::string_view scriptName) {
   std::string buffer;
   Driver driver(edition, buffer);
+  // Writes what the buffer holds; false when the output cannot take it.
+  const auto write = [&] {
+    out << buffer;
+    out.flush();
+    buffer.clear();
+    if (out) return true;
+    err << "graviks-headless: cannot write the output\n";
+    return false;
+  };
+  LineReader reader(*script.rdbuf());
   std::string line;
-  long lineNumber = 0;
-  while (std::getline(script, line)) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t kept = buffer.size();
-    try {
-      driver.run(line);
-    } catch (const BadLine& bad) {
-      buffer.resize(kept);  // nothing of a bad line reaches the output
-      out << buffer;
-      out.flush();
-      err << "graviks-headless: line " << lineNumber << ": " << bad.message << '\n';
-      return 2;
-    } catch (const ProgramEnded&) {
-      break;
+  try {
+    while (reader.next(line)) {
+      const std::size_t kept = buffer.size();
+      try {
+        driver.run(line);
+      } catch (const BadLine&) {
+        buffer.resize(kept);  // nothing of a bad line reaches the output
+        throw;
+      }
+      // Large runs print as they go instead of holding everything until the end.
+      if (buffer.size() > (1u << 16) && !write()) return kWriteFailed;
     }
-    // Large runs print as they go instead of holding everything until the end.
-    if (buffer.size() > (1u << 16)) {
-      out << buffer;
-      buffer.clear();
-    }
+  } catch (const BadLine& bad) {
+    if (!write()) return kWriteFailed;
+    err << "graviks-headless: line " << reader.number() << ": " << bad.message << '\n';
+    return kBadScript;
+  } catch (const ProgramEnded&) {
+    // The script ends with the program, whatever comes after.
+  } catch (const std::ios_base::failure& e) {
+    // The end of what could be read is not the end of the script.
+    if (!write()) return kWriteFailed;
+    err << "graviks-headless: cannot read " << scriptName << ": " << e.code().message() << '\n';
+    return kBadScript;
   }
-  out << buffer;
-  out.flush();
-  return 0;
+  return write() ? 0 : kWriteFailed;
 }
 
 }  // namespace graviks::script

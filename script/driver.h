@@ -3,13 +3,20 @@
 
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 #include "editions/edition.h"
 
 namespace graviks::script {
 
+// Exit statuses besides 0.
+inline constexpr int kBadScript = 2;    // a bad line, or a script that cannot be read
+inline constexpr int kWriteFailed = 3;  // the output cannot be written
+
 // Runs the script on a fresh game of the edition. Returns the exit status: 0 when the script
-// ran to its end or the program ended, 2 for a bad line (reported on err with its number).
-int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err);
+// ran to its end or the program ended, kBadScript for a bad line (reported on err with its number)
+// or a read error (reported naming the script as scriptName), kWriteFailed when out fails.
+int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err,
+              std::string_view scriptName = "the script");
 
 }  // namespace graviks::script

@@ -7,8 +7,22 @@
 namespace graviks::script {
 namespace {
 
-// The length of the well-formed UTF-8 sequence that s starts with, or 0 when it starts with none.
-std::size_t sequenceLength(std::string_view s) {
+template <typename T>
+void appendFloating(std::string& out, T v) {
+  if (std::isnan(v)) {
+    out += "\"nan\"";
+  } else if (std::isinf(v)) {
+    out += v > 0 ? "\"inf\"" : "\"-inf\"";
+  } else {
+    char buf[40];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, end);
+  }
+}
+
+}  // namespace
+
+std::size_t utf8SequenceLength(std::string_view s) {
   const auto byte = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(0);
   if (lead < 0x80) return 1;
@@ -35,21 +49,6 @@ std::size_t sequenceLength(std::string_view s) {
   return n;
 }
 
-template <typename T>
-void appendFloating(std::string& out, T v) {
-  if (std::isnan(v)) {
-    out += "\"nan\"";
-  } else if (std::isinf(v)) {
-    out += v > 0 ? "\"inf\"" : "\"-inf\"";
-  } else {
-    char buf[40];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, end);
-  }
-}
-
-}  // namespace
-
 void appendNumber(std::string& out, float v) {
   appendFloating(out, v);
 }
@@ -63,7 +62,7 @@ void appendString(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const char c = s[i];
     const auto u = static_cast<unsigned char>(c);
-    const std::size_t n = sequenceLength(s.substr(i));
+    const std::size_t n = utf8SequenceLength(s.substr(i));
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;

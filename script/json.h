@@ -1,4 +1,4 @@
-// JSON text for the driver's output lines.
+// JSON text: the driver's output lines and the state a recording ends with.
 #pragma once
 
 #include <string>
@@ -10,6 +10,11 @@ namespace graviks::script {
 // strings when v is not finite.
 void appendNumber(std::string& out, float v);
 void appendNumber(std::string& out, double v);
+// s as a JSON string: quotes and backslashes escaped, control bytes as \u00XX, and a byte that is
+// not part of well-formed UTF-8 as U+FFFD.
 void appendString(std::string& out, std::string_view s);
+
+// The length of the well-formed UTF-8 sequence that s starts with, or 0 when it starts with none.
+std::size_t utf8SequenceLength(std::string_view s);
 
 }  // namespace graviks::script

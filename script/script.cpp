@@ -6,10 +6,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <ios>
 #include <limits>
 #include <string>
 
+#include "game/flight/flight.h"
+#include "game/rocks/rocks.h"
+#include "game/shots/shots.h"
 #include "game/state/counters.h"
+#include "script/json.h"
 
 namespace graviks::script {
 namespace {
@@ -49,8 +54,59 @@ std::vector<std::string_view> splitWords(std::string_view line) {
   return words;
 }
 
+std::string shown(std::string_view word) {
+  // Enough to recognise a word by; a longer one is cut rather than flooding the terminal.
+  constexpr std::size_t kShownCharacters = 64;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < word.size(); ++characters) {
+    if (characters == kShownCharacters) return out + "…";
+    const auto byte = static_cast<unsigned char>(word[i]);
+    const std::size_t n = utf8SequenceLength(word.substr(i));
+    if (n == 0 || byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+      ++i;
+    } else {
+      out.append(word, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
 std::string quoted(std::string_view word) {
-  return "'" + std::string(word) + "'";
+  return "'" + shown(word) + "'";
+}
+
+bool LineReader::next(std::string& line) {
+  using Traits = std::streambuf::traits_type;
+  line.clear();
+  int c = in_.sbumpc();
+  if (c == Traits::eof()) return false;
+  ++number_;
+  while (c != Traits::eof() && c != '\n') {
+    // One byte past the bound may still be the '\r' of a "\r\n" ending.
+    if (line.size() > kMaxLineBytes) throw BadLine{"line too long"};
+    line.push_back(Traits::to_char_type(c));
+    c = in_.sbumpc();
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxLineBytes) throw BadLine{"line too long"};
+  return true;
+}
+
+void tick(Game& game, Timer timer) {
+  switch (timer) {
+    case Timer::kRocks:
+      return MoveRocks_Timer(game);
+    case Timer::kShots:
+      return tmrFire_Timer(game);
+    case Timer::kShip:
+      return Timer1_Timer(game);
+  }
 }
 
 // A decimal number: digits with an optional sign, fraction and exponent, rounded to the nearest
@@ -82,8 +138,11 @@ float parseSingle(std::string_view word) {
 std::int64_t parseWhole(std::string_view word, std::string_view what, std::int64_t lo,
                         std::int64_t hi) {
   const double v = parseNumber(word);
-  if (v != std::trunc(v) || v < static_cast<double>(lo) || v > static_cast<double>(hi)) {
-    throw BadLine{std::string(what) + " " + std::string(word) + " is out of range (" +
+  if (v != std::trunc(v)) {
+    throw BadLine{std::string(what) + " " + shown(word) + " is not a whole number"};
+  }
+  if (v < static_cast<double>(lo) || v > static_cast<double>(hi)) {
+    throw BadLine{std::string(what) + " " + shown(word) + " is out of range (" +
                   std::to_string(lo) + " to " + std::to_string(hi) + ")"};
   }
   return static_cast<std::int64_t>(v);
@@ -102,7 +161,7 @@ void expectWords(const std::vector<std::string_view>& words, std::size_t n,
 
 std::size_t rockIndex(const Game& game, std::string_view word) {
   const auto n = static_cast<std::int64_t>(game.form.rock.size());
-  if (n == 0) throw BadLine{"rock " + std::string(word) + " does not exist (no rocks)"};
+  if (n == 0) throw BadLine{"rock " + shown(word) + " does not exist (no rocks)"};
   return static_cast<std::size_t>(parseWhole(word, "rock", 0, n - 1));
 }
 
@@ -196,22 +255,24 @@ void applySet(Game& game, const std::vector<std::string_view>& words, std::strin
   throw BadLine{"unknown set form " + quoted(what)};
 }
 
-std::string applyFixtureFile(Game& game, const std::string& path) {
+std::string applyFixtureFile(Game& game, const std::string& path,
+                             std::vector<std::string>* applied) {
   std::ifstream file(path);
-  if (!file) return "cannot open fixture '" + path + "'";
+  if (!file) return "cannot open fixture " + quoted(path);
+  LineReader reader(*file.rdbuf());
   std::string line;
-  long lineNumber = 0;
-  while (std::getline(file, line)) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto words = splitWords(line);
-    if (isBlank(words)) continue;
-    try {
+  try {
+    while (reader.next(line)) {
+      const auto words = splitWords(line);
+      if (isBlank(words)) continue;
       if (words[0] != "set") throw BadLine{"only 'set' lines belong in a fixture"};
       applySet(game, words, line);
-    } catch (const BadLine& bad) {
-      return "line " + std::to_string(lineNumber) + ": " + bad.message;
+      if (applied != nullptr) applied->push_back(line);
     }
+  } catch (const BadLine& bad) {
+    return "line " + std::to_string(reader.number()) + ": " + bad.message;
+  } catch (const std::ios_base::failure& e) {
+    return "cannot read fixture " + quoted(path) + ": " + e.code().message();
   }
   return {};
 }

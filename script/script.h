@@ -2,7 +2,10 @@
 // The headless driver runs whole scripts; the games read fixture files of `set` lines for tests.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +19,37 @@ struct BadLine {
   std::string message;
 };
 
-// A word as messages quote it.
+// A word as messages show it: control bytes and bytes that are not UTF-8 escaped (`\x00`), cut
+// to its first 64 characters followed by an ellipsis.
+std::string shown(std::string_view word);
+// The word shown in quotes.
 std::string quoted(std::string_view word);
+
+// The longest script line, in bytes, not counting its line ending.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+
+// Reads a script line by line, holding no more than one line of at most kMaxLineBytes at a time.
+class LineReader {
+ public:
+  explicit LineReader(std::streambuf& in) : in_(in) {}
+
+  // Reads the next line into `line`, without its line ending ("\n" or "\r\n"). Returns false at
+  // the end of the input. Throws BadLine ("line too long") for a longer line, and what the stream
+  // buffer throws (std::ios_base::failure for a file) when reading fails.
+  bool next(std::string& line);
+  // The number of the line last read, from 1.
+  long number() const { return number_; }
+
+ private:
+  std::streambuf& in_;
+  long number_ = 0;
+};
+
+// The game's timers as scripts name them.
+enum class Timer { kRocks, kShots, kShip };
+inline constexpr std::array<std::string_view, 3> kTimerNames = {"rocks", "shots", "ship"};
+// One tick of the timer's handler.
+void tick(Game& game, Timer timer);
 
 // The words of a line, split at spaces and tabs.
 std::vector<std::string_view> splitWords(std::string_view line);
@@ -39,8 +71,9 @@ std::size_t rockIndex(const Game& game, std::string_view word);
 // Carries out a `set` line (words[0] is "set"); `line` is the whole line, for caption texts.
 void applySet(Game& game, const std::vector<std::string_view>& words, std::string_view line);
 
-// Applies a file of `set` lines after start-up. Returns an empty string, or what went wrong
-// ("line N: ...", or that the file cannot be read).
-std::string applyFixtureFile(Game& game, const std::string& path);
+// Applies a file of `set` lines after start-up, putting each line applied in `applied` if given.
+// Returns an empty string, or what went wrong ("line N: ...", or that the file cannot be read).
+std::string applyFixtureFile(Game& game, const std::string& path,
+                             std::vector<std::string>* applied = nullptr);
 
 }  // namespace graviks::script

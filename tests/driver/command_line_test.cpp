@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -206,6 +208,82 @@ TEST(BadLines, NameTheFirstBadWord) {
     EXPECT_EQ(run.status, 2) << line;
     EXPECT_EQ(run.err, std::string("graviks-headless: line 1: ") + message + "\n") << line;
   }
+}
+
+// The message says what is wrong, showing each word with its control bytes escaped and cut to 64
+// characters.
+TEST(BadLines, SayWhatIsWrong) {
+  const std::string longWord(100000, 'w');
+  std::string accents;
+  for (int i = 0; i < 70; ++i) accents += "\u00e9";
+  const std::pair<std::string, std::string> cases[] = {
+      {"tick rocks 1.5", "count 1.5 is not a whole number"},
+      {"set rocks 2.25", "rocks 2.25 is not a whole number"},
+      {"tick rocks 1e10", "count 1e10 is out of range (0 to 2147483647)"},
+      {std::string("jump\0\x01\x7f\xff!", 9), "unknown command 'jump\\x00\\x01\\x7f\\xff!'"},
+      {"move 1 \x1b[2J", "'\\x1b[2J' is not a number"},
+      {"set caption " + longWord + " x", "unknown caption '" + std::string(64, 'w') + "\u2026'"},
+      {"tick " + accents, "unknown timer '" + accents.substr(0, 128) + "\u2026'"},
+      {"set nextShot 7\x01", "'7\\x01' is not a number"},
+  };
+  for (const auto& [line, message] : cases) {
+    const Outcome run = runScript(line + "\n");
+    EXPECT_EQ(run.status, 2) << message;
+    EXPECT_EQ(run.err, "graviks-headless: line 1: " + message + "\n");
+  }
+}
+
+// Lines up to 1 MiB are read, whatever their ending; a longer one stops the run at that line.
+TEST(BadLines, ALineLongerThanOneMebibyteIsTooLong) {
+  const std::size_t mebibyte = std::size_t{1} << 20;
+  const std::string longest = "dump" + std::string(mebibyte - 4, ' ');
+  const Outcome fits = runScript(longest + "\n" + longest + "\r\n" + longest);
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_EQ(fits.lines().size(), 3u);
+
+  const Outcome tooLong = runScript("dump\n" + longest + " \ndump\n");
+  EXPECT_EQ(tooLong.status, 2);
+  EXPECT_EQ(tooLong.lines().size(), 1u);
+  EXPECT_EQ(tooLong.err, "graviks-headless: line 2: line too long\n");
+}
+
+// An endless line without a line end ends the run at once rather than filling the memory.
+TEST(BadLines, AnEndlessLineEndsTheRun) {
+  const Outcome run = runDriver({"/dev/zero"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "graviks-headless: line 1: line too long\n");
+}
+
+// A script that cannot be read is never taken for one that ended.
+TEST(Failures, AFolderAsTheScriptCannotBeRead) {
+  const std::string folder = ::testing::TempDir();
+  const Outcome run = runDriver({folder});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "graviks-headless: cannot read script '" + folder + "': Is a directory\n");
+}
+
+TEST(Failures, AReadErrorOnStandardInput) {
+  const Outcome run = runDriverOn({}, ::testing::TempDir(), "/dev/null");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "graviks-headless: cannot read standard input: Is a directory\n");
+}
+
+// Output that cannot be written ends the run with status 3 and says so, whether it fails at the
+// end or while a long run prints as it goes.
+TEST(Failures, AFullDeviceForTheOutput) {
+  const std::string script = ::testing::TempDir() + "graviks-driver-full.script";
+  for (const int dumps : {1, 1000}) {
+    std::ofstream(script) << [dumps] {
+      std::string text;
+      for (int i = 0; i < dumps; ++i) text += "dump\n";
+      return text;
+    }();
+    const Outcome run = runDriverOn({script}, "/dev/null", "/dev/full");
+    EXPECT_EQ(run.status, 3) << dumps;
+    EXPECT_EQ(run.err, "graviks-headless: cannot write the output\n") << dumps;
+  }
+  std::remove(script.c_str());
 }
 
 TEST(Script, SetRocksRemovesTheElementsAboveTheCount) {

@@ -55,14 +55,19 @@ std::vector<std::string> Outcome::lines() const {
   return result;
 }
 
-Outcome runDriver(const std::vector<std::string>& args, const std::optional<std::string>& input) {
-  const TempFile in(input.value_or(""));
+namespace {
+
+// Runs the driver with its three standard streams opened on the files named; a null output path
+// means the file `out` is used and read back.
+Outcome spawn(const std::vector<std::string>& args, const std::string& inputPath,
+              const std::string* outputPath) {
   const TempFile out;
   const TempFile err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.path().c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.path().c_str(), O_WRONLY | O_TRUNC, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(
+      &actions, 1, outputPath ? outputPath->c_str() : out.path().c_str(), O_WRONLY | O_TRUNC, 0);
   posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
 
   std::vector<std::string> words{GRAVIKS_HEADLESS};
@@ -80,9 +85,21 @@ Outcome runDriver(const std::vector<std::string>& args, const std::optional<std:
   }
   Outcome run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = out.read();
+  if (outputPath == nullptr) run.out = out.read();
   run.err = err.read();
   return run;
+}
+
+}  // namespace
+
+Outcome runDriver(const std::vector<std::string>& args, const std::optional<std::string>& input) {
+  const TempFile in(input.value_or(""));
+  return spawn(args, in.path(), nullptr);
+}
+
+Outcome runDriverOn(const std::vector<std::string>& args, const std::string& inputPath,
+                    const std::string& outputPath) {
+  return spawn(args, inputPath, &outputPath);
 }
 
 Outcome runScript(const std::string& script, const std::vector<std::string>& options) {

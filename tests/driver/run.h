@@ -19,6 +19,11 @@ struct Outcome {
 Outcome runDriver(const std::vector<std::string>& args,
                   const std::optional<std::string>& input = {});
 
+// Runs the driver with standard input and standard output opened on the given files (a folder, a
+// device); Outcome::out is then empty.
+Outcome runDriverOn(const std::vector<std::string>& args, const std::string& inputPath,
+                    const std::string& outputPath);
+
 // Writes the script to a file of its own and runs the driver on it, the options first.
 Outcome runScript(const std::string& script, const std::vector<std::string>& options = {});
 

@@ -5,6 +5,7 @@
 
 #include "editions/edition.h"
 #include "script/driver.h"
+#include "script/script.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr std::string_view kUsage =
 
 int usageError(std::string_view message) {
   std::cerr << "graviks-headless: " << message << '\n' << kUsage;
-  return 2;
+  return graviks::script::kBadScript;
 }
 
 }  // namespace
@@ -36,9 +37,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--edition") {
       if (i + 1 == argc) return usageError("--edition needs a value (sound or silent)");
       edition = graviks::findEdition(argv[++i]);
-      if (edition == nullptr) return usageError("unknown edition '" + std::string(argv[i]) + "'");
+      if (edition == nullptr) {
+        return usageError("unknown edition " + graviks::script::quoted(argv[i]));
+      }
     } else if (arg.size() > 1 && arg.front() == '-') {
-      return usageError("unknown option '" + std::string(arg) + "'");
+      return usageError("unknown option " + graviks::script::quoted(arg));
     } else if (scriptPath != nullptr) {
       return usageError("more than one script given");
     } else {
@@ -49,9 +52,11 @@ int main(int argc, char** argv) {
     std::cout << edition->productName << '\n';
     return 0;
   }
-  if (scriptPath == nullptr)
-    return graviks::script::runScript(*edition, std::cin, std::cout, std::cerr);
+  if (scriptPath == nullptr) {
+    return graviks::script::runScript(*edition, std::cin, std::cout, std::cerr, "standard input");
+  }
+  const std::string name = "script " + graviks::script::quoted(scriptPath);
   std::ifstream script(scriptPath);
-  if (!script) return usageError("cannot open script '" + std::string(scriptPath) + "'");
-  return graviks::script::runScript(*edition, script, std::cout, std::cerr);
+  if (!script) return usageError("cannot open " + name);
+  return graviks::script::runScript(*edition, script, std::cout, std::cerr, name);
 }
