@@ -95,10 +95,15 @@ class Driver {
     }
     if (cmd == "dump") {
       expectWords(words, 1, "dump");
-      return dump();
+      return dumpState();
     }
     if (cmd == "set") return applySet(game_, words, line);
     throw BadLine{"unknown command " + quoted(cmd)};
+  }
+
+  void dumpState() {
+    appendDump(out_, game_, host_.outer, host_.draws());
+    out_ += '\n';
   }
 
  private:
@@ -115,11 +120,6 @@ class Driver {
     for (std::int64_t i = 0; i < n; ++i) script::tick(game_, timer);
   }
 
-  void dump() {
-    appendDump(out_, game_, host_.outer, host_.draws());
-    out_ += '\n';
-  }
-
   HeadlessHost host_;
   Game game_;
   std::string& out_;
@@ -128,7 +128,7 @@ class Driver {
 }  // namespace
 
 int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err,
-              std::string_view scriptName) {
+              std::string_view scriptName, bool dumpAtEnd) {
   std::string buffer;
   Driver driver(edition, buffer);
   // Writes what the buffer holds; false when the output cannot take it.
@@ -166,6 +166,7 @@ int runScript(const Edition& edition, std::istream& script, std::ostream& out, s
     err << "graviks-headless: cannot read " << scriptName << ": " << e.code().message() << '\n';
     return kBadScript;
   }
+  if (dumpAtEnd) driver.dumpState();
   return write() ? 0 : kWriteFailed;
 }
 

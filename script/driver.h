@@ -15,8 +15,10 @@ inline constexpr int kWriteFailed = 3;  // the output cannot be written
 
 // Runs the script on a fresh game of the edition. Returns the exit status: 0 when the script
 // ran to its end or the program ended, kBadScript for a bad line (reported on err with its number)
-// or a read error (reported naming the script as scriptName), kWriteFailed when out fails.
+// or a read error (reported naming the script as scriptName), kWriteFailed when out fails. With
+// dumpAtEnd the state is printed once more when the run ends, even when the game itself ended it:
+// how tests compare a recorded game that ended with the state its recording ends with.
 int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err,
-              std::string_view scriptName = "the script");
+              std::string_view scriptName = "the script", bool dumpAtEnd = false);
 
 }  // namespace graviks::script

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -25,6 +26,7 @@
 #include "platform/sdl/i_system.h"
 #include "platform/sdl/i_timer.h"
 #include "platform/sdl/i_video.h"
+#include "script/record.h"
 #include "script/script.h"
 
 namespace graviks::platform {
@@ -82,6 +84,10 @@ float twips(Sint32 pixels) {
   return static_cast<float>(pixels * kTwipsPerPixel);
 }
 
+// The timers as scripts name them, by TimerId.
+constexpr std::array<script::Timer, kTimerCount> kScriptTimers = {
+    script::Timer::kRocks, script::Timer::kShots, script::Timer::kShip};
+
 Intervals intervalsOf(const Edition& edition) {
   Intervals intervals{};
   intervals[kMoveRocks] = std::chrono::milliseconds(edition.rocksIntervalMs);
@@ -103,8 +109,15 @@ class Program final : public Host {
 
   // Applies a fixture file of `set` lines to the loaded game; returns what went wrong, if anything.
   std::string applyFixture(const std::string& path) {
-    return script::applyFixtureFile(game_, path);
+    std::vector<std::string> applied;
+    std::string error = script::applyFixtureFile(game_, path, &applied);
+    if (recorder_) {
+      for (const std::string& line : applied) recorder_->fixtureLine(line);
+    }
+    return error;
   }
+  // Records the game from now on.
+  void record(std::unique_ptr<script::Recorder> recorder) { recorder_ = std::move(recorder); }
 
   float random() override { return random_.next(); }
   OuterSize outerSize() override;
@@ -130,6 +143,7 @@ class Program final : public Host {
   Game game_;
   std::unique_ptr<TickThread> ticks_;
   std::unique_ptr<TimingLog> timing_ = TimingLog::fromEnvironment();  // null in normal use
+  std::unique_ptr<script::Recorder> recorder_;                        // null in normal use
 
   std::optional<OuterSize> outer_;  // read once per event: it costs a trip to the X server
   Frame shown_;
@@ -160,6 +174,7 @@ Program::Program(const Edition& edition) : edition_(edition), game_(edition, *th
 
 void Program::run() {
   SDL_ShowWindow(window_.get());
+  if (recorder_) outerSize();  // a recording starts from the size before any event
   ticks_ = std::make_unique<TickThread>(intervalsOf(edition_));
   std::optional<Clock::duration> redrawIn;
   for (;;) {
@@ -198,9 +213,12 @@ void Program::handle(const SDL_Event& e) {
       }
       break;
     case SDL_MOUSEMOTION:
+      if (recorder_) recorder_->move(twips(e.motion.x), twips(e.motion.y));
       routeMouseMove(game_, twips(e.motion.x), twips(e.motion.y));
       break;
     case SDL_MOUSEBUTTONDOWN:
+      if (recorder_)
+        recorder_->down(mouseButton(e.button.button), twips(e.button.x), twips(e.button.y));
       routeMouseDown(game_, mouseButton(e.button.button), twips(e.button.x), twips(e.button.y));
       break;
     default:
@@ -209,6 +227,7 @@ void Program::handle(const SDL_Event& e) {
 }
 
 void Program::tick(TimerId timer) {
+  if (recorder_) recorder_->tick(kScriptTimers[timer]);
   switch (timer) {
     case kMoveRocks:
       MoveRocks_Timer(game_);
@@ -248,7 +267,10 @@ std::optional<Clock::duration> Program::present() {
 }
 
 OuterSize Program::outerSize() {
-  if (!outer_) outer_ = outerSizeOf(window_.get());
+  if (!outer_) {
+    outer_ = outerSizeOf(window_.get());
+    if (recorder_) recorder_->outerRead(*outer_);
+  }
   return *outer_;
 }
 
@@ -261,6 +283,7 @@ void Program::messageBox(std::string_view prompt) {
   // the second level-change box comes over the new level, not the old one.
   nextPresent_ = {};
   present();
+  if (recorder_) recorder_->flush();  // the box may stay open for long
   showMessageBox(window_.get(), edition_, prompt);
   // The box is modal: what the mouse did to the window meanwhile is dropped, not acted on late.
   SDL_PumpEvents();
@@ -274,6 +297,8 @@ void Program::endProgram() {
 }
 
 void Program::shutdown() {
+  if (recorder_) recorder_->finish(game_, random_.draws());
+  recorder_.reset();
   ticks_.reset();
   timing_.reset();
   sound_.reset();
@@ -295,6 +320,15 @@ int runProgram(const Edition& edition, std::span<const char* const> args) {
   } catch (const std::exception& e) {
     std::cerr << edition.program << ": cannot open the game window: " << e.what() << '\n';
     return 1;
+  }
+  // Recordings for tests and bug reports, replayed by the headless driver; unset in normal use.
+  if (const char* path = std::getenv("GRAVIKS_RECORD")) {
+    try {
+      program->record(std::make_unique<script::Recorder>(path, edition));
+    } catch (const std::exception& e) {
+      std::cerr << edition.program << ": " << e.what() << '\n';
+      return 1;
+    }
   }
   // Window tests start the game in a state of their choosing; in normal use this is unset.
   if (const char* fixture = std::getenv("GRAVIKS_TEST_FIXTURE")) {

@@ -1,0 +1,66 @@
+// Recording a real game as a script of the driver's own language: the events in the order the game
+// handled them, the outer sizes it read, and at the end the state it reached. Replayed by
+// graviks-headless, a recording must end in exactly that state.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "editions/edition.h"
+#include "game/state/game.h"
+#include "game/state/host.h"
+#include "script/script.h"
+
+namespace graviks::script {
+
+class Recorder {
+ public:
+  // Starts a recording into the file at path, its first line naming the program, its version and
+  // edition. Throws std::runtime_error, saying why, when the file cannot be created.
+  Recorder(const std::string& path, const Edition& edition);
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // A `set` line of the fixture applied after start-up.
+  void fixtureLine(std::string_view line);
+
+  // The event the game handles next; it is written once it has been handled, after any outer size
+  // that the game reads while handling it.
+  void tick(Timer timer);
+  void move(float x, float y);
+  void down(MouseButton button, float x, float y);
+  // The game has read the window's outer size; written when it differs from the last one written.
+  void outerRead(OuterSize size);
+
+  // Writes out all that is recorded before the event being handled, as before a wait of unknown
+  // length (a message box).
+  void flush();
+  // The program ends: the last event, then `# final ` and the state as the driver's `dump` prints
+  // it. Nothing is recorded after it.
+  void finish(const Game& game, std::uint64_t draws);
+
+ private:
+  void begin(std::string event);
+  // Moves the event just handled into the recording, merging ticks of one timer.
+  void settle();
+  void writeTicks();
+  void write();
+
+  std::string path_;
+  std::string_view program_;
+  std::FILE* file_;
+  std::string buffer_;              // whole lines not yet written to the file
+  std::optional<Timer> tickTimer_;  // consecutive ticks handled and not yet in buffer_
+  long tickCount_ = 0;
+  std::optional<Timer> currentTick_;  // the event being handled: a tick, or
+  std::string currentLine_;           // a mouse event's line
+  std::optional<OuterSize> outer_;    // the last outer size written
+  std::chrono::steady_clock::time_point lastWrite_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace graviks::script
