@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -145,6 +146,7 @@ class Program final : public Host {
   std::unique_ptr<TimingLog> timing_ = TimingLog::fromEnvironment();  // null in normal use
   std::unique_ptr<script::Recorder> recorder_;                        // null in normal use
 
+  bool soundStuck_ = false;         // the wave player's worker did not finish when closed
   std::optional<OuterSize> outer_;  // read once per event: it costs a trip to the X server
   Frame shown_;
   bool damaged_ = true;  // the window lost its contents: draw even an unchanged frame
@@ -293,6 +295,11 @@ void Program::messageBox(std::string_view prompt) {
 
 void Program::endProgram() {
   shutdown();
+  if (soundStuck_) {
+    // Exit handlers could wait on the sound system the worker is stuck in.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   std::exit(0);
 }
 
@@ -301,11 +308,14 @@ void Program::shutdown() {
   recorder_.reset();
   ticks_.reset();
   timing_.reset();
-  sound_.reset();
+  // The window goes at once, whatever the sound device does.
   painter_.reset();
   renderer_.reset();
   window_.reset();
-  sdl_.end();
+  if (sound_ && !sound_->close()) soundStuck_ = true;
+  sound_.reset();
+  // Shutting SDL down would wait for the stuck worker's device.
+  if (!soundStuck_) sdl_.end();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +30,19 @@
 namespace graviks {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Requests beyond this many waiting are dropped: a burst of shots while a big file loads must not
 // pile up without limit.
 constexpr std::size_t kMaxPending = 64;
+// A sound that could not start within this time of its request belongs to a moment gone: after the
+// worker was held up in the sound system, the requests of meanwhile are dropped, not played at
+// once in a burst.
+constexpr Clock::duration kStale = std::chrono::milliseconds(100);
+
+bool stale(Clock::time_point requested) {
+  return Clock::now() - requested > kStale;
+}
 // Voices mixed at once: a full volley of eight shots and their hits.
 constexpr int kVoices = 16;
 // Bigger files are not read. The game's sounds are short; 64 MiB is over six minutes of
@@ -142,8 +153,8 @@ class Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  void play(const std::string& name, std::stop_token stop) {
-    if (!deviceOpen()) return;
+  void play(const std::string& name, Clock::time_point requested, std::stop_token stop) {
+    if (!deviceOpen() || stale(requested)) return;
     const std::optional<FoundFile> found = find(name);
     auto known = sounds_.find(name);
     if (!found) {
@@ -230,27 +241,35 @@ class Library {
 }  // namespace
 
 struct WavePlayer::Impl {
+  struct Request {
+    std::string name;
+    Clock::time_point at;
+  };
+
   std::mutex mutex;
   std::condition_variable_any wake;
-  std::deque<std::string> pending;  // guarded by mutex
-  std::jthread worker;              // last: stopped and joined before the rest goes
+  std::deque<Request> pending;  // guarded by mutex
+  bool finished = false;        // guarded by mutex: the worker has closed everything
+  std::condition_variable done;
 
-  // The next name asked for, or nothing once the player is closing.
-  std::optional<std::string> next(std::stop_token stop) {
+  // The next request still worth playing, or nothing once the player is closing.
+  std::optional<Request> next(std::stop_token stop) {
     std::unique_lock lock(mutex);
-    wake.wait(lock, stop, [this] { return !pending.empty(); });
-    if (stop.stop_requested()) return std::nullopt;  // what is still waiting is dropped
-    std::string name = std::move(pending.front());
-    pending.pop_front();
-    return name;
+    for (;;) {
+      wake.wait(lock, stop, [this] { return !pending.empty(); });
+      if (stop.stop_requested()) return std::nullopt;  // what is still waiting is dropped
+      Request request = std::move(pending.front());
+      pending.pop_front();
+      if (!stale(request.at)) return request;
+    }
   }
 
   void run(std::stop_token stop) {
     {
       Library library;
-      while (const std::optional<std::string> name = next(stop)) {
+      while (const std::optional<Request> request = next(stop)) {
         try {
-          library.play(*name, stop);
+          library.play(request->name, request->at, stop);
         } catch (const std::exception&) {
           // Out of memory, say: this request goes unheard and the player carries on.
         }
@@ -259,23 +278,46 @@ struct WavePlayer::Impl {
     // SDL keeps data for each thread that calls it (its error text, say) and frees it by itself
     // only for the threads it started.
     SDL_TLSCleanup();
+    {
+      const std::lock_guard lock(mutex);
+      finished = true;
+    }
+    done.notify_all();
   }
 };
 
-WavePlayer::WavePlayer() : impl_(std::make_unique<Impl>()) {
+WavePlayer::WavePlayer() : impl_(std::make_shared<Impl>()) {
   // A wave file cut short is broken: it stays silent rather than playing the part that is left.
   SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
-  impl_->worker = std::jthread([impl = impl_.get()](std::stop_token stop) { impl->run(stop); });
+  worker_ = std::jthread([impl = impl_](std::stop_token stop) { impl->run(stop); });
 }
 
-WavePlayer::~WavePlayer() = default;
+WavePlayer::~WavePlayer() {
+  close();
+}
+
+bool WavePlayer::close() {
+  if (!worker_.joinable()) return true;
+  worker_.request_stop();
+  bool finished = false;
+  {
+    std::unique_lock lock(impl_->mutex);
+    finished = impl_->done.wait_for(lock, kCloseWait, [this] { return impl_->finished; });
+  }
+  if (finished) {
+    worker_.join();
+  } else {
+    worker_.detach();  // it keeps its share of the player's state
+  }
+  return finished;
+}
 
 void WavePlayer::play(std::string_view file) {
-  std::string name(file);
+  Impl::Request request{std::string(file), Clock::now()};
   {
     const std::lock_guard lock(impl_->mutex);
     if (impl_->pending.size() >= kMaxPending) return;
-    impl_->pending.push_back(std::move(name));
+    impl_->pending.push_back(std::move(request));
   }
   impl_->wake.notify_one();
 }

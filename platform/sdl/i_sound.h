@@ -1,25 +1,39 @@
 // The wave player: plays short wave files without ever making the caller wait.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 namespace graviks {
 
 class WavePlayer {
  public:
+  // How long closing waits for the worker; it may be stuck inside the sound system (a sound server
+  // that never answers, a device that never takes its samples) for good.
+  static constexpr std::chrono::milliseconds kCloseWait{400};
+
   WavePlayer();
+  // Closes the player if close() has not, leaving a stuck worker behind.
   ~WavePlayer();
   WavePlayer(const WavePlayer&) = delete;
   WavePlayer& operator=(const WavePlayer&) = delete;
 
   // Starts the named wave file playing and returns at once. A file that cannot be found, read or
-  // decoded, or a machine with no sound device, means no sound and nothing else.
+  // decoded, or a machine with no sound device, means no sound and nothing else. A request that
+  // waits long because the worker is held up in the sound system is dropped, not played late.
   void play(std::string_view file);
+
+  // Stops the worker and waits at most kCloseWait for it to close the device. Returns false when
+  // it did not finish: it is left running, and the sound system must not be shut down under it
+  // (no SDL_Quit); the program should end without waiting on it.
+  bool close();
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;  // shared with the worker, which may outlive the player
+  std::jthread worker_;
 };
 
 }  // namespace graviks

@@ -458,5 +458,67 @@ TEST_F(WavePlayerTest, WithoutADeviceIsSilentAndLeavesTheSoundSystemAsFound) {
   EXPECT_EQ(compare(first, {kFire}).state, Verdict::State::kMatch);
 }
 
+// A FIFO as the disk driver's file: opening the device waits until someone reads from it, as a
+// sound server that never answers would.
+class HangingDeviceTest : public WavePlayerTest {
+ protected:
+  void SetUp() override {
+    WavePlayerTest::SetUp();
+    fifo_ = folder_ / "device";
+    ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
+    ::setenv("SDL_DISKAUDIOFILE", fifo_.c_str(), 1);
+  }
+
+  fs::path fifo_;
+};
+
+TEST_F(HangingDeviceTest, ClosingWaitsOnlyABoundedTime) {
+  write("test-fire.wav", wave(kFire));
+  WavePlayer player;
+  player.play("test-fire.wav");
+  std::this_thread::sleep_for(200ms);
+  bool finished = true;
+  const auto start = std::chrono::steady_clock::now();
+  mustReturn("closing a player stuck in the device", [&] { finished = player.close(); });
+  EXPECT_FALSE(finished);
+  std::printf("closing took %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count()));
+  // The worker left behind may now open the device, see that it is stopped and close it.
+  const int reader = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+  EXPECT_GE(reader, 0);
+  std::this_thread::sleep_for(100ms);
+  if (reader >= 0) ::close(reader);
+}
+
+// The sounds requested while the device would not open are dropped when it does, not played in a
+// burst; a sound requested afterwards plays as usual.
+TEST_F(HangingDeviceTest, SoundsRequestedWhileStuckAreDropped) {
+  write("test-fire.wav", wave(kFire));
+  write("test-hit.wav", wave(kMarker));
+  play("test-fire.wav");
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(60ms);
+    play("test-fire.wav");
+  }
+  std::this_thread::sleep_for(300ms);
+  // Whatever the device writes from now on goes into the recording.
+  std::thread reader([fifo = fifo_, recording = recording_] {
+    std::ifstream in(fifo, std::ios::binary);
+    std::ofstream out(recording, std::ios::binary);
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+      out.write(buffer, in.gcount());
+      out.flush();
+    }
+  });
+  std::this_thread::sleep_for(200ms);
+  play("test-hit.wav");
+  EXPECT_TRUE(heard({kMarker}));
+  close();
+  reader.join();
+}
+
 }  // namespace
 }  // namespace graviks
