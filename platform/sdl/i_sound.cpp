@@ -35,9 +35,11 @@ using Clock = std::chrono::steady_clock;
 // Requests beyond this many waiting are dropped: a burst of shots while a big file loads must not
 // pile up without limit.
 constexpr std::size_t kMaxPending = 64;
-// A sound that could not start within this time of its request belongs to a moment gone: after the
-// worker was held up in the sound system, the requests of meanwhile are dropped, not played at
-// once in a burst.
+// A call into the sound system this long means the worker was held up (a device slow to open, a
+// sound server that does not answer). The requests made meanwhile belong to a moment gone: those
+// older than kStale are dropped then, not played at once in a burst. Short of such a hold-up no
+// request is dropped for its age, however slowly the worker gets to it.
+constexpr Clock::duration kHeldUp = std::chrono::milliseconds(500);
 constexpr Clock::duration kStale = std::chrono::milliseconds(100);
 
 bool stale(Clock::time_point requested) {
@@ -154,7 +156,9 @@ class Library {
   Library& operator=(const Library&) = delete;
 
   void play(const std::string& name, Clock::time_point requested, std::stop_token stop) {
-    if (!deviceOpen() || stale(requested)) return;
+    const Clock::time_point opening = Clock::now();
+    if (!deviceOpen()) return;
+    if (Clock::now() - opening > kHeldUp && stale(requested)) return;
     const std::optional<FoundFile> found = find(name);
     auto known = sounds_.find(name);
     if (!found) {
@@ -252,27 +256,32 @@ struct WavePlayer::Impl {
   bool finished = false;        // guarded by mutex: the worker has closed everything
   std::condition_variable done;
 
-  // The next request still worth playing, or nothing once the player is closing.
+  // The next request, or nothing once the player is closing.
   std::optional<Request> next(std::stop_token stop) {
     std::unique_lock lock(mutex);
-    for (;;) {
-      wake.wait(lock, stop, [this] { return !pending.empty(); });
-      if (stop.stop_requested()) return std::nullopt;  // what is still waiting is dropped
-      Request request = std::move(pending.front());
-      pending.pop_front();
-      if (!stale(request.at)) return request;
-    }
+    wake.wait(lock, stop, [this] { return !pending.empty(); });
+    if (stop.stop_requested()) return std::nullopt;  // what is still waiting is dropped
+    Request request = std::move(pending.front());
+    pending.pop_front();
+    return request;
+  }
+
+  void dropStale() {
+    const std::lock_guard lock(mutex);
+    std::erase_if(pending, [](const Request& r) { return stale(r.at); });
   }
 
   void run(std::stop_token stop) {
     {
       Library library;
       while (const std::optional<Request> request = next(stop)) {
+        const Clock::time_point start = Clock::now();
         try {
           library.play(request->name, request->at, stop);
         } catch (const std::exception&) {
           // Out of memory, say: this request goes unheard and the player carries on.
         }
+        if (Clock::now() - start > kHeldUp) dropStale();
       }
     }
     // SDL keeps data for each thread that calls it (its error text, say) and frees it by itself
