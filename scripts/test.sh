@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole suite in build/ (GCC), the whole suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ (clang, so that both
-# compilers' warnings hold the whole tree), a one-minute fuzz run of the headless driver in
-# build-fuzz/, and last the slowest check: the Debian package built twice from scratch must come
-# out the same. Every build here treats warnings as errors.
+# compilers' warnings hold the whole tree), the threaded code under ThreadSanitizer in build-tsan/,
+# a one-minute fuzz run of the headless driver in build-fuzz/, and last the slowest check: the
+# Debian package built twice from scratch must come out the same. Every build here treats warnings
+# as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,6 +19,15 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_SANITIZ
   -DGRAVIKS_WERROR=ON -DGRAVIKS_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# ThreadSanitizer over the threaded code only (the tests labelled `threads`): the timers, the wave
+# player mixing real sound, and real windows started, played and closed. The rest of the game runs
+# on one thread.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_SANITIZE_THREADS=ON \
+  -DGRAVIKS_WERROR=ON -DGRAVIKS_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++-14
+cmake --build build-tsan -j"$jobs" \
+  --target graviks_platform_tests graviks_audio_tests Graviks-Sound Graviks x-close
+ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
 
 tests/fuzz/run.sh 60
 

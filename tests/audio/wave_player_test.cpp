@@ -287,7 +287,8 @@ TEST_F(WavePlayerTest, OverlappingSoundsAreMixed) {
 
 TEST_F(WavePlayerTest, WithEveryVoiceBusyTheOldestGivesWay) {
   constexpr int kVoices = 16;
-  write("test-long.wav", wave(level(10, 5)));
+  // Long enough to outlast the sixteen starts on a slow machine (under a thread checker, say).
+  write("test-long.wav", wave(level(10, 20)));
   write("test-new.wav", wave(level(1000, 0.2)));
   for (int voice = 1; voice <= kVoices; ++voice) {
     play("test-long.wav");
