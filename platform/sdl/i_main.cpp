@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/aim/orders.h"
@@ -40,14 +41,17 @@ class SdlSession {
   SdlSession() {
     // A game that only waits for the mouse should not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // The window's pixels go straight to the X server rather than through an OpenGL texture: on a
-    // machine without a graphics card that costs a third of the time per frame.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     ignoreMessagesToGoneWindows();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
     if (std::optional<std::string> why = missingDisplay()) {
       SDL_Quit();
       throw std::runtime_error(*why);
+    }
+    // Under X the window's pixels go straight to the server rather than through an OpenGL
+    // texture: on a machine without a graphics card that costs a third of the time per frame.
+    // Wayland has no such path, so there the texture stays.
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
   }
   ~SdlSession() { end(); }
