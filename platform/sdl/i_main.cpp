@@ -38,9 +38,10 @@ namespace {
 // machine with no sound device still runs the game.
 class SdlSession {
  public:
-  SdlSession() {
+  explicit SdlSession(const Edition& edition) {
     // A game that only waits for the mouse should not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    nameWindowClass(edition);
     ignoreMessagesToGoneWindows();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
     if (std::optional<std::string> why = missingDisplay()) {
@@ -158,7 +159,7 @@ class Program final : public Host {
   Clock::time_point nextPresent_{};
 };
 
-Program::Program(const Edition& edition) : edition_(edition), game_(edition, *this) {
+Program::Program(const Edition& edition) : edition_(edition), sdl_(edition), game_(edition, *this) {
   window_ = createGameWindow(edition_);
   if (!window_) throw std::runtime_error(SDL_GetError());
   // A frame this small is cheap to draw in software, and the window then shows exactly the

@@ -29,6 +29,12 @@ std::optional<std::string> missingDisplay();
 // The window's outer size in twips: its client area and the frame the window manager gives it.
 OuterSize outerSizeOf(SDL_Window* window);
 
+// The window's class (X11's WM_CLASS) and app id (Wayland) become the program's name, whatever
+// its file is called, so that a desktop groups the window under the desktop entry whose
+// StartupWMClass names it. A class the user gives SDL in its environment variables stays. Call it
+// before SDL_Init, which reads them.
+void nameWindowClass(const Edition& edition);
+
 // From now on, an X error that only says a message was sent to a window that no longer exists is
 // ignored; every other X error goes on to Xlib's default handler, which ends the program. SDL
 // wakes its waiting event loop by sending such a message to the game window over a second
