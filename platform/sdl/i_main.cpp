@@ -23,6 +23,7 @@
 #include "game/state/game.h"
 #include "game/state/random.h"
 #include "platform/damage.h"
+#include "platform/scale.h"
 #include "platform/sdl/i_font.h"
 #include "platform/sdl/i_sound.h"
 #include "platform/sdl/i_system.h"
@@ -86,10 +87,6 @@ MouseButton mouseButton(Uint8 sdlButton) {
   }
 }
 
-float twips(Sint32 pixels) {
-  return static_cast<float>(pixels * kTwipsPerPixel);
-}
-
 // The timers as scripts name them, by TimerId.
 constexpr std::array<script::Timer, kTimerCount> kScriptTimers = {
     script::Timer::kRocks, script::Timer::kShots, script::Timer::kShip};
@@ -143,6 +140,7 @@ class Program final : public Host {
   SdlSession sdl_;
   WindowPtr window_;
   RendererPtr renderer_;
+  std::unique_ptr<WindowOutput> output_;
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<WavePlayer> sound_;
   RandomSource random_;
@@ -162,10 +160,13 @@ class Program final : public Host {
 Program::Program(const Edition& edition) : edition_(edition), sdl_(edition), game_(edition, *this) {
   window_ = createGameWindow(edition_);
   if (!window_) throw std::runtime_error(SDL_GetError());
+  const int scale = desktopScaleOf(window_.get());
+  scaleGameWindow(window_.get(), scale);
   // A frame this small is cheap to draw in software, and the window then shows exactly the
   // pixels that drawing into a surface gives.
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!renderer_) throw std::runtime_error(SDL_GetError());
+  output_ = std::make_unique<WindowOutput>(window_.get(), renderer_.get(), scale);
   painter_ =
       std::make_unique<Painter>(renderer_.get(), findFont(kLabelFontFamily, kLabelFontPixels));
   if (!painter_->fontError().empty()) {
@@ -219,15 +220,20 @@ void Program::handle(const SDL_Event& e) {
         damaged_ = true;
       }
       break;
-    case SDL_MOUSEMOTION:
-      if (recorder_) recorder_->move(twips(e.motion.x), twips(e.motion.y));
-      routeMouseMove(game_, twips(e.motion.x), twips(e.motion.y));
+    case SDL_MOUSEMOTION: {
+      const float x = twipsAt(e.motion.x, output_->scale());
+      const float y = twipsAt(e.motion.y, output_->scale());
+      if (recorder_) recorder_->move(x, y);
+      routeMouseMove(game_, x, y);
       break;
-    case SDL_MOUSEBUTTONDOWN:
-      if (recorder_)
-        recorder_->down(mouseButton(e.button.button), twips(e.button.x), twips(e.button.y));
-      routeMouseDown(game_, mouseButton(e.button.button), twips(e.button.x), twips(e.button.y));
+    }
+    case SDL_MOUSEBUTTONDOWN: {
+      const float x = twipsAt(e.button.x, output_->scale());
+      const float y = twipsAt(e.button.y, output_->scale());
+      if (recorder_) recorder_->down(mouseButton(e.button.button), x, y);
+      routeMouseDown(game_, mouseButton(e.button.button), x, y);
       break;
+    }
     default:
       break;
   }
@@ -249,22 +255,19 @@ void Program::tick(TimerId timer) {
 }
 
 std::optional<Clock::duration> Program::present() {
+  if (output_->fit()) damaged_ = true;
   Frame frame = painter_->frameOf(game_.form);
   if (!damaged_ && frame == shown_) return std::nullopt;
   const Clock::time_point now = Clock::now();
   if (now < nextPresent_) return nextPresent_ - now;
   if (damaged_) {
     painter_->draw(frame);
-    SDL_RenderPresent(renderer_.get());
+    output_->present();
   } else {
-    // The software renderer draws into the window's own pixels, which keep the frame on screen:
-    // only what changed is drawn again and sent to the X server.
+    // The window keeps the frame on screen: only what changed is drawn again.
     const std::vector<PixelRect> areas = changedAreas(shown_, frame);
     painter_->draw(frame, areas);
-    SDL_RenderFlush(renderer_.get());
-    std::vector<SDL_Rect> rects(areas.size());
-    std::transform(areas.begin(), areas.end(), rects.begin(), toSdl);
-    SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
+    output_->present(areas);
   }
   if (timing_) timing_->present(now, Clock::now());
   shown_ = std::move(frame);
@@ -275,7 +278,7 @@ std::optional<Clock::duration> Program::present() {
 
 OuterSize Program::outerSize() {
   if (!outer_) {
-    outer_ = outerSizeOf(window_.get());
+    outer_ = outerSizeOf(window_.get(), output_->scale());
     if (recorder_) recorder_->outerRead(*outer_);
   }
   return *outer_;
@@ -315,6 +318,7 @@ void Program::shutdown() {
   timing_.reset();
   // The window goes at once, whatever the sound device does.
   painter_.reset();
+  output_.reset();
   renderer_.reset();
   window_.reset();
   if (sound_ && !sound_->close()) soundStuck_ = true;
