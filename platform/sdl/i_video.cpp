@@ -35,8 +35,8 @@ void setColour(SDL_Renderer* renderer, Rgb c) {
   SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, SDL_ALPHA_OPAQUE);
 }
 
-SurfacePtr decode(std::span<const unsigned char> jpeg) {
-  SDL_RWops* data = SDL_RWFromConstMem(jpeg.data(), static_cast<int>(jpeg.size()));
+SurfacePtr decode(std::span<const unsigned char> picture) {
+  SDL_RWops* data = SDL_RWFromConstMem(picture.data(), static_cast<int>(picture.size()));
   SurfacePtr surface(data ? IMG_Load_RW(data, 1) : nullptr);
   if (!surface) throw std::runtime_error(std::string("cannot decode a picture: ") + IMG_GetError());
   return surface;
@@ -252,9 +252,12 @@ const Painter::Caption& Painter::caption(std::size_t label, const std::string& t
 
 WindowPtr createGameWindow(const Edition& edition) {
   const std::string title(edition.title);
-  return WindowPtr(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  WindowPtr window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     kClientPixelsWide, kClientPixelsHigh,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+  // The title bar and the task switcher show the picture the desktop entries name.
+  if (window) SDL_SetWindowIcon(window.get(), decode(assets::iconPng()).get());
+  return window;
 }
 
 void scaleGameWindow(SDL_Window* window, int scale) {
