@@ -82,14 +82,6 @@ float twips(Sint32 pixels) {
   return static_cast<float>(pixels * kTwipsPerPixel);
 }
 
-Intervals intervalsOf(const Edition& edition) {
-  Intervals intervals{};
-  intervals[kMoveRocks] = std::chrono::milliseconds(edition.rocksIntervalMs);
-  intervals[kTmrFire] = std::chrono::milliseconds(edition.shotsIntervalMs);
-  intervals[kTimer1] = std::chrono::milliseconds(edition.shipIntervalMs);
-  return intervals;
-}
-
 // The window and the game in it. Draws only when what the window shows has changed, and at most
 // once per display refresh.
 class Program final : public Host {

@@ -18,34 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tick_schedule.h"
+
 namespace graviks::platform {
-
-using Clock = std::chrono::steady_clock;
-
-// The timers, in the order their ticks are delivered when they fall due together.
-enum TimerId : std::size_t { kMoveRocks, kTmrFire, kTimer1 };
-inline constexpr std::size_t kTimerCount = 3;
-
-using Intervals = std::array<Clock::duration, kTimerCount>;
-
-// When each timer is due. Each deadline is the previous one plus the interval, so the ticks keep
-// their rate however late each wake-up is. After a stall (a modal box, a suspended machine) a timer
-// fires once, late, and its schedule restarts from then: missed ticks are never replayed.
-class TickSchedule {
- public:
-  TickSchedule(const Intervals& intervals, Clock::time_point start);
-
-  // The timers due at `now`, each at most once; their deadlines move on.
-  std::bitset<kTimerCount> due(Clock::time_point now);
-  // The earliest deadline.
-  Clock::time_point next() const;
-  // Timer i's next deadline.
-  Clock::time_point deadline(TimerId i) const { return deadlines_[i]; }
-
- private:
-  Intervals intervals_;
-  std::array<Clock::time_point, kTimerCount> deadlines_;
-};
 
 // Runs the schedule on its own thread and posts one SDL user event per tick. A timer whose tick
 // is still waiting in the queue gets no second one, so a busy or blocked main thread finds at most
