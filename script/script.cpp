@@ -2,10 +2,12 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -196,14 +198,14 @@ void applySet(Game& game, const std::vector<std::string_view>& words, std::strin
   throw BadLine{"unknown set form " + quoted(what)};
 }
 
-std::string applyFixtureFile(Game& game, const std::string& path) {
-  std::ifstream file(path);
-  if (!file) return "cannot open fixture '" + path + "'";
-  std::string line;
+std::string applyFixture(Game& game, std::string_view text) {
   long lineNumber = 0;
-  while (std::getline(file, line)) {
+  while (!text.empty()) {
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const auto words = splitWords(line);
     if (isBlank(words)) continue;
     try {
@@ -214,6 +216,13 @@ std::string applyFixtureFile(Game& game, const std::string& path) {
     }
   }
   return {};
+}
+
+std::string applyFixtureFile(Game& game, const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return "cannot open fixture '" + path + "'";
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  return applyFixture(game, text);
 }
 
 }  // namespace graviks::script
