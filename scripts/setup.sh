@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps imagemagick openbox desktop-file-utils
   librsvg2-dev dpkg-dev gzip lintian devscripts appstream man-db groff-base
+  emscripten node-acorn libfmt-dev libfast-float-dev chromium chromium-driver python3-selenium
+  python3-pil
 )
 
 missing=()
