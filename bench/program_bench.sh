@@ -17,9 +17,11 @@
 #   burst       the most ticks of one timer that ran within half an interval after the stall
 # and prints one line per run, then the medians as "median NAME VALUE" lines.
 #
-# The fixture keeps the level-1 rocks drifting sideways in a band at the top of the field while
-# the ship flies back and forth below them firing sideways, so nothing ends the game.
+# The fixture (band.fixture) keeps the level-1 rocks drifting sideways in a band at the top of
+# the field while the ship flies back and forth below them firing sideways, so nothing ends the
+# game.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 build=$(cd "$1" && pwd)
 runs=${2:-3}
@@ -43,14 +45,6 @@ play_seconds=30
 timer_seconds=10
 hz=$(getconf CLK_TCK)
 
-# Rocks 1 and 3 join 0 and 2 at the top; every drift slot moves sideways only.
-{
-  echo "set rock 1 left 4000"
-  echo "set rock 1 top 0"
-  echo "set rock 3 left 7600"
-  echo "set rock 3 top 0"
-  for i in $(seq 0 15); do echo "set drift $i $((40000 + 3000 * i)) 0"; done
-} >"$work/fixture.txt"
 
 # One xdotool command line of play, pointer positions in client pixels: the ship flies between
 # x 150 and 766 on row 400 (right button) while the pointer sweeps beyond it and the left button
@@ -155,7 +149,7 @@ one_run() {
   local started
   started=$(wall_ns)
   (cd "$work" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy GRAVIKS_TIMING_LOG="$log" \
-    GRAVIKS_TEST_FIXTURE="$work/fixture.txt" "$program") >"$work/game.out" 2>"$work/game.err" &
+    GRAVIKS_TEST_FIXTURE="$here/band.fixture" "$program") >"$work/game.out" 2>"$work/game.err" &
   game_pid=$!
   local wid= end=$((SECONDS + 30))
   until [ -n "$wid" ]; do
