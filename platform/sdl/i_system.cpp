@@ -3,6 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
+#include <iostream>
+#include <string>
+
 #include "game/state/form.h"
 
 namespace graviks::platform {
@@ -77,7 +80,9 @@ void showMessageBox(SDL_Window* window, const Edition& edition, std::string_view
       SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
   const SDL_MessageBoxData box{0, window, title.c_str(), message.c_str(), 1, &ok, nullptr};
   int pressed = 0;
-  SDL_ShowMessageBox(&box, &pressed);
+  // A box that cannot be shown (no file descriptors left, say) must not lose its message: the
+  // game-over box holds the only record of the score.
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) std::cerr << title << ": " << message << '\n';
 }
 
 }  // namespace graviks::platform

@@ -39,7 +39,8 @@ OuterSize outerSizeOf(SDL_Window* window);
 void ignoreMessagesToGoneWindows();
 
 // A modal box over the window with the prompt and one OK button, titled with the program's name.
-// Returns when it is closed, or at once if it cannot be shown.
+// Returns when it is closed; a box that cannot be shown writes its prompt to stderr instead
+// and returns at once.
 void showMessageBox(SDL_Window* window, const Edition& edition, std::string_view prompt);
 
 }  // namespace graviks::platform
