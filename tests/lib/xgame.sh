@@ -137,6 +137,15 @@ locate_client() {
   wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
 }
 
+# Waits until the window titled $1 is shown; sets wid to its id, and wx and wy as locate_client
+# does.
+show_window() {
+  find_window "$1"
+  wid=$found
+  wait_for 30 viewable "$wid" || fail "the window '$1' is not shown"
+  locate_client "$wid"
+}
+
 # Moves the pointer to (x, y) of the client area.
 point_at() { xdotool mousemove $((wx + $1)) $((wy + $2)); }
 

@@ -25,10 +25,7 @@ echo "set ship left -600" >"$fixture"
 # Opens the sound edition's window with the fixture and extra environment; sets wid, wx, wy.
 open_game() {
   start_game Graviks-Sound GRAVIKS_TEST_FIXTURE="$fixture" "$@"
-  find_window "$sound_title"
-  wid=$found
-  wait_for 30 viewable "$wid" || fail "the window is not shown"
-  locate_client "$wid"
+  show_window "$sound_title"
 }
 
 # A press of the fire button sends shot $1 (fired in turn from 0) off its parked place.

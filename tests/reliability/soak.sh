@@ -28,10 +28,7 @@ echo "set ship top 8700" >"$work/soak.fixture"
 start_x
 start_game Graviks-Sound GRAVIKS_TEST_FIXTURE="$work/soak.fixture" \
   GRAVIKS_TIMING_LOG="$work/timing.log"
-find_window "$sound_title"
-wid=$found
-wait_for 30 viewable "$wid" || fail "the window is not shown"
-locate_client "$wid"
+show_window "$sound_title"
 
 resident_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$game_pid/status"; }
 

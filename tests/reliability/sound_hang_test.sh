@@ -48,10 +48,7 @@ while True:
 # system, opening the device.
 start_stuck_game() {
   start_game Graviks-Sound GRAVIKS_TEST_FIXTURE="$work/fixture" "$@"
-  find_window "$sound_title"
-  wid=$found
-  wait_for 30 viewable "$wid" || fail "the window is not shown"
-  locate_client "$wid"
+  show_window "$sound_title"
   point_at 600 300
   xdotool click 1
   wait_for 20 eval 'shoot && ! shot_parked 0' || fail "no shot was fired"
