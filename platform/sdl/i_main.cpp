@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "game/state/game.h"
 #include "game/state/random.h"
 #include "platform/damage.h"
+#include "platform/sdl/i_box.h"
 #include "platform/sdl/i_font.h"
 #include "platform/sdl/i_sound.h"
 #include "platform/sdl/i_system.h"
@@ -33,6 +35,27 @@
 namespace graviks::platform {
 namespace {
 
+// What starting the program failed at, and why.
+class StartFailure : public std::runtime_error {
+ public:
+  StartFailure(const std::string& what, const std::string& why)
+      : std::runtime_error(what + ": " + why) {}
+};
+
+// Runs one step of starting the program; a failure in it names the step.
+template <typename Step>
+auto startStep(const char* what, Step step) {
+  try {
+    return step();
+  } catch (const StartFailure&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw StartFailure(what, "out of memory");
+  } catch (const std::exception& e) {
+    throw StartFailure(what, e.what());
+  }
+}
+
 // SDL's video, for as long as the program runs. Audio is the wave player's own business, so a
 // machine with no sound device still runs the game.
 class SdlSession {
@@ -43,11 +66,13 @@ class SdlSession {
     // The window's pixels go straight to the X server rather than through an OpenGL texture: on a
     // machine without a graphics card that costs a third of the time per frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The loop reads the signals that end the program itself (EndSignals).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     ignoreMessagesToGoneWindows();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw StartFailure("the display", SDL_GetError());
     if (std::optional<std::string> why = missingDisplay()) {
       SDL_Quit();
-      throw std::runtime_error(*why);
+      throw StartFailure("the display", *why);
     }
   }
   ~SdlSession() { end(); }
@@ -97,11 +122,13 @@ Intervals intervalsOf(const Edition& edition) {
   return intervals;
 }
 
-// The window and the game in it. Draws only when what the window shows has changed, and at most
-// once per display refresh.
+// The window and the game in it, served by one loop on the main thread that waits for the
+// display's input, the next tick and the signals that end the program all at once. Draws only
+// when what the window shows has changed, at most once per display refresh, and never while
+// nobody can see the window.
 class Program final : public Host {
  public:
-  explicit Program(const Edition& edition);
+  Program(const Edition& edition, EndSignals& signals);
   ~Program() override { shutdown(); }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -124,107 +151,181 @@ class Program final : public Host {
   OuterSize outerSize() override;
   void playSound(std::string_view file) override;
   void messageBox(std::string_view prompt) override;
-  [[noreturn]] void endProgram() override;
+  [[noreturn]] void endProgram() override { end(std::nullopt); }
 
  private:
-  void handle(const SDL_Event& e);
+  // One turn of the loop: waits for what comes first, then handles the events that came, the
+  // ticks that are due (none while a box is open) and the frame. With a box open the game window
+  // is still drawn and can still be closed, but takes no mouse input.
+  void step(MessageBox* box);
+  void handle(const SDL_Event& e, bool boxOpen);
+  void runDueTicks();
   void tick(TimerId timer);
   // Draws and presents the frame if it differs from the one on screen and a display refresh has
   // passed since the last one. Returns how long to wait before trying again, if it has to.
   std::optional<Clock::duration> present();
+  bool seen() const;
+  // Every way the program ends comes here: with the signal that ended it, or none.
+  [[noreturn]] void end(std::optional<int> signal);
   void shutdown();
 
   const Edition& edition_;
+  EndSignals& signals_;
   SdlSession sdl_;
   WindowPtr window_;
   RendererPtr renderer_;
+  std::optional<FontFile> font_;
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<WavePlayer> sound_;
   RandomSource random_;
   Game game_;
-  std::unique_ptr<TickThread> ticks_;
+  std::optional<TickSchedule> ticks_;  // from the moment the window shows
   std::unique_ptr<TimingLog> timing_ = TimingLog::fromEnvironment();  // null in normal use
   std::unique_ptr<script::Recorder> recorder_;                        // null in normal use
+  Waiter waiter_;
+  std::size_t signalSlot_ = 0;
+  bool displayWatched_ = false;
 
   bool soundStuck_ = false;         // the wave player's worker did not finish when closed
   std::optional<OuterSize> outer_;  // read once per event: it costs a trip to the X server
   Frame shown_;
-  bool damaged_ = true;  // the window lost its contents: draw even an unchanged frame
+  bool damaged_ = true;    // the window lost its contents: draw even an unchanged frame
+  bool obscured_ = false;  // another window covers all of it
   Clock::duration refresh_ = std::chrono::microseconds(16667);
   Clock::time_point nextPresent_{};
+  std::optional<Clock::duration> redrawIn_;
 };
 
-Program::Program(const Edition& edition) : edition_(edition), game_(edition, *this) {
-  window_ = createGameWindow(edition_);
-  if (!window_) throw std::runtime_error(SDL_GetError());
+// Without a display descriptor to wait on, the loop looks for input this often.
+constexpr auto kInputPollWithoutDisplay = std::chrono::milliseconds(10);
+
+Program::Program(const Edition& edition, EndSignals& signals)
+    : edition_(edition), signals_(signals), game_(edition, *this) {
+  window_ = startStep("the game window", [&] {
+    WindowPtr window = createGameWindow(edition_);
+    if (!window) throw std::runtime_error(SDL_GetError());
+    return window;
+  });
   // A frame this small is cheap to draw in software, and the window then shows exactly the
   // pixels that drawing into a surface gives.
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!renderer_) throw std::runtime_error(SDL_GetError());
+  renderer_ = startStep("the renderer", [&] {
+    RendererPtr renderer(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer) throw std::runtime_error(SDL_GetError());
+    return renderer;
+  });
+  font_ = findFont(kLabelFontFamily, kLabelFontPixels);
   painter_ =
-      std::make_unique<Painter>(renderer_.get(), findFont(kLabelFontFamily, kLabelFontPixels));
-  if (!painter_->fontError().empty()) {
-    std::cerr << edition_.program << ": the labels show no text: " << painter_->fontError() << '\n';
-  }
+      startStep("the pictures", [&] { return std::make_unique<Painter>(renderer_.get(), font_); });
+  if (!painter_->fontError().empty()) throw StartFailure("the labels' font", painter_->fontError());
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0) {
     refresh_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
   }
-  if (edition_.sounds) sound_ = std::make_unique<WavePlayer>();
+  if (edition_.sounds) {
+    sound_ = startStep("the sound player", [] { return std::make_unique<WavePlayer>(); });
+  }
+  signalSlot_ = waiter_.watch(signals_.descriptor());
+  if (const std::optional<int> display = displayDescriptor(window_.get())) {
+    waiter_.watch(*display);
+    displayWatched_ = true;
+  }
+  watchCovering(window_.get());
   Form_Load(game_);
 }
 
 void Program::run() {
   SDL_ShowWindow(window_.get());
   if (recorder_) outerSize();  // a recording starts from the size before any event
-  ticks_ = std::make_unique<TickThread>(intervalsOf(edition_));
-  std::optional<Clock::duration> redrawIn;
-  for (;;) {
-    SDL_Event e;
-    bool got = false;
-    if (redrawIn) {
-      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*redrawIn).count();
-      got = SDL_WaitEventTimeout(&e, static_cast<int>(ms)) == 1;
-    } else {
-      got = SDL_WaitEvent(&e) == 1;
-    }
-    if (got) {
-      handle(e);
-      while (SDL_PollEvent(&e) == 1) handle(e);
-    }
-    redrawIn = present();
-  }
+  ticks_.emplace(intervalsOf(edition_), Clock::now());
+  for (;;) step(nullptr);
 }
 
-void Program::handle(const SDL_Event& e) {
-  outer_.reset();
-  Clock::time_point deadline;
-  if (const std::optional<TimerId> timer = ticks_->take(e, &deadline)) {
-    if (timing_) timing_->tick(*timer, deadline, Clock::now());
-    tick(*timer);
-    return;
+void Program::step(MessageBox* box) {
+  // Drawing and the handlers can read the display's input into SDL's hands without the
+  // descriptor showing it: look before sleeping.
+  SDL_PumpEvents();
+  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    std::optional<Clock::time_point> until;
+    if (!box) until = ticks_->next();
+    if (redrawIn_)
+      until = std::min(until.value_or(Clock::time_point::max()), Clock::now() + *redrawIn_);
+    if (!displayWatched_) {
+      until = std::min(until.value_or(Clock::time_point::max()),
+                       Clock::now() + kInputPollWithoutDisplay);
+    }
+    waiter_.waitUntil(until);
+    if (waiter_.ready(signalSlot_)) {
+      if (const std::optional<int> s = signals_.take()) end(s);
+    }
+    SDL_PumpEvents();
   }
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    if (box && box->take(e)) {
+      if (box->closed()) break;
+      continue;
+    }
+    handle(e, box != nullptr);
+  }
+  if (!box) runDueTicks();
+  redrawIn_ = present();
+}
+
+void Program::handle(const SDL_Event& e, bool boxOpen) {
+  outer_.reset();
   switch (e.type) {
     case SDL_QUIT:
-      endProgram();
+      end(std::nullopt);
     case SDL_WINDOWEVENT:
-      // A resized window gets new pixels that show nothing yet.
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          end(std::nullopt);
+        // A resized window gets new pixels that show nothing yet; one that comes back from
+        // hiding was not drawn meanwhile.
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          damaged_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_SYSWMEVENT:
+      if (const std::optional<bool> covered = fullyCovered(*e.syswm.msg)) {
+        obscured_ = *covered;
         damaged_ = true;
       }
       break;
+    // The box is modal: what the mouse does to the game window meanwhile is dropped.
     case SDL_MOUSEMOTION:
+      if (boxOpen) break;
       if (recorder_) recorder_->move(twips(e.motion.x), twips(e.motion.y));
       routeMouseMove(game_, twips(e.motion.x), twips(e.motion.y));
       break;
     case SDL_MOUSEBUTTONDOWN:
+      if (boxOpen) break;
       if (recorder_)
         recorder_->down(mouseButton(e.button.button), twips(e.button.x), twips(e.button.y));
       routeMouseDown(game_, mouseButton(e.button.button), twips(e.button.x), twips(e.button.y));
       break;
     default:
       break;
+  }
+}
+
+void Program::runDueTicks() {
+  std::array<Clock::time_point, kTimerCount> deadlines{};
+  for (std::size_t i = 0; i < kTimerCount; ++i) {
+    deadlines[i] = ticks_->deadline(static_cast<TimerId>(i));
+  }
+  const std::bitset<kTimerCount> fired = ticks_->due(Clock::now());
+  for (std::size_t i = 0; i < kTimerCount; ++i) {
+    if (!fired.test(i)) continue;
+    outer_.reset();
+    if (timing_) timing_->tick(static_cast<TimerId>(i), deadlines[i], Clock::now());
+    tick(static_cast<TimerId>(i));
   }
 }
 
@@ -243,7 +344,17 @@ void Program::tick(TimerId timer) {
   }
 }
 
+bool Program::seen() const {
+  return !obscured_ &&
+         (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
 std::optional<Clock::duration> Program::present() {
+  // Nothing is drawn that nobody sees; the window is drawn whole when it shows again.
+  if (!seen()) {
+    damaged_ = true;
+    return std::nullopt;
+  }
   Frame frame = painter_->frameOf(game_.form);
   if (!damaged_ && frame == shown_) return std::nullopt;
   const Clock::time_point now = Clock::now();
@@ -281,20 +392,31 @@ void Program::playSound(std::string_view file) {
 }
 
 void Program::messageBox(std::string_view prompt) {
-  // The box holds up the loop that draws, so what the handlers have changed so far is shown first:
-  // the second level-change box comes over the new level, not the old one.
+  // What the handlers have changed so far is shown first: the second level-change box comes over
+  // the new level, not the old one.
   nextPresent_ = {};
   present();
   if (recorder_) recorder_->flush();  // the box may stay open for long
-  showMessageBox(window_.get(), edition_, prompt);
-  // The box is modal: what the mouse did to the window meanwhile is dropped, not acted on late.
+  std::optional<MessageBox> box;
+  try {
+    box.emplace(window_.get(), edition_.program, prompt, font_);
+  } catch (const std::exception& e) {
+    // The player must still learn what the box had to say.
+    std::cerr << edition_.program << ": " << prompt << '\n'
+              << edition_.program << ": (the message box could not be shown: " << e.what() << ")\n";
+    return;
+  }
+  while (!box->closed()) step(&*box);
+  box.reset();
+  // What the mouse did to the window just before the box closed is dropped, not acted on late.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
   damaged_ = true;
 }
 
-void Program::endProgram() {
+void Program::end(std::optional<int> signal) {
   shutdown();
+  if (signal) EndSignals::endBy(*signal);
   if (soundStuck_) {
     // Exit handlers could wait on the sound system the worker is stuck in.
     std::fflush(nullptr);
@@ -324,11 +446,14 @@ int runProgram(const Edition& edition, std::span<const char* const> args) {
   if (const std::optional<int> status = handleArguments(edition, args, std::cout, std::cerr)) {
     return *status;
   }
+  std::optional<EndSignals> signals;
   std::optional<Program> program;
   try {
-    program.emplace(edition);
+    // Before any thread starts: every thread inherits the block of the ending signals.
+    startStep("the signals", [&] { signals.emplace(); });
+    program.emplace(edition, *signals);
   } catch (const std::exception& e) {
-    std::cerr << edition.program << ": cannot open the game window: " << e.what() << '\n';
+    std::cerr << edition.program << ": cannot start: " << e.what() << '\n';
     return 1;
   }
   // Recordings for tests and bug reports, replayed by the headless driver; unset in normal use.

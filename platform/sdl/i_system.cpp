@@ -2,9 +2,15 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+#include <wayland-client.h>
 
-#include <iostream>
-#include <string>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <system_error>
 
 #include "game/state/form.h"
 
@@ -74,15 +80,78 @@ OuterSize outerSizeOf(SDL_Window* window) {
           static_cast<float>((height + top + bottom) * kTwipsPerPixel)};
 }
 
-void showMessageBox(SDL_Window* window, const Edition& edition, std::string_view prompt) {
-  const std::string title(edition.program), message(prompt);
-  const SDL_MessageBoxButtonData ok{
-      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
-  const SDL_MessageBoxData box{0, window, title.c_str(), message.c_str(), 1, &ok, nullptr};
-  int pressed = 0;
-  // A box that cannot be shown (no file descriptors left, say) must not lose its message: the
-  // game-over box holds the only record of the score.
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) std::cerr << title << ": " << message << '\n';
+std::optional<int> displayDescriptor(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return std::nullopt;
+  switch (info.subsystem) {
+    case SDL_SYSWM_X11:
+      return ConnectionNumber(info.info.x11.display);
+    case SDL_SYSWM_WAYLAND:
+      return wl_display_get_fd(info.info.wl.display);
+    default:
+      return std::nullopt;
+  }
+}
+
+void watchCovering(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return;
+  // Added to what SDL listens for, which leaves covering out.
+  XSelectInput(display, info.info.x11.window, attributes.your_event_mask | VisibilityChangeMask);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+std::optional<bool> fullyCovered(const SDL_SysWMmsg& msg) {
+  if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != VisibilityNotify) {
+    return std::nullopt;
+  }
+  return msg.msg.x11.event.xvisibility.state == VisibilityFullyObscured;
+}
+
+namespace {
+
+sigset_t endSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, s);
+  return set;
+}
+
+}  // namespace
+
+EndSignals::EndSignals() {
+  const sigset_t set = endSignalSet();
+  if (const int error = pthread_sigmask(SIG_BLOCK, &set, nullptr); error != 0) {
+    throw std::system_error(error, std::generic_category(), "blocking the signals");
+  }
+  fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "a signal descriptor");
+}
+
+EndSignals::~EndSignals() {
+  close(fd_);
+}
+
+std::optional<int> EndSignals::take() {
+  signalfd_siginfo info{};
+  if (read(fd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return std::nullopt;
+  return static_cast<int>(info.ssi_signo);
+}
+
+void EndSignals::endBy(int s) {
+  std::signal(s, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, s);
+  // The signal, raised again with its default action, ends the process here.
+  raise(s);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  std::_Exit(128 + s);
 }
 
 }  // namespace graviks::platform

@@ -1,8 +1,9 @@
 // The program's dealings with the system: its command line, the display, the window's outer size
-// and message boxes.
+// and the signals that end it.
 #pragma once
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <optional>
 #include <ostream>
@@ -38,9 +39,37 @@ OuterSize outerSizeOf(SDL_Window* window);
 // it closes its connections.
 void ignoreMessagesToGoneWindows();
 
-// A modal box over the window with the prompt and one OK button, titled with the program's name.
-// Returns when it is closed; a box that cannot be shown writes its prompt to stderr instead
-// and returns at once.
-void showMessageBox(SDL_Window* window, const Edition& edition, std::string_view prompt);
+// The file descriptor on which input from the display arrives (X11 or Wayland), or nothing when
+// the video driver has none to give.
+std::optional<int> displayDescriptor(SDL_Window* window);
+
+// From now on the window's events include SDL_SYSWMEVENT messages that fullyCovered() reads:
+// on X11 the window then hears when it becomes wholly covered or uncovered. Elsewhere it never
+// counts as covered.
+void watchCovering(SDL_Window* window);
+
+// Whether a message of the window system says the window is now wholly covered (true) or seen
+// again at least in part (false); nothing for any other message.
+std::optional<bool> fullyCovered(const SDL_SysWMmsg& msg);
+
+// The signals that end the program (SIGTERM, SIGINT, SIGHUP), taken as input of the event loop
+// rather than at any moment: blocked in every thread and read from a file descriptor. Create it
+// before any thread starts, so that every thread inherits the block. std::system_error on failure.
+class EndSignals {
+ public:
+  EndSignals();
+  ~EndSignals();
+  EndSignals(const EndSignals&) = delete;
+  EndSignals& operator=(const EndSignals&) = delete;
+
+  int descriptor() const { return fd_; }
+  // The signal that has come, if one has.
+  std::optional<int> take();
+  // Ends the process as signal s would have ended it with its default action.
+  [[noreturn]] static void endBy(int s);
+
+ private:
+  int fd_;
+};
 
 }  // namespace graviks::platform

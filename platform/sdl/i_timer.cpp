@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
-#include <stdexcept>
+#include <ctime>
 
 namespace graviks::platform {
 
@@ -27,49 +27,26 @@ Clock::time_point TickSchedule::next() const {
   return *std::min_element(deadlines_.begin(), deadlines_.end());
 }
 
-TickThread::TickThread(const Intervals& intervals)
-    : eventType_(SDL_RegisterEvents(1)), schedule_(intervals, Clock::now()) {
-  if (eventType_ == static_cast<Uint32>(-1)) {
-    throw std::runtime_error("no SDL user event left for the timers");
-  }
-  thread_ = std::thread([this] { loop(); });
+std::size_t Waiter::watch(int fd) {
+  fds_.push_back({fd, POLLIN, 0});
+  return fds_.size() - 1;
 }
 
-TickThread::~TickThread() {
-  {
-    const std::lock_guard lock(mutex_);
-    stop_ = true;
+void Waiter::waitUntil(std::optional<Clock::time_point> deadline) {
+  for (pollfd& p : fds_) p.revents = 0;
+  timespec timeout{};
+  if (deadline) {
+    const auto left = std::max(Clock::duration::zero(), *deadline - Clock::now());
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
   }
-  wake_.notify_one();
-  thread_.join();
+  // An interrupted wait (EINTR) simply ends: the caller looks again at what is due.
+  ppoll(fds_.data(), fds_.size(), deadline ? &timeout : nullptr, nullptr);
 }
 
-std::optional<TimerId> TickThread::take(const SDL_Event& e, Clock::time_point* deadline) {
-  if (e.type != eventType_) return std::nullopt;
-  const auto timer = static_cast<std::size_t>(e.user.code);
-  if (deadline != nullptr) *deadline = Clock::time_point(Clock::duration(dueAt_[timer]));
-  pending_[timer] = false;
-  return static_cast<TimerId>(timer);
-}
-
-void TickThread::loop() {
-  std::unique_lock lock(mutex_);
-  while (!wake_.wait_until(lock, schedule_.next(), [this] { return stop_; })) {
-    std::array<Clock::time_point, kTimerCount> deadlines{};
-    for (std::size_t i = 0; i < kTimerCount; ++i) {
-      deadlines[i] = schedule_.deadline(static_cast<TimerId>(i));
-    }
-    const std::bitset<kTimerCount> fired = schedule_.due(Clock::now());
-    for (std::size_t i = 0; i < kTimerCount; ++i) {
-      if (!fired.test(i) || pending_[i].exchange(true)) continue;
-      dueAt_[i] = deadlines[i].time_since_epoch().count();
-      SDL_Event tick{};
-      tick.type = eventType_;
-      tick.user.code = static_cast<Sint32>(i);
-      // A full queue drops the tick; the next deadline brings another.
-      if (SDL_PushEvent(&tick) != 1) pending_[i] = false;
-    }
-  }
+bool Waiter::ready(std::size_t i) const {
+  return (fds_[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 std::unique_ptr<TimingLog> TimingLog::fromEnvironment() {

@@ -1,21 +1,17 @@
-// The game's three timers. A small thread keeps their deadlines and wakes the main thread with an
-// SDL user event; the tick handlers themselves always run on the main thread.
+// The game's three timers: their schedule, and the loop's way of waiting for the next deadline.
+// The tick handlers themselves always run on the main thread.
 #pragma once
 
-#include <SDL.h>
+#include <poll.h>
 
 #include <array>
-#include <atomic>
 #include <bitset>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace graviks::platform {
@@ -47,33 +43,21 @@ class TickSchedule {
   std::array<Clock::time_point, kTimerCount> deadlines_;
 };
 
-// Runs the schedule on its own thread and posts one SDL user event per tick. A timer whose tick
-// is still waiting in the queue gets no second one, so a busy or blocked main thread finds at most
-// one tick of each timer when it comes back. Needs SDL's event queue (SDL_Init) while it lives.
-class TickThread {
+// Sleeps until one of the watched file descriptors has input or a deadline passes, to the
+// nanosecond: the event loop's only way of waiting, so that a tick needs no other thread to wake
+// it.
+class Waiter {
  public:
-  explicit TickThread(const Intervals& intervals);
-  ~TickThread();
-  TickThread(const TickThread&) = delete;
-  TickThread& operator=(const TickThread&) = delete;
-
-  // The timer that event e ticks, if it is a tick, and, if asked, the deadline it was due at.
-  // Makes way for that timer's next tick, so call it before running the handler.
-  std::optional<TimerId> take(const SDL_Event& e, Clock::time_point* deadline = nullptr);
+  // Watches fd for input; returns its place for ready().
+  std::size_t watch(int fd);
+  // Waits until `deadline`, for ever without one, or until a watched descriptor has input. A
+  // signal that interrupts the wait ends it early.
+  void waitUntil(std::optional<Clock::time_point> deadline);
+  // Whether the descriptor in place i had input when the last wait ended.
+  bool ready(std::size_t i) const;
 
  private:
-  void loop();
-
-  Uint32 eventType_;
-  std::array<std::atomic<bool>, kTimerCount> pending_{};
-  // The deadline of each timer's waiting tick: written before the tick is posted, read before
-  // its pending flag is cleared, so the two threads never touch it at once.
-  std::array<std::atomic<Clock::rep>, kTimerCount> dueAt_{};
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-  TickSchedule schedule_;
-  std::thread thread_;
+  std::vector<pollfd> fds_;
 };
 
 // When each tick ran against its deadline and when each frame was drawn and shown, for measuring

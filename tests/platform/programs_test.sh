@@ -3,7 +3,7 @@
 # that this script starts itself, looked at with X tools and screenshots.
 #
 # Usage: programs_test.sh CASE PROGRAM_DIR X_CLOSE
-#   CASE: cli | window-sound | window-silent | game-over-sound | game-over-silent | unshown-box
+#   CASE: cli | window-sound | window-silent | game-over-sound | game-over-silent
 set -euo pipefail
 
 case_name=$1
@@ -50,9 +50,9 @@ run_cli() {
     done
     local name
     name=$(basename "$program")
-    expect 1 err "$name: cannot open the game window: " -- \
+    expect 1 err "$name: cannot start: the display: " -- \
       env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program"
-    expect 1 err "$name: cannot open the game window: " -- \
+    expect 1 err "$name: cannot start: the display: " -- \
       env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 "$program"
   done
 }
@@ -136,28 +136,12 @@ run_game_over() {
   expect_exit_0 "closing the game-over box"
 }
 
-# With no file descriptor left for the game-over box, its text goes to stderr and the program
-# ends as if the box had been closed.
-run_unshown_box() {
-  start_x
-  start_game Graviks
-  find_window Form1
-  prlimit --pid "$game_pid" --nofile=3:3 || fail "cannot lower the game's descriptor limit"
-  wait_for 60 eval '! game_running' || fail "the game did not end"
-  local status=0
-  wait "$game_pid" || status=$?
-  game_pid=
-  [ "$status" -eq 0 ] || fail "the game ended with status $status"
-  grep -q "^Graviks: .*Level" "$work/game.err" || fail "the game-over text is not on stderr"
-}
-
 case "$case_name" in
   cli) run_cli ;;
   window-sound) run_window "$sound_title" Graviks-Sound 1 ;;
   window-silent) run_window Form1 Graviks 3 ;;
   game-over-sound) run_game_over "$sound_title" Graviks-Sound ;;
   game-over-silent) run_game_over Form1 Graviks ;;
-  unshown-box) run_unshown_box ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"

@@ -1,6 +1,6 @@
-// The three timers: their schedule, and the thread that turns it into SDL events.
-#include <SDL.h>
+// The three timers: their schedule, and the loop's wait for the next deadline or input.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -58,55 +58,66 @@ TEST(TickSchedule, AfterAStallEachTimerFiresOnceAndRestartsFromThen) {
   run("late by less than an interval", {{19, "-FS", 20}, {20, "--S", 30}});
 }
 
-// The events a drained queue held, by timer.
-std::array<int, kTimerCount> drain(TickThread& ticks) {
-  std::array<int, kTimerCount> count{};
-  SDL_Event e;
-  while (SDL_PollEvent(&e) == 1) {
-    if (const std::optional<TimerId> timer = ticks.take(e)) ++count[*timer];
+// A pipe, closed at the end of the test.
+class Pipe {
+ public:
+  Pipe() { EXPECT_EQ(pipe(fds_), 0); }
+  ~Pipe() {
+    close(fds_[0]);
+    close(fds_[1]);
   }
-  return count;
-}
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  int reader() const { return fds_[0]; }
+  void write() { EXPECT_EQ(::write(fds_[1], "x", 1), 1); }
 
-class TickThreadTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
-  void TearDown() override { SDL_Quit(); }
+ private:
+  int fds_[2] = {-1, -1};
 };
 
-// The main thread may be held up (a handler, a message box): each timer still has one tick at
-// most waiting, so the game never runs a burst of old ticks.
-TEST_F(TickThreadTest, AtMostOneTickOfEachTimerWaits) {
-  TickThread ticks({milliseconds(3), milliseconds(2), milliseconds(1)});
-  // Wait until every timer has a tick waiting, then give them time to pile up, if they would.
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  std::array<SDL_Event, 16> waiting{};
-  for (;;) {
-    const int n = SDL_PeepEvents(waiting.data(), static_cast<int>(waiting.size()), SDL_PEEKEVENT,
-                                 SDL_FIRSTEVENT, SDL_LASTEVENT);
-    if (n >= static_cast<int>(kTimerCount) || Clock::now() > deadline) break;
-    std::this_thread::sleep_for(milliseconds(1));
+// The loop sleeps until the next deadline: never before it, and not long after (the bound here
+// only catches a wait that ignores the deadline; lateness is measured by the benchmarks).
+TEST(Waiter, WaitsUntilTheDeadlineWhenNothingComes) {
+  Pipe quiet;
+  Waiter waiter;
+  const std::size_t slot = waiter.watch(quiet.reader());
+  for (const auto wait : {milliseconds(0), milliseconds(3), milliseconds(20)}) {
+    const Clock::time_point deadline = Clock::now() + wait;
+    waiter.waitUntil(deadline);
+    const Clock::time_point woke = Clock::now();
+    EXPECT_GE(woke, deadline) << wait.count() << " ms";
+    EXPECT_LT(woke - deadline, std::chrono::seconds(1)) << wait.count() << " ms";
+    EXPECT_FALSE(waiter.ready(slot));
   }
-  std::this_thread::sleep_for(milliseconds(50));
-  const std::array<int, kTimerCount> count = drain(ticks);
-  for (int n : count) EXPECT_EQ(n, 1);
-
-  // Taking a tick makes way for the next one of the same timer.
-  std::array<int, kTimerCount> total{};
-  while ((total[0] < 3 || total[1] < 3 || total[2] < 3) && Clock::now() < deadline) {
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 100) == 1) {
-      if (const std::optional<TimerId> timer = ticks.take(e)) ++total[*timer];
-    }
-  }
-  for (int n : total) EXPECT_GE(n, 3);
+  // A deadline already past returns at once.
+  waiter.waitUntil(Clock::now() - std::chrono::seconds(1));
+  EXPECT_FALSE(waiter.ready(slot));
 }
 
-TEST_F(TickThreadTest, OtherEventsAreNoTicks) {
-  TickThread ticks(kSound);
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  EXPECT_FALSE(ticks.take(quit));
+// Input on any watched descriptor ends the wait, deadline or not, and says where it came.
+TEST(Waiter, InputEndsTheWaitAndSaysWhere) {
+  Pipe display, signals;
+  Waiter waiter;
+  const std::size_t first = waiter.watch(display.reader());
+  const std::size_t second = waiter.watch(signals.reader());
+  const Clock::time_point start = Clock::now();
+  std::thread writer([&] {
+    std::this_thread::sleep_for(milliseconds(20));
+    signals.write();
+  });
+  waiter.waitUntil(std::nullopt);
+  writer.join();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(waiter.ready(first));
+  EXPECT_TRUE(waiter.ready(second));
+
+  // Input already waiting: no wait at all, however far the deadline.
+  display.write();
+  const Clock::time_point again = Clock::now();
+  waiter.waitUntil(again + std::chrono::hours(1));
+  EXPECT_LT(Clock::now() - again, std::chrono::seconds(10));
+  EXPECT_TRUE(waiter.ready(first));
+  EXPECT_TRUE(waiter.ready(second));
 }
 
 }  // namespace

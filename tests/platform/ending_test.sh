@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# How the programs live on the desktop while a message box is open, and how they end: every way
+# out (the box closed by any of its keys or its button, the window closed, a signal) and every
+# failure to start or to show a box, seen from outside with real windows, real X input and real
+# signals.
+#
+# Usage: ending_test.sh CASE PROGRAM_DIR X_CLOSE SANITIZED
+#   CASE: box-bare | box-openbox | box-keys | signals | start-failures | unshown-box
+#   SANITIZED: 1 in a sanitizer build, whose shadow memory no small memory limit can hold
+set -euo pipefail
+
+case_name=$1
+bin=$2
+x_close=$3
+sanitized=$4
+
+# shellcheck source=../lib/xgame.sh
+source "$(dirname "$0")/../lib/xgame.sh"
+
+declare -A title=([Graviks-Sound]="$sound_title" [Graviks]=Form1)
+declare -A fire_button=([Graviks-Sound]=1 [Graviks]=3)
+
+# Rock 0 lies still on the ship: the first drift tick ends the game with its box.
+game_over_fixture() {
+  printf '%s\n' "set rock 0 left 6840" "set rock 0 top 4080" "set drift 0 0 0" >"$work/fixture"
+}
+game_over_text="You got to Level 1, Destroying 0 rock. Creating a score of 0!"
+
+# Starts PROGRAM with the game-over fixture and waits until its box shows; sets wid (the game
+# window), box, wx and wy.
+open_box() {
+  local program=$1
+  game_over_fixture
+  start_game "$program" GRAVIKS_TEST_FIXTURE="$work/fixture"
+  find_window "${title[$program]}"
+  wid=$found
+  find_window "$program"
+  box=$found
+  wait_for 30 viewable "$box" || fail "the box was never shown"
+  locate_client "$wid"
+}
+
+# The field as the game draws it, outside the box: the bottom strip, a label's face, a parked shot.
+field_drawn() { is 50 600 1 0 66 && is 140 600 240 240 240 && is 260 596 255 0 0; }
+
+# The box lies over the middle of the game window, give or take a few pixels.
+check_centred() {
+  local gx gy gw gh bx by bw bh info
+  info=$(xwininfo -id "$wid")
+  read -r gx gy gw gh <<<"$(awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}' <<<"$info")"
+  info=$(xwininfo -id "$box")
+  read -r bx by bw bh <<<"$(awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}' <<<"$info")"
+  local dx=$(((bx + bw / 2) - (gx + gw / 2))) dy=$(((by + bh / 2) - (gy + gh / 2)))
+  ((dx * dx + dy * dy <= 30 * 30)) ||
+    fail "the box's centre is ($dx, $dy) pixels off the game window's centre"
+}
+
+# While the box is open the game window is alive: it shows the field again after losing its
+# pixels, takes no mouse input, and closing it ends the program at once with status 0.
+box_keeps_window_alive() {
+  local program=$1
+  open_box "$program"
+  check_centred
+  wait_for 20 eval 'shoot && field_drawn' || fail "no field behind the box"
+  # Unmapped and mapped again, the window has lost its pixels (Xvfb keeps none): they come back.
+  xdotool windowunmap --sync "$wid"
+  xdotool windowmap --sync "$wid"
+  wait_for 20 eval 'shoot && field_drawn' ||
+    fail "the field was not drawn again while the box was open: pixel (50, 600) is $(pixel 50 600)"
+  # The fire button over the field fires nothing.
+  point_at 100 40
+  xdotool click "${fire_button[$program]}"
+  sleep 0.5
+  shoot
+  shot_parked 0 || fail "a click on the game window fired while the box was open"
+  has_window "$program" || fail "the box went away"
+  "$x_close" "$wid"
+  expect_exit_0 "closing the game window while the box was open"
+}
+
+run_box() {
+  start_x
+  [ "$1" = openbox ] && start_openbox
+  box_keeps_window_alive Graviks-Sound
+  box_keeps_window_alive Graviks
+  if [ "$1" = openbox ]; then
+    # Minimised and restored while the box is open, the field shows again.
+    open_box Graviks
+    xdotool windowminimize --sync "$wid"
+    xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowmap --sync "$wid"
+    wait_for 20 eval 'shoot && field_drawn' || fail "the field stayed black after a restore"
+    close_box Graviks
+    expect_exit_0 "closing the box after a restore"
+  fi
+}
+
+# Each key of the box closes it, and so does a click on OK; the program then ends with 0.
+run_box_keys() {
+  start_x
+  local key
+  for key in Return KP_Enter Escape space; do
+    open_box Graviks
+    xdotool key --window "$box" "$key"
+    expect_exit_0 "the key $key on the box"
+  done
+  # A press of another key does nothing.
+  open_box Graviks
+  xdotool key --window "$box" a
+  sleep 0.5
+  game_running || fail "the key a closed the box"
+  # The OK button lies in the middle of the box's bottom row: a click there closes it.
+  local info bw bh
+  info=$(xwininfo -id "$box")
+  bw=$(awk '/Width:/ {print $2}' <<<"$info")
+  bh=$(awk '/Height:/ {print $2}' <<<"$info")
+  xdotool mousemove --window "$box" $((bw / 2)) $((bh - 29)) click 1
+  expect_exit_0 "a click on OK"
+}
+
+# ends_by SIGNAL STATUS WHAT: sends the signal to the game, which must end within a few seconds
+# (it takes well under half a second) with the status given.
+ends_by() {
+  kill -"$1" "$game_pid"
+  wait_for 5 eval '! game_running' || fail "$3: still running 5 s after SIG$1"
+  local status=0
+  wait "$game_pid" || status=$?
+  game_pid=
+  [ "$status" -eq "$2" ] || fail "$3: SIG$1 ended it with status $status, not $2"
+}
+
+# SIGTERM, SIGINT and SIGHUP end the program in play and with a box open alike, as the signal's
+# own default action would (status 128 + the signal's number).
+run_signals() {
+  start_x
+  local signal number
+  for signal in TERM INT HUP; do
+    number=$(kill -l "$signal")
+    start_game Graviks-Sound
+    find_window "$sound_title"
+    ends_by "$signal" $((128 + number)) "in play"
+    open_box Graviks
+    ends_by "$signal" $((128 + number)) "with the box open"
+  done
+}
+
+# Under any memory limit the program either plays or ends with status 1 and one line naming what
+# failed: never an abort.
+run_start_failures() {
+  start_x
+  if [ "$sanitized" = 1 ]; then
+    echo "SKIP: memory limits and sanitizer shadow memory do not mix"
+    return
+  fi
+  local program kib status failures=0
+  for program in Graviks-Sound Graviks; do
+    for kib in 40000 50000 60000 80000; do
+      status=0
+      (ulimit -v "$kib" && cd "$work" && exec timeout 3 env SDL_VIDEODRIVER=x11 \
+        SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$bin/$program") \
+        >"$work/game.out" 2>"$work/game.err" || status=$?
+      case $status in
+        1)
+          failures=$((failures + 1))
+          [ "$(wc -l <"$work/game.err")" -eq 1 ] && grep -q "^$program: cannot start: " "$work/game.err" ||
+            fail "$program under $kib KiB: not one clear line: $(cat "$work/game.err")"
+          ;;
+        124) ;; # played until timeout stopped it
+        # The dynamic loader's own refusal, before the program runs at all.
+        127) grep -q "error while loading shared libraries" "$work/game.err" ||
+          fail "$program under $kib KiB: status 127: $(cat "$work/game.err")" ;;
+        *) fail "$program under $kib KiB ended with status $status: $(cat "$work/game.err")" ;;
+      esac
+    done
+  done
+  ((failures > 0)) || fail "no memory limit made the start fail: the test tests nothing"
+}
+
+# With no file descriptor left the box cannot open: then its text goes to standard error and the
+# game goes on as if it had been closed, so the player still learns the score.
+run_unshown_box() {
+  start_x
+  # One rock, held still to the right of the ship: flying into it ends the game.
+  printf '%s\n' "set rocks 1" "set rock 0 left 8000" "set rock 0 top 3000" "set drift 0 0 0" \
+    >"$work/fixture"
+  start_game Graviks GRAVIKS_TEST_FIXTURE="$work/fixture"
+  find_window Form1
+  wid=$found
+  locate_client "$wid"
+  wait_for 30 eval 'shoot && is 50 600 1 0 66' || fail "the first frame never showed"
+  # The lowest descriptor number not in use becomes the limit: nothing new can open.
+  local free=0
+  while [ -e "/proc/$game_pid/fd/$free" ]; do free=$((free + 1)); done
+  prlimit --pid "$game_pid" --nofile="$free:" || fail "cannot lower the program's limit"
+  point_at 686 280
+  xdotool click 1
+  expect_exit_0 "the game over without a box"
+  grep -qF "Graviks: $game_over_text" "$work/game.err" ||
+    fail "the game-over text is not on stderr: $(cat "$work/game.err")"
+}
+
+case "$case_name" in
+  box-bare) run_box bare ;;
+  box-openbox) run_box openbox ;;
+  box-keys) run_box_keys ;;
+  signals) run_signals ;;
+  start-failures) run_start_failures ;;
+  unshown-box) run_unshown_box ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "PASS: $case_name"
