@@ -43,52 +43,9 @@ play_seconds=30
 timer_seconds=10
 hz=$(getconf CLK_TCK)
 
-# Rocks 1 and 3 join 0 and 2 at the top; every drift slot moves sideways only.
-{
-  echo "set rock 1 left 4000"
-  echo "set rock 1 top 0"
-  echo "set rock 3 left 7600"
-  echo "set rock 3 top 0"
-  for i in $(seq 0 15); do echo "set drift $i $((40000 + 3000 * i)) 0"; done
-} >"$work/fixture.txt"
-
-# One xdotool command line of play, pointer positions in client pixels: the ship flies between
-# x 150 and 766 on row 400 (right button) while the pointer sweeps beyond it and the left button
-# fires every 100 ms, always more than 50 pixels sideways of the ship so that shots fly level.
-play_script() {
-  local wx=$1 wy=$2 y=400 half k x
-  local -a cmd=()
-  for ((half = 0; half < play_seconds; half++)); do
-    if ((half % 2 == 0)); then x=766; else x=150; fi
-    cmd+=(mousemove $((wx + x)) $((wy + y)) click 3)
-    for ((k = 1; k <= 20; k++)); do
-      if ((half % 2 == 0)); then x=$((820 + k * 4)); else x=$((96 - k * 4)); fi
-      cmd+=(sleep 0.05 mousemove $((wx + x)) $((wy + y)))
-      ((k % 2 == 0)) && cmd+=(click 1)
-    done
-  done
-  echo "${cmd[@]}"
-}
-
-# user + sys clock ticks of a process, all its threads.
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-
-wall_ns() { date +%s%N; }
-
-start_x() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
-    2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  local end=$((SECONDS + 30))
-  until grep -q . "$work/display" 2>/dev/null; do
-    ((SECONDS < end)) || {
-      echo "Xvfb did not start" >&2
-      exit 1
-    }
-    sleep 0.05
-  done
-  export DISPLAY=":$(head -n 1 "$work/display")"
-}
+# shellcheck source=xplay.sh
+source "$(dirname "$0")/xplay.sh"
+band_fixture "$work/fixture.txt"
 
 # Reads the timing log $1 with the wall-clock times (ns) of the start $2 and of the play $3, and
 # prints the run's figures as NAME=VALUE words.
@@ -157,20 +114,13 @@ one_run() {
   (cd "$work" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy GRAVIKS_TIMING_LOG="$log" \
     GRAVIKS_TEST_FIXTURE="$work/fixture.txt" "$program") >"$work/game.out" 2>"$work/game.err" &
   game_pid=$!
-  local wid= end=$((SECONDS + 30))
-  until [ -n "$wid" ]; do
-    ((SECONDS < end)) || {
-      echo "no game window" >&2
-      cat "$work/game.err" >&2
-      exit 1
-    }
-    sleep 0.05
-    wid=$(xwininfo -root -tree | awk 'index($0, "\"Zorvex") && !id { id = $1 } END { print id }')
-  done
-  local info wx wy
-  info=$(xwininfo -id "$wid")
-  wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-  wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  local wid
+  wid=$(wait_window Zorvex) || {
+    echo "no game window" >&2
+    cat "$work/game.err" >&2
+    exit 1
+  }
+  locate "$wid"
   local script
   script=$(play_script "$wx" "$wy")
   sleep 0.5
