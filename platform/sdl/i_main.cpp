@@ -1,7 +1,6 @@
 #include "platform/sdl/i_main.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <array>
@@ -25,7 +24,6 @@
 #include "platform/damage.h"
 #include "platform/sdl/i_box.h"
 #include "platform/sdl/i_font.h"
-#include "platform/sdl/i_sound.h"
 #include "platform/sdl/i_system.h"
 #include "platform/sdl/i_timer.h"
 #include "platform/sdl/i_video.h"
@@ -69,7 +67,14 @@ class SdlSession {
     // The loop reads the signals that end the program itself (EndSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     ignoreMessagesToGoneWindows();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw StartFailure("the display", SDL_GetError());
+    // The game reads no text, so the X input method needs no compose table: parsing the
+    // locale's table was a third of SDL_Init's time and half a megabyte. A table the user
+    // names is still read.
+    const bool noComposeTable = std::getenv("XCOMPOSEFILE") == nullptr;
+    if (noComposeTable) setenv("XCOMPOSEFILE", "/dev/null", 0);
+    const int initialised = SDL_Init(SDL_INIT_VIDEO);
+    if (noComposeTable) unsetenv("XCOMPOSEFILE");
+    if (initialised != 0) throw StartFailure("the display", SDL_GetError());
     if (std::optional<std::string> why = missingDisplay()) {
       SDL_Quit();
       throw StartFailure("the display", *why);
@@ -82,7 +87,6 @@ class SdlSession {
   void end() {
     if (!running_) return;
     running_ = false;
-    IMG_Quit();
     SDL_Quit();
   }
 
@@ -128,7 +132,7 @@ Intervals intervalsOf(const Edition& edition) {
 // nobody can see the window.
 class Program final : public Host {
  public:
-  Program(const Edition& edition, EndSignals& signals);
+  Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds);
   ~Program() override { shutdown(); }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -176,7 +180,7 @@ class Program final : public Host {
   RendererPtr renderer_;
   std::optional<FontFile> font_;
   std::unique_ptr<Painter> painter_;
-  std::unique_ptr<WavePlayer> sound_;
+  std::unique_ptr<Sounds> sound_;
   RandomSource random_;
   Game game_;
   std::optional<TickSchedule> ticks_;  // from the moment the window shows
@@ -199,7 +203,7 @@ class Program final : public Host {
 // Without a display descriptor to wait on, the loop looks for input this often.
 constexpr auto kInputPollWithoutDisplay = std::chrono::milliseconds(10);
 
-Program::Program(const Edition& edition, EndSignals& signals)
+Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds)
     : edition_(edition), signals_(signals), game_(edition, *this) {
   window_ = startStep("the game window", [&] {
     WindowPtr window = createGameWindow(edition_);
@@ -221,8 +225,8 @@ Program::Program(const Edition& edition, EndSignals& signals)
   if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0) {
     refresh_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
   }
-  if (edition_.sounds) {
-    sound_ = startStep("the sound player", [] { return std::make_unique<WavePlayer>(); });
+  if (edition_.sounds && openSounds != nullptr) {
+    sound_ = startStep("the sound player", openSounds);
   }
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
@@ -442,7 +446,7 @@ void Program::shutdown() {
 
 }  // namespace
 
-int runProgram(const Edition& edition, std::span<const char* const> args) {
+int runProgram(const Edition& edition, std::span<const char* const> args, OpenSounds openSounds) {
   if (const std::optional<int> status = handleArguments(edition, args, std::cout, std::cerr)) {
     return *status;
   }
@@ -451,7 +455,7 @@ int runProgram(const Edition& edition, std::span<const char* const> args) {
   try {
     // Before any thread starts: every thread inherits the block of the ending signals.
     startStep("the signals", [&] { signals.emplace(); });
-    program.emplace(edition, *signals);
+    program.emplace(edition, *signals, openSounds);
   } catch (const std::exception& e) {
     std::cerr << edition.program << ": cannot start: " << e.what() << '\n';
     return 1;

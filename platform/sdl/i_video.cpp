@@ -1,7 +1,6 @@
 #include "platform/sdl/i_video.h"
 
 #include <SDL2_gfxPrimitives.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <stdexcept>
 
 #include "assets/assets.h"
+#include "platform/sdl/i_jpeg.h"
 
 namespace graviks::platform {
 namespace {
@@ -31,13 +31,6 @@ constexpr std::size_t kScaledRocksKept = 16;
 void setColour(SDL_Renderer* renderer, Rgb c) {
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, SDL_ALPHA_OPAQUE);
-}
-
-SurfacePtr decode(std::span<const unsigned char> jpeg) {
-  SDL_RWops* data = SDL_RWFromConstMem(jpeg.data(), static_cast<int>(jpeg.size()));
-  SurfacePtr surface(data ? IMG_Load_RW(data, 1) : nullptr);
-  if (!surface) throw std::runtime_error(std::string("cannot decode a picture: ") + IMG_GetError());
-  return surface;
 }
 
 TexturePtr textureOf(SDL_Renderer* renderer, SDL_Surface* surface) {
@@ -92,12 +85,12 @@ std::vector<SDL_Point> linePoints(const DrawItem& item, const SDL_Rect& output) 
 
 Painter::Painter(SDL_Renderer* renderer, const std::optional<FontFile>& font)
     : renderer_(renderer) {
-  const SurfacePtr background = decode(assets::backgroundJpeg());
+  const SurfacePtr background = decodeJpeg(assets::backgroundJpeg());
   background_ = textureOf(renderer_, background.get());
   backgroundW_ = background->w;
   backgroundH_ = background->h;
   // Stretching works in the texture's pixel format, as SDL's own stretching of a texture does.
-  const SurfacePtr rock = decode(assets::rockJpeg());
+  const SurfacePtr rock = decodeJpeg(assets::rockJpeg());
   SDL_QueryTexture(textureOf(renderer_, rock.get()).get(), &rockFormat_, nullptr, nullptr, nullptr);
   rock_.reset(SDL_ConvertSurfaceFormat(rock.get(), rockFormat_, 0));
   if (!rock_) throw std::runtime_error(std::string("cannot load a picture: ") + SDL_GetError());

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "editions/edition.h"
 #include "game/state/game.h"
 #include "platform/sdl/i_font.h"
+#include "platform/sdl/i_jpeg.h"
 #include "platform/sdl/i_video.h"
 #include "tests/lib/quiet_host.h"
 
@@ -310,6 +313,36 @@ TEST_F(Render, FarAwayAndNonFiniteControlsAreSkipped) {
   EXPECT_TRUE(after.at(440, 288).near(background_.at(440, 288), kTolerance));
   EXPECT_TRUE(after.at(80, 500).near(background_.at(80, 500), kTolerance));
   EXPECT_TRUE(after.at(50, 600).near(before.at(50, 600), 0));
+}
+
+// The game decodes its pictures with libjpeg alone: the pixels are those SDL2_image gives.
+TEST(Pictures, DecodeAsSdlImageDoes) {
+  for (const auto jpeg : {assets::backgroundJpeg(), assets::rockJpeg()}) {
+    const SurfacePtr ours = decodeJpeg(jpeg);
+    const SurfacePtr theirs(
+        IMG_Load_RW(SDL_RWFromConstMem(jpeg.data(), static_cast<int>(jpeg.size())), 1));
+    ASSERT_TRUE(ours && theirs);
+    ASSERT_EQ(ours->format->format, theirs->format->format);
+    ASSERT_EQ(ours->w, theirs->w);
+    ASSERT_EQ(ours->h, theirs->h);
+    for (int y = 0; y < ours->h; ++y) {
+      const auto* a = static_cast<const Uint8*>(ours->pixels) + y * ours->pitch;
+      const auto* b = static_cast<const Uint8*>(theirs->pixels) + y * theirs->pitch;
+      ASSERT_EQ(std::memcmp(a, b, static_cast<std::size_t>(ours->w) * 3), 0) << "row " << y;
+    }
+  }
+}
+
+TEST(Pictures, ABrokenPictureIsAnErrorNotAnExit) {
+  const std::vector<unsigned char> garbage(100, 0x42);
+  EXPECT_THROW(decodeJpeg(garbage), std::runtime_error);
+  // A picture cut short still decodes (libjpeg fills in the rest) or fails cleanly.
+  const auto rock = assets::rockJpeg();
+  const std::vector<unsigned char> cut(rock.begin(), rock.begin() + 600);
+  try {
+    EXPECT_TRUE(decodeJpeg(cut));
+  } catch (const std::runtime_error&) {
+  }
 }
 
 }  // namespace
