@@ -66,7 +66,6 @@ class SdlSession {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The loop reads the signals that end the program itself (EndSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    ignoreMessagesToGoneWindows();
     // The game reads no text, so the X input method needs no compose table: parsing the
     // locale's table was a third of SDL_Init's time and half a megabyte. A table the user
     // names is still read.
@@ -188,7 +187,7 @@ class Program final : public Host {
   std::unique_ptr<script::Recorder> recorder_;                        // null in normal use
   Waiter waiter_;
   std::size_t signalSlot_ = 0;
-  bool displayWatched_ = false;
+  std::optional<std::size_t> displaySlot_;  // none: the driver gives no descriptor to wait on
 
   bool soundStuck_ = false;         // the wave player's worker did not finish when closed
   std::optional<OuterSize> outer_;  // read once per event: it costs a trip to the X server
@@ -230,8 +229,7 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
   }
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
-    waiter_.watch(*display);
-    displayWatched_ = true;
+    displaySlot_ = waiter_.watch(*display);
   }
   watchCovering(window_.get());
   Form_Load(game_);
@@ -250,18 +248,16 @@ void Program::step(MessageBox* box) {
   SDL_PumpEvents();
   if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
     std::optional<Clock::time_point> until;
-    if (!box) until = ticks_->next();
-    if (redrawIn_)
-      until = std::min(until.value_or(Clock::time_point::max()), Clock::now() + *redrawIn_);
-    if (!displayWatched_) {
-      until = std::min(until.value_or(Clock::time_point::max()),
-                       Clock::now() + kInputPollWithoutDisplay);
-    }
+    const auto sooner = [&](Clock::time_point t) { until = until ? std::min(*until, t) : t; };
+    if (!box) sooner(ticks_->next());
+    if (redrawIn_) sooner(Clock::now() + *redrawIn_);
+    if (!displaySlot_) sooner(Clock::now() + kInputPollWithoutDisplay);
     waiter_.waitUntil(until);
     if (waiter_.ready(signalSlot_)) {
       if (const std::optional<int> s = signals_.take()) end(s);
     }
-    SDL_PumpEvents();
+    // The display's queue was empty before the wait: a wake-up for a tick reads nothing.
+    if (!displaySlot_ || waiter_.ready(*displaySlot_)) SDL_PumpEvents();
   }
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {

@@ -1,7 +1,6 @@
 #include "platform/sdl/i_system.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xproto.h>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -16,13 +15,6 @@
 
 namespace graviks::platform {
 namespace {
-
-XErrorHandler previousXErrorHandler = nullptr;
-
-int onXError(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-  return previousXErrorHandler(display, error);
-}
 
 void printUsage(const Edition& edition, std::ostream& out) {
   out << "Usage: " << edition.program << " [--help | --version]\n"
@@ -65,10 +57,6 @@ std::optional<std::string> missingDisplay() {
   const char* display = SDL_getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return "no display (DISPLAY is not set)";
   return "no display (cannot reach the X server of DISPLAY=" + std::string(display) + ")";
-}
-
-void ignoreMessagesToGoneWindows() {
-  previousXErrorHandler = XSetErrorHandler(onXError);
 }
 
 OuterSize outerSizeOf(SDL_Window* window) {

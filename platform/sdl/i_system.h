@@ -30,15 +30,6 @@ std::optional<std::string> missingDisplay();
 // The window's outer size in twips: its client area and the frame the window manager gives it.
 OuterSize outerSizeOf(SDL_Window* window);
 
-// From now on, an X error that only says a message was sent to a window that no longer exists is
-// ignored; every other X error goes on to Xlib's default handler, which ends the program. SDL
-// wakes its waiting event loop by sending such a message to the game window over a second
-// connection to the X server, and one sent just before the window is destroyed, at the end of
-// the program, can reach the server after it; the error then comes back while SDL_Quit closes
-// that connection. Call it before SDL_Init: SDL puts back the handler it found there just before
-// it closes its connections.
-void ignoreMessagesToGoneWindows();
-
 // The file descriptor on which input from the display arrives (X11 or Wayland), or nothing when
 // the video driver has none to give.
 std::optional<int> displayDescriptor(SDL_Window* window);
