@@ -132,11 +132,10 @@ void Painter::draw(const Frame& frame, std::span<const PixelRect> areas) {
   const SDL_Rect output{0, 0, frame.width, frame.height};
   for (const PixelRect& area : areas) {
     // Every primitive used here is clipped pixel by pixel, so a clipped draw sets the same
-    // pixels as an unclipped one. Clearing ignores the clip: fill instead.
+    // pixels as an unclipped one.
     const SDL_Rect clip = toSdl(area);
     SDL_RenderSetClipRect(renderer_, &clip);
-    setColour(renderer_, kBackground);
-    SDL_RenderFillRect(renderer_, &clip);
+    fillBesideBackground(clip);
     drawBackground();
     for (const DrawItem& item : frame.items) {
       const SDL_Rect reach = toSdl(reachOf(item));
@@ -144,6 +143,22 @@ void Painter::draw(const Frame& frame, std::span<const PixelRect> areas) {
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void Painter::fillBesideBackground(const SDL_Rect& area) {
+  // The opaque picture covers the output's top-left corner: only what lies right of it or below
+  // it shows the background colour, and filling under the picture would be wasted.
+  setColour(renderer_, kBackground);
+  const int right = area.x + area.w, bottom = area.y + area.h;
+  const int besideX = std::max(area.x, backgroundW_), belowY = std::max(area.y, backgroundH_);
+  if (right > besideX) {
+    const SDL_Rect beside{besideX, area.y, right - besideX, area.h};
+    SDL_RenderFillRect(renderer_, &beside);
+  }
+  if (bottom > belowY && besideX > area.x) {
+    const SDL_Rect below{area.x, belowY, besideX - area.x, bottom - belowY};
+    SDL_RenderFillRect(renderer_, &below);
+  }
 }
 
 void Painter::drawBackground() {

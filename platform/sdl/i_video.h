@@ -66,6 +66,9 @@ class Painter {
     TexturePtr texture;
   };
 
+  // Fills with the background colour the part of an area of the output that the background
+  // picture leaves uncovered.
+  void fillBesideBackground(const SDL_Rect& area);
   void drawBackground();
   void drawItem(const DrawItem& item, const SDL_Rect& output);
   void drawLabel(const DrawItem& item);
