@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs and benchmarks (RelWithDebInfo, as the play script builds them) and runs
 # every benchmark: the handlers and the drawing with Google Benchmark, the whole program in a
-# window under Xvfb. Prints one table: each figure, its target, the median of the runs, pass/fail.
+# window under Xvfb, and both editions side by side with the reference figures
+# (bench/side_by_side.sh). Prints each figure, its target, the median of the runs, pass/fail.
 #
 # Usage: bench/run.sh [BUILD_DIR]   (default build-perf)
 #   RUNS=N      runs of the whole program (default 5), repetitions of each Google benchmark
@@ -12,7 +13,7 @@ runs=${RUNS:-5}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" \
-  --target graviks-bench-handlers graviks-bench-render Graviks-Sound >/dev/null
+  --target graviks-bench-handlers graviks-bench-render Graviks-Sound Graviks >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,6 +33,9 @@ echo "drawing..." >&2
 SDL_VIDEODRIVER=dummy gbench "$build/graviks-bench-render" >"$work/render"
 echo "whole program ($runs runs of about 35 s)..." >&2
 bench/program_bench.sh "$build" "$runs" >"$work/program"
+echo "side by side ($runs rounds of both editions, about 2.5 minutes each)..." >&2
+side_status=0
+bench/side_by_side.sh "$runs" "$build" >"$work/side" || side_status=$?
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # A Google benchmark's median in microseconds.
@@ -99,5 +103,9 @@ for t in rocks:100 shots:15 ship:10; do
 done
 row "most ticks of a timer in half an interval after stall" "1" "$(prog burst)" "" 'v == 1'
 
-echo "--- $failed figure(s) missed their target"
+echo "--- the desktop's cost side by side with the reference figures ($runs rounds, medians)"
+sed -n '/^figure /,$p' "$work/side"
+((side_status == 0)) || failed=$((failed + 1))
+
+echo "--- $failed figure(s) or table(s) missed their target"
 exit $((failed > 0))

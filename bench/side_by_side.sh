@@ -29,7 +29,6 @@ play_seconds=${BENCH_PLAY_SECONDS:-20}
 quiet_seconds=${BENCH_QUIET_SECONDS:-10}
 rocks_seconds=${BENCH_ROCKS_SECONDS:-10}
 rock_counts=(50 200 800)
-hz=$(getconf CLK_TCK)
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -61,10 +60,10 @@ declare -A target=([cpu]='v <= 2.9 / 4' [xcpu]='v <= 1.5 / 2' [first_ms]='v <= 5
 # Processor time of process $1 over $2 seconds, % of one core.
 cpu_over() {
   local a b
-  a=$(cpu_ticks "$1")
+  a=$(cpu_ns "$1")
   sleep "$2"
-  b=$(cpu_ticks "$1")
-  awk -v t=$((b - a)) -v hz="$hz" -v s="$2" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+  b=$(cpu_ns "$1")
+  awk -v t=$((b - a)) -v s="$2" 'BEGIN { printf "%.2f", 100 * t / 1e9 / s }'
 }
 
 start_desktop() {
@@ -133,9 +132,9 @@ measure() {
   start_program "$program" "$work/fixture"
   play_for "$play_seconds" "$name"
   local x0 cpu x1
-  x0=$(cpu_ticks "$xvfb_pid")
+  x0=$(cpu_ns "$xvfb_pid")
   cpu=$(cpu_over "$game_pid" "$play_seconds")
-  x1=$(cpu_ticks "$xvfb_pid")
+  x1=$(cpu_ns "$xvfb_pid")
   stop_play
   sleep 1
   local idle minimised rss first
@@ -148,7 +147,7 @@ measure() {
   first=$(awk -v started="$started" '$1 == "clock" { s = $2; w = $3 }
     $1 == "P" { printf "%.1f", ($3 - s + w - started) / 1e6; exit }' "$work/timing.log")
   printf 'cpu=%s xcpu=%s first_ms=%s rss=%s idle=%s minimised=%s' "$cpu" \
-    "$(awk -v t=$((x1 - x0)) -v hz="$hz" -v s="$play_seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')" \
+    "$(awk -v t=$((x1 - x0)) -v s="$play_seconds" 'BEGIN { printf "%.2f", 100 * t / 1e9 / s }')" \
     "$first" "$rss" "$idle" "$minimised"
   if [ "$name" = Graviks-Sound ]; then
     local n

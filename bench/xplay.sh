@@ -6,6 +6,9 @@
 # user + sys clock ticks of a process, all its threads.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
+# Processor time of a process in nanoseconds, summed over its threads as they are now.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { print t }'; }
+
 wall_ns() { date +%s%N; }
 
 # Starts Xvfb 1280x1024x24 and sets xvfb_pid and DISPLAY.
