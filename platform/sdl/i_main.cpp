@@ -68,8 +68,11 @@ class SdlSession {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The game reads no text, so the X input method needs no compose table: parsing the
     // locale's table was a third of SDL_Init's time and half a megabyte. A table the user
-    // names is still read.
-    const bool noComposeTable = std::getenv("XCOMPOSEFILE") == nullptr;
+    // names is still read, and Wayland's keyboard library, which wants a real file, is left
+    // alone.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const bool noComposeTable = std::getenv("XCOMPOSEFILE") == nullptr &&
+                                (driver == nullptr || std::string_view(driver) == "x11");
     if (noComposeTable) setenv("XCOMPOSEFILE", "/dev/null", 0);
     const int initialised = SDL_Init(SDL_INIT_VIDEO);
     if (noComposeTable) unsetenv("XCOMPOSEFILE");
