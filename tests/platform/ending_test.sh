@@ -6,7 +6,8 @@
 #
 # Usage: ending_test.sh CASE PROGRAM_DIR X_CLOSE SANITIZED
 #   CASE: box-bare | box-openbox | box-keys | signals | start-failures | unshown-box
-#   SANITIZED: 1 in a sanitizer build, whose shadow memory no small memory limit can hold
+#   SANITIZED: 1 in a sanitizer build, whose shadow memory no small memory limit can hold and
+#              whose checks need file descriptors of their own
 set -euo pipefail
 
 case_name=$1
@@ -148,11 +149,11 @@ run_signals() {
 # Under any memory limit the program either plays or ends with status 1 and one line naming what
 # failed: never an abort.
 run_start_failures() {
-  start_x
   if [ "$sanitized" = 1 ]; then
     echo "SKIP: memory limits and sanitizer shadow memory do not mix"
     return
   fi
+  start_x
   local program kib status failures=0
   for program in Graviks-Sound Graviks; do
     for kib in 40000 50000 60000 80000; do
@@ -180,6 +181,12 @@ run_start_failures() {
 # With no file descriptor left the box cannot open: then its text goes to standard error and the
 # game goes on as if it had been closed, so the player still learns the score.
 run_unshown_box() {
+  if [ "$sanitized" = 1 ]; then
+    # UndefinedBehaviorSanitizer reads an object's type through a pipe of its own, which it
+    # cannot open here either, and then takes a virtual call for a fault.
+    echo "SKIP: the sanitizers need file descriptors of their own"
+    return
+  fi
   start_x
   # One rock, held still to the right of the ship: flying into it ends the game.
   printf '%s\n' "set rocks 1" "set rock 0 left 8000" "set rock 0 top 3000" "set drift 0 0 0" \
