@@ -8,6 +8,7 @@ namespace {
 class WaveSounds final : public Sounds {
  public:
   void play(std::string_view file) override { player_.play(file); }
+  bool close() override { return player_.close(); }
 
  private:
   WavePlayer player_;

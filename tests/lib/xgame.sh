@@ -94,14 +94,16 @@ game_running() {
   [ "$state" != Z ]
 }
 
-# Waits for the program to end and checks it ended with status 0.
-expect_exit_0() {
-  wait_for 30 eval '! game_running' || fail "$1: the program did not end"
+# expect_exit STATUS WHAT: waits for the program to end and checks it ended with STATUS.
+expect_exit() {
+  wait_for 30 eval '! game_running' || fail "$2: the program did not end"
   local status=0
   wait "$game_pid" || status=$?
   game_pid=
-  [ "$status" -eq 0 ] || fail "$1: the program ended with status $status"
+  [ "$status" -eq "$1" ] || fail "$2: the program ended with status $status"
 }
+
+expect_exit_0() { expect_exit 0 "$1"; }
 
 # The id of the first window named exactly $1, if there is one.
 window_named() {

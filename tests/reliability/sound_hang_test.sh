@@ -57,11 +57,12 @@ start_stuck_game() {
 
 # ends_in_time WHAT START: the window is gone and the program ended with 0 within the bound from
 # START ($EPOCHREALTIME).
+# ends_in_time WHAT START [STATUS]
 ends_in_time() {
   local what=$1 start=$2
   wait_for 10 eval '! has_window "$sound_title"' || fail "$what: the window stayed"
   local gone=$EPOCHREALTIME
-  expect_exit_0 "$what"
+  expect_exit "${3:-0}" "$what"
   local ms=$(((${EPOCHREALTIME/./} - ${start/./}) / 1000))
   local window_ms=$(((${gone/./} - ${start/./}) / 1000))
   echo "$what: the window went within $window_ms ms, the program ended after $ms ms"
@@ -81,8 +82,14 @@ case "$case_name" in
     mkfifo "$work/fifo"
     start_stuck_game SDL_DISKAUDIOFILE="$work/fifo"
     started=$EPOCHREALTIME
-    if [ "$case_name" = fifo-close ]; then "$x_close" "$wid"; else kill -TERM "$game_pid"; fi
-    ends_in_time "$case_name with a FIFO nobody reads" "$started"
+    if [ "$case_name" = fifo-close ]; then
+      "$x_close" "$wid"
+      ends_in_time "$case_name with a FIFO nobody reads" "$started"
+    else
+      # Ended as SIGTERM's own default action ends a program.
+      kill -TERM "$game_pid"
+      ends_in_time "$case_name with a FIFO nobody reads" "$started" $((128 + $(kill -l TERM)))
+    fi
     ;;
   *) fail "unknown case $case_name" ;;
 esac
