@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps imagemagick openbox desktop-file-utils
   librsvg2-dev dpkg-dev gzip lintian devscripts appstream man-db groff-base
+  weston libdecor-0-plugin-1-cairo
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/aim/orders.h"
@@ -61,9 +62,6 @@ class SdlSession {
   SdlSession() {
     // A game that only waits for the mouse should not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // The window's pixels go straight to the X server rather than through an OpenGL texture: on a
-    // machine without a graphics card that costs a third of the time per frame.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The loop reads the signals that end the program itself (EndSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The game reads no text, so the X input method needs no compose table: parsing the
@@ -80,6 +78,12 @@ class SdlSession {
     if (std::optional<std::string> why = missingDisplay()) {
       SDL_Quit();
       throw StartFailure("the display", *why);
+    }
+    // Under X the window's pixels go straight to the server rather than through an OpenGL
+    // texture: on a machine without a graphics card that costs a third of the time per frame.
+    // Wayland has no such path, so there the texture stays.
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
   }
   ~SdlSession() { end(); }

@@ -14,11 +14,13 @@ sound_title="Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)"
 work=$(mktemp -d)
 xvfb_pid=
 wm_pid=
+weston_pid=
 game_pid=
 
 # Each kill may find its process gone already.
 cleanup() {
   if [ -n "$game_pid" ]; then kill -9 "$game_pid" 2>/dev/null || true; fi
+  if [ -n "$weston_pid" ]; then kill "$weston_pid" 2>/dev/null || true; fi
   if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
@@ -31,7 +33,8 @@ trap 'echo "${BASH_SOURCE[0]##*/}: line $LINENO: a command failed (status $?)" >
 
 fail() {
   echo "FAIL: $*" >&2
-  for f in "$work"/game.out "$work"/game.err "$work"/xvfb.log "$work"/openbox.log; do
+  for f in "$work"/game.out "$work"/game.err "$work"/xvfb.log "$work"/openbox.log \
+    "$work"/weston.log; do
     [ -s "$f" ] && { echo "--- $(basename "$f"):"; cat "$f"; } >&2
   done
   exit 1
@@ -71,6 +74,19 @@ start_openbox() {
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
   wait_for 30 wm_running || fail "openbox did not start: $(cat "$work/openbox.log")"
+}
+
+# Starts weston, a Wayland compositor, in a window W x H ($1 x $2) at the top-left corner of the X
+# screen, and waits for its socket. The programs reach it through $wayland_env. Its X11 backend
+# takes real X input; its headless one has no input seat, which SDL cannot start without.
+start_weston() {
+  local runtime=$work/runtime
+  mkdir -m 700 "$runtime"
+  XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --socket=graviks-test --use-pixman \
+    --idle-time=0 --width="$1" --height="$2" >"$work/weston.log" 2>&1 &
+  weston_pid=$!
+  wait_for 30 test -S "$runtime/graviks-test" || fail "weston did not start"
+  wayland_env=(SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=graviks-test)
 }
 
 # --- The program ---------------------------------------------------------------------------------

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The programs on Wayland: weston, a Wayland compositor, runs in a window on the test's own X
+# server, and the program starts in it as it would on a Wayland desktop. It must draw the same
+# frame as under X, aim and fire with the real pointer, and end with status 0 when the close
+# button of its title bar is clicked.
+#
+# Usage: wayland_test.sh EDITION PROGRAM_DIR X_CLOSE
+#   EDITION: sound | silent
+set -euo pipefail
+
+edition=$1
+bin=$2
+x_close=$3
+# shellcheck source=../lib/xgame.sh
+source "$(dirname "$0")/../lib/xgame.sh"
+
+declare -A title=([sound]="$sound_title" [silent]=Form1)
+declare -A program=([sound]=Graviks-Sound [silent]=Graviks)
+declare -A fire_button=([sound]=1 [silent]=3)
+
+# Nothing drifts, so the frame stays as it was drawn first.
+fixture=$work/still.fixture
+for i in $(seq 0 15); do echo "set drift $i 0 0"; done >"$fixture"
+
+# The box around the pure red pixels of the last screenshot, the parked shots, as "X Y" of the
+# screen; fails when there are none.
+red_corner() {
+  local box
+  box=$(convert "$work/shot.png" -fill black +opaque '#FF0000' -format '%@' info: 2>/dev/null)
+  [[ $box =~ ^[1-9][0-9]*x[0-9]+\+([0-9]+)\+([0-9]+)$ ]] || return 1
+  echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+}
+
+# --- The frame under X, to compare with -----------------------------------------------------------
+
+start_x
+# The pointer stays off the window, so the aim line keeps its start-up place in both runs.
+xdotool mousemove 5 1015
+start_game "${program[$edition]}" GRAVIKS_TEST_FIXTURE="$fixture"
+find_window "${title[$edition]}"
+wid=$found
+locate_client "$wid"
+wait_for 30 eval 'shoot && is 50 600 1 0 66' || fail "no frame under X: (50, 600) is $(pixel 50 600)"
+x_frame=$(region_sum 0 0 916 615)
+read -r rx ry <<<"$(red_corner)"
+shots_x=$((rx - wx))
+shots_y=$((ry - wy))
+"$x_close" "$wid"
+expect_exit_0 "closing the window under X"
+
+# --- The same program on Wayland ------------------------------------------------------------------
+
+start_weston 1200 900
+# Weston draws its pointer into the picture: it waits on weston's panel, above every window.
+xdotool mousemove 600 10
+start_game "${program[$edition]}" GRAVIKS_TEST_FIXTURE="$fixture" "${wayland_env[@]}"
+# Weston places a new window where it likes: the parked shots tell where the frame lies.
+located() {
+  local x y
+  read -r x y <<<"$(red_corner)" || return 1
+  wx=$((x - shots_x))
+  wy=$((y - shots_y))
+}
+frame_shown() {
+  game_running || fail "the program ended on Wayland"
+  shoot && located && [ "$(region_sum 0 0 916 615)" = "$x_frame" ]
+}
+wait_for 60 frame_shown ||
+  fail "the frame on Wayland differs from the one under X"
+
+# The pointer aims the line and the fire button fires, as under X.
+point_at 600 288
+wait_for 20 eval 'shoot && is 515 288 128 128 255 && ! is 440 288 128 128 255' ||
+  fail "the aim line does not point at the pointer"
+xdotool click "${fire_button[$edition]}"
+wait_for 20 eval 'shoot && ! shot_parked 0' || fail "the fire button fired no shot"
+if [ "$edition" = sound ]; then
+  wait_for 20 test -s "$work/audio.raw" || fail "firing played no sound"
+fi
+
+# The close button at the right end of the title bar that the program draws above its frame.
+game_running || fail "the program ended before its window was closed"
+xdotool mousemove $((wx + 916 - 16)) $((wy - 12)) click 1
+expect_exit_0 "closing the window on Wayland"
+echo "PASS: wayland-$edition"
