@@ -59,9 +59,10 @@ auto startStep(const char* what, Step step) {
 // machine with no sound device still runs the game.
 class SdlSession {
  public:
-  SdlSession() {
+  explicit SdlSession(const Edition& edition) {
     // A game that only waits for the mouse should not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    nameWindowClass(edition);
     // The loop reads the signals that end the program itself (EndSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The game reads no text, so the X input method needs no compose table: parsing the
@@ -210,7 +211,7 @@ class Program final : public Host {
 constexpr auto kInputPollWithoutDisplay = std::chrono::milliseconds(10);
 
 Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds)
-    : edition_(edition), signals_(signals), game_(edition, *this) {
+    : edition_(edition), signals_(signals), sdl_(edition), game_(edition, *this) {
   window_ = startStep("the game window", [&] {
     WindowPtr window = createGameWindow(edition_);
     if (!window) throw std::runtime_error(SDL_GetError());

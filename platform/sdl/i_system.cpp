@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "game/state/form.h"
@@ -57,6 +58,13 @@ std::optional<std::string> missingDisplay() {
   const char* display = SDL_getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return "no display (DISPLAY is not set)";
   return "no display (cannot reach the X server of DISPLAY=" + std::string(display) + ")";
+}
+
+void nameWindowClass(const Edition& edition) {
+  const std::string program(edition.program);
+  for (const char* variable : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+    setenv(variable, program.c_str(), 0);
+  }
 }
 
 OuterSize outerSizeOf(SDL_Window* window) {

@@ -34,6 +34,12 @@ OuterSize outerSizeOf(SDL_Window* window);
 // the video driver has none to give.
 std::optional<int> displayDescriptor(SDL_Window* window);
 
+// The window's class (X11's WM_CLASS) and app id (Wayland) become the program's name, whatever
+// its file is called, so that a desktop groups the window under the desktop entry whose
+// StartupWMClass names it. A class the user gives SDL in its environment variables stays. Call it
+// before SDL_Init, which reads them.
+void nameWindowClass(const Edition& edition);
+
 // From now on the window's events include SDL_SYSWMEVENT messages that fullyCovered() reads:
 // on X11 the window then hears when it becomes wholly covered or uncovered. Elsewhere it never
 // counts as covered.

@@ -2,7 +2,8 @@
 # The programs on Wayland: weston, a Wayland compositor, runs in a window on the test's own X
 # server, and the program starts in it as it would on a Wayland desktop. It must draw the same
 # frame as under X, aim and fire with the real pointer, and end with status 0 when the close
-# button of its title bar is clicked.
+# button of its title bar is clicked. Its app id is the program's name even when its file is
+# called something else.
 #
 # Usage: wayland_test.sh EDITION PROGRAM_DIR X_CLOSE
 #   EDITION: sound | silent
@@ -17,6 +18,12 @@ source "$(dirname "$0")/../lib/xgame.sh"
 declare -A title=([sound]="$sound_title" [silent]=Form1)
 declare -A program=([sound]=Graviks-Sound [silent]=Graviks)
 declare -A fire_button=([sound]=1 [silent]=3)
+
+# The program under another file name, beside its wave files.
+mkdir "$work/bin"
+renamed=$work/bin/graviks-renamed
+cp "$bin/${program[$edition]}" "$renamed"
+cp "$bin"/*.wav "$work/bin"
 
 # Nothing drifts, so the frame stays as it was drawn first.
 fixture=$work/still.fixture
@@ -36,7 +43,7 @@ red_corner() {
 start_x
 # The pointer stays off the window, so the aim line keeps its start-up place in both runs.
 xdotool mousemove 5 1015
-start_game "${program[$edition]}" GRAVIKS_TEST_FIXTURE="$fixture"
+start_game "$renamed" GRAVIKS_TEST_FIXTURE="$fixture"
 find_window "${title[$edition]}"
 wid=$found
 locate_client "$wid"
@@ -51,9 +58,12 @@ expect_exit_0 "closing the window under X"
 # --- The same program on Wayland ------------------------------------------------------------------
 
 start_weston 1200 900
+# Weston's protocol log tells the app id the program gives its window.
+env "${wayland_env[@]}" weston-debug proto >"$work/proto.log" 2>&1 &
+debug_pid=$!
 # Weston draws its pointer into the picture: it waits on weston's panel, above every window.
 xdotool mousemove 600 10
-start_game "${program[$edition]}" GRAVIKS_TEST_FIXTURE="$fixture" "${wayland_env[@]}"
+start_game "$renamed" GRAVIKS_TEST_FIXTURE="$fixture" "${wayland_env[@]}"
 # Weston places a new window where it likes: the parked shots tell where the frame lies.
 located() {
   local x y
@@ -68,7 +78,14 @@ frame_shown() {
 wait_for 60 frame_shown ||
   fail "the frame on Wayland differs from the one under X"
 
-# The pointer aims the line and the fire button fires, as under X.
+app_id="set_app_id(\"${program[$edition]}\")"
+wait_for 20 grep -qaF "$app_id" "$work/proto.log" ||
+  fail "no $app_id: $(grep -a set_app_id "$work/proto.log")"
+kill "$debug_pid"
+
+# The pointer aims the line and the fire button fires, as under X. It moves inside the window,
+# as a hand does: entering alone may tell the program no position.
+point_at 590 288
 point_at 600 288
 wait_for 20 eval 'shoot && is 515 288 128 128 255 && ! is 440 288 128 128 255' ||
   fail "the aim line does not point at the pointer"
