@@ -1,6 +1,7 @@
 // The wave player. play() runs on the event thread and only hands the name to a worker thread;
 // the worker owns everything slow or shared with the sound system: the device, the files and the
-// decoded sounds. Every failure ends in silence, never in an error the game would see.
+// decoded sounds. The voices are mixed on SDL's audio thread. Every failure ends in silence, never
+// in an error the game would see.
 #include "platform/sdl/i_sound.h"
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +48,15 @@ bool stale(Clock::time_point requested) {
   return Clock::now() - requested > kStale;
 }
 // Voices mixed at once: a full volley of eight shots and their hits.
-constexpr int kVoices = 16;
+constexpr std::size_t kVoices = 16;
+// The loudest sample the mix lets through, just under full scale: overlapping sounds are brought
+// under it rather than clipped. A sound alone that stays under it plays exactly as written.
+constexpr int kCeiling = 32000;
+// How fast the mix comes back to full level once a loud overlap has passed.
+constexpr double kReleaseSeconds = 0.1;
+// Once nothing has sounded for this long the device is closed, and with it SDL's audio thread,
+// which would otherwise mix silence for as long as the game runs. The next sound opens it again.
+constexpr std::chrono::seconds kIdleClose{5};
 // Bigger files are not read. The game's sounds are short; 64 MiB is over six minutes of
 // CD-quality sound, and anything larger would only cost memory and loading time.
 constexpr off_t kMaxFileSize = off_t{64} << 20;
@@ -75,6 +85,8 @@ struct FoundFile {
   std::string path;
   FileStamp stamp;
 };
+
+using Clock = std::chrono::steady_clock;
 
 struct FreeChunk {
   void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
@@ -123,6 +135,95 @@ std::optional<std::vector<Uint8>> readWhole(const std::string& path, FileStamp& 
   return bytes;
 }
 
+// The voices, added up in 32 bits on SDL's audio thread and brought under kCeiling by a limiter:
+// a frame that would go over it lowers the level at once, just enough, and the level comes back
+// over kReleaseSeconds. Below the ceiling, at full level, the sum is exact.
+class Mixer {
+ public:
+  // Sets the device's sample rate and channels, before the mixer becomes its post-mix callback.
+  void configure(int rate, int channels) {
+    channels_ = static_cast<std::size_t>(std::max(channels, 1));
+    release_ = 1 - std::exp(-1 / (kReleaseSeconds * std::max(rate, 1)));
+    gain_ = 1;
+    const std::lock_guard lock(mutex_);
+    voices_.clear();
+    lastHeard_ = Clock::now();
+  }
+
+  // The chunk sounds from the start of the next buffer. With every voice busy the oldest sound
+  // gives way: the newest belongs to what the player has just done.
+  void start(const Mix_Chunk* chunk) {
+    const std::lock_guard lock(mutex_);
+    if (voices_.size() == kVoices) voices_.erase(voices_.begin());
+    voices_.push_back({chunk, 0});
+  }
+
+  // Silences the chunk's voices; the chunk may be freed afterwards.
+  void stop(const Mix_Chunk* chunk) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(voices_, [chunk](const Voice& voice) { return voice.chunk == chunk; });
+  }
+
+  // Whether nothing has sounded for kIdleClose; if something may still, when to ask again.
+  bool idle(Clock::time_point* askAgain) {
+    const std::lock_guard lock(mutex_);
+    *askAgain = lastHeard_ + kIdleClose;
+    return voices_.empty() && Clock::now() >= *askAgain;
+  }
+
+  // SDL_mixer's post-mix callback: its own channels are never used, so the stream holds
+  // silence, and the voices are written over it.
+  static void SDLCALL mix(void* mixer, Uint8* stream, int bytes) {
+    static_cast<Mixer*>(mixer)->mix(reinterpret_cast<Sint16*>(stream),
+                                    static_cast<std::size_t>(bytes) / sizeof(Sint16));
+  }
+
+ private:
+  struct Voice {
+    const Mix_Chunk* chunk;
+    std::size_t played;  // samples
+  };
+
+  void mix(Sint16* out, std::size_t samples) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (voices_.empty() && gain_ == 1) return;
+      sum_.assign(samples, 0);
+      for (Voice& voice : voices_) {
+        const auto* in = reinterpret_cast<const Sint16*>(voice.chunk->abuf);
+        const std::size_t n = std::min(samples, voice.chunk->alen / sizeof(Sint16) - voice.played);
+        for (std::size_t i = 0; i < n; ++i) sum_[i] += in[voice.played + i];
+        voice.played += n;
+      }
+      if (!voices_.empty()) lastHeard_ = Clock::now();
+      std::erase_if(voices_, [](const Voice& voice) {
+        return voice.played == voice.chunk->alen / sizeof(Sint16);
+      });
+    }
+    for (std::size_t frame = 0; frame + channels_ <= samples; frame += channels_) {
+      int peak = 0;
+      for (std::size_t c = frame; c < frame + channels_; ++c)
+        peak = std::max(peak, std::abs(sum_[c]));
+      if (peak * gain_ > kCeiling) gain_ = static_cast<double>(kCeiling) / peak;
+      for (std::size_t c = frame; c < frame + channels_; ++c) {
+        out[c] = static_cast<Sint16>(gain_ == 1 ? sum_[c] : std::lround(sum_[c] * gain_));
+      }
+      // Within half a step of full level no sample can round differently: full level it is.
+      gain_ += (1 - gain_) * release_;
+      if ((1 - gain_) * kCeiling < 0.5) gain_ = 1;
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<Voice> voices_;    // oldest first; guarded by mutex_
+  Clock::time_point lastHeard_;  // guarded by mutex_
+  // The audio thread's own.
+  std::vector<int> sum_;
+  double gain_ = 1;
+  double release_ = 0;
+  std::size_t channels_ = 2;
+};
+
 // Everything the worker owns: the sound device and the sounds decoded so far. Used by the worker
 // thread only.
 class Library {
@@ -146,9 +247,10 @@ class Library {
   }
 
   ~Library() {
-    if (device_ != Device::kOpen) return;
-    sounds_.clear();  // freeing a chunk stops its voices
-    Mix_CloseAudio();
+    if (device_ == Device::kUntried || device_ == Device::kFailed) return;
+    // The audio thread stops before the sounds it reads go.
+    if (device_ == Device::kOpen) Mix_CloseAudio();
+    sounds_.clear();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
@@ -162,21 +264,38 @@ class Library {
     const std::optional<FoundFile> found = find(name);
     auto known = sounds_.find(name);
     if (!found) {
-      if (known != sounds_.end()) sounds_.erase(known);
+      if (known != sounds_.end()) forget(known);
       return;
     }
     if (known == sounds_.end() || known->second.path != found->path ||
         known->second.stamp != found->stamp) {
       // The old version, if any, is freed here; should it still be sounding, it stops.
+      if (known != sounds_.end()) forget(known);
       Sound fresh{found->path, found->stamp, nullptr};
       fresh.chunk = decode(fresh.path, fresh.stamp, stop);
-      known = sounds_.insert_or_assign(name, std::move(fresh)).first;
+      known = sounds_.emplace(name, std::move(fresh)).first;
     }
-    if (known->second.chunk) start(known->second.chunk.get());
+    if (known->second.chunk) mixer_.start(known->second.chunk.get());
+  }
+
+  // When the device may be found idle, or nothing while it is closed.
+  std::optional<Clock::time_point> idleDeadline() {
+    Clock::time_point when;
+    if (device_ != Device::kOpen) return std::nullopt;
+    mixer_.idle(&when);
+    return when;
+  }
+
+  // Closes the device once nothing has sounded for kIdleClose. The sounds stay decoded.
+  void closeIfIdle() {
+    Clock::time_point when;
+    if (device_ != Device::kOpen || !mixer_.idle(&when)) return;
+    Mix_CloseAudio();
+    device_ = Device::kIdle;
   }
 
  private:
-  enum class Device { kUntried, kOpen, kFailed };
+  enum class Device { kUntried, kOpen, kIdle, kFailed };
 
   // A file as last seen, with its decoded sound, or none when that version cannot be played: an
   // unchanged bad file is not read again.
@@ -187,20 +306,36 @@ class Library {
   };
 
   // Opened on the first request only, so that a game that never makes a sound never touches the
-  // device. Without a device the player stays silent for good.
+  // device, and again after it was closed for being idle. Without a device the player stays
+  // silent for good.
   bool deviceOpen() {
-    if (device_ == Device::kUntried) {
-      device_ = Device::kFailed;
-      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-      // CD rate, 16-bit stereo; 512 frames (12 ms) keep a shot's sound close to the click.
-      if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-      }
-      Mix_AllocateChannels(kVoices);
-      device_ = Device::kOpen;
+    if (device_ == Device::kOpen || device_ == Device::kFailed) return device_ == Device::kOpen;
+    const bool first = device_ == Device::kUntried;
+    device_ = Device::kFailed;
+    if (first && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    // CD rate, 16-bit stereo; 512 frames (12 ms) keep a shot's sound close to the click.
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      sounds_.clear();
+      return false;
     }
-    return device_ == Device::kOpen;
+    Mix_QuerySpec(&rate, &format, &channels);
+    // The sounds were converted for the device they were decoded on; another one needs them
+    // decoded again.
+    if (rate != rate_ || channels != channels_) sounds_.clear();
+    rate_ = rate;
+    channels_ = channels;
+    mixer_.configure(rate, channels);
+    Mix_SetPostMix(&Mixer::mix, &mixer_);
+    device_ = Device::kOpen;
+    return true;
+  }
+
+  void forget(std::map<std::string, Sound>::iterator sound) {
+    if (sound->second.chunk) mixer_.stop(sound->second.chunk.get());
+    sounds_.erase(sound);
   }
 
   // The first regular file the name leads to. Anything else (a folder, a pipe, a device) can never
@@ -227,19 +362,11 @@ class Library {
     return Chunk(Mix_LoadWAV_RW(source, 1));
   }
 
-  // With every voice busy the oldest sound gives way: the newest belongs to what the player has
-  // just done.
-  static void start(Mix_Chunk* chunk) {
-    if (Mix_PlayChannel(-1, chunk, 0) >= 0) return;
-    const int oldest = Mix_GroupOldest(-1);
-    if (oldest < 0) return;
-    Mix_HaltChannel(oldest);
-    Mix_PlayChannel(oldest, chunk, 0);
-  }
-
   std::vector<std::string> folders_;
   Device device_ = Device::kUntried;
+  int rate_ = 0, channels_ = 0;          // of the device the sounds were decoded for
   std::map<std::string, Sound> sounds_;  // by the name asked for
+  Mixer mixer_;
 };
 
 }  // namespace
@@ -256,11 +383,18 @@ struct WavePlayer::Impl {
   bool finished = false;        // guarded by mutex: the worker has closed everything
   std::condition_variable done;
 
-  // The next request, or nothing once the player is closing.
-  std::optional<Request> next(std::stop_token stop) {
+  // The next request; nothing once the player is closing, or when the deadline, if any, comes
+  // first.
+  std::optional<Request> next(std::stop_token stop, std::optional<Clock::time_point> deadline) {
     std::unique_lock lock(mutex);
-    wake.wait(lock, stop, [this] { return !pending.empty(); });
-    if (stop.stop_requested()) return std::nullopt;  // what is still waiting is dropped
+    const auto asked = [this] { return !pending.empty(); };
+    if (deadline) {
+      wake.wait_until(lock, stop, *deadline, asked);
+    } else {
+      wake.wait(lock, stop, asked);
+    }
+    // What is still waiting when the player closes is dropped.
+    if (stop.stop_requested() || pending.empty()) return std::nullopt;
     Request request = std::move(pending.front());
     pending.pop_front();
     return request;
@@ -274,7 +408,12 @@ struct WavePlayer::Impl {
   void run(std::stop_token stop) {
     {
       Library library;
-      while (const std::optional<Request> request = next(stop)) {
+      while (!stop.stop_requested()) {
+        const std::optional<Request> request = next(stop, library.idleDeadline());
+        if (!request) {
+          library.closeIfIdle();
+          continue;
+        }
         const Clock::time_point start = Clock::now();
         try {
           library.play(request->name, request->at, stop);

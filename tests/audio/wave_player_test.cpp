@@ -299,6 +299,108 @@ TEST_F(WavePlayerTest, WithEveryVoiceBusyTheOldestGivesWay) {
   EXPECT_EQ(loudestOnceAtLeast(1000), 1000 + 10 * (kVoices - 1));
 }
 
+// Full scale of 16-bit samples, which a mix that clips reaches.
+bool atFullScale(Frame f) {
+  return f.left == 32767 || f.left == -32768 || f.right == 32767 || f.right == -32768;
+}
+
+int loudness(Frame f) {
+  return std::max(std::abs(f.left), std::abs(f.right));
+}
+
+TEST_F(WavePlayerTest, SixteenOverlappingGameSoundsNeverReachFullScale) {
+  for (const char* name : {"fire.wav", "hit.wav"}) {
+    fs::copy_file(fs::path(GRAVIKS_ASSETS) / name, fs::path("test-") += name);
+  }
+  // A full volley and its hits, all at once: every voice busy.
+  for (int i = 0; i < 8; ++i) {
+    play("test-fire.wav");
+    play("test-hit.wav");
+  }
+  // The longer sound lasts 0.3 s; the recording is read once it is well past that.
+  Frames recorded;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (recorded.size() < kRate && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    recorded = recordedFrames(readFile(recording_).value_or(""));
+  }
+  ASSERT_GE(recorded.size(), static_cast<std::size_t>(kRate));
+  EXPECT_EQ(std::count_if(recorded.begin(), recorded.end(), atFullScale), 0);
+  // Loud all the same: the sounds did overlap, and the mix lost little level.
+  int loudest = 0;
+  for (const Frame f : recorded) loudest = std::max(loudest, loudness(f));
+  EXPECT_GE(loudest, 30000);
+}
+
+TEST_F(WavePlayerTest, ASoundAloneAfterALoudMixPlaysAsWritten) {
+  write("test-loud.wav", wave(tone(440, 440, 0.3, 20000)));
+  write("test-fire.wav", wave(kFire));
+  for (int i = 0; i < 4; ++i) play("test-loud.wav");
+  // The loud mix, then two seconds of silence: the level has come back.
+  Frames recorded;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    recorded = recordedFrames(readFile(recording_).value_or(""));
+    const auto lastHeard =
+        std::find_if(recorded.rbegin(), recorded.rend(), [](Frame f) { return f != Frame{}; });
+    if (lastHeard != recorded.rend() && lastHeard - recorded.rbegin() >= 2 * kRate) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loud mix never ended";
+    std::this_thread::sleep_for(50ms);
+  }
+  int loudest = 0;
+  for (const Frame f : recorded) loudest = std::max(loudest, loudness(f));
+  ASSERT_LT(loudest, 32767) << "the loud mix clipped";
+
+  play("test-fire.wav");
+  const std::size_t before = recorded.size();
+  const auto later = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    recorded = recordedFrames(readFile(recording_).value_or(""));
+    const Frames after(recorded.begin() + static_cast<std::ptrdiff_t>(before), recorded.end());
+    const Verdict verdict = compareMix(after, {framesOf(kFire)}, 0);
+    if (verdict.state == Verdict::State::kMatch) break;
+    ASSERT_TRUE(verdict.state == Verdict::State::kNotYet &&
+                std::chrono::steady_clock::now() < later)
+        << verdict.why;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+// The names of this process's threads that SDL started for a sound device.
+std::vector<std::string> audioThreads() {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+    std::string name = readFile(task.path() / "comm").value_or("");
+    if (name.starts_with("SDLAudio")) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+TEST_F(WavePlayerTest, ClosesAnIdleDeviceAndOpensItForTheNextSound) {
+  write("test-fire.wav", wave(kFire));
+  write("test-hit.wav", wave(kHit));
+  play("test-fire.wav");
+  ASSERT_TRUE(heard({kFire}));
+  EXPECT_FALSE(audioThreads().empty());
+  // Nothing sounds now: within seconds the device closes, and SDL's audio thread with it.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!audioThreads().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(audioThreads().empty()) << "the sound device is still open";
+
+  // The next sound opens it again, here into a new recording, and plays at once.
+  const fs::path first = recording_;
+  record("second.raw");
+  play("test-hit.wav");
+  ASSERT_TRUE(heard({kHit}));
+  const Frames recorded = recordedFrames(readFile(recording_).value_or(""));
+  const auto start =
+      std::find_if(recorded.begin(), recorded.end(), [](Frame f) { return f != Frame{}; });
+  EXPECT_LT(start - recorded.begin(), 2048) << "the sound came late after the device opened";
+  EXPECT_EQ(compare(first, {kFire}).state, Verdict::State::kMatch);
+}
+
 struct Unplayable {
   const char* label;
   void (*make)(const fs::path& file);
