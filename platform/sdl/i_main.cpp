@@ -23,6 +23,7 @@
 #include "game/state/game.h"
 #include "game/state/random.h"
 #include "platform/damage.h"
+#include "platform/scale.h"
 #include "platform/sdl/i_box.h"
 #include "platform/sdl/i_font.h"
 #include "platform/sdl/i_system.h"
@@ -117,10 +118,6 @@ MouseButton mouseButton(Uint8 sdlButton) {
   }
 }
 
-float twips(Sint32 pixels) {
-  return static_cast<float>(pixels * kTwipsPerPixel);
-}
-
 // The timers as scripts name them, by TimerId.
 constexpr std::array<script::Timer, kTimerCount> kScriptTimers = {
     script::Timer::kRocks, script::Timer::kShots, script::Timer::kShip};
@@ -186,6 +183,7 @@ class Program final : public Host {
   WindowPtr window_;
   RendererPtr renderer_;
   std::optional<FontFile> font_;
+  std::unique_ptr<WindowOutput> output_;
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<Sounds> sound_;
   RandomSource random_;
@@ -217,6 +215,8 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
     if (!window) throw std::runtime_error(SDL_GetError());
     return window;
   });
+  const int scale = desktopScaleOf(window_.get());
+  scaleGameWindow(window_.get(), scale);
   // A frame this small is cheap to draw in software, and the window then shows exactly the
   // pixels that drawing into a surface gives.
   renderer_ = startStep("the renderer", [&] {
@@ -224,6 +224,7 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
     if (!renderer) throw std::runtime_error(SDL_GetError());
     return renderer;
   });
+  output_ = std::make_unique<WindowOutput>(window_.get(), renderer_.get(), scale);
   font_ = findFont(kLabelFontFamily, kLabelFontPixels);
   painter_ =
       startStep("the pictures", [&] { return std::make_unique<Painter>(renderer_.get(), font_); });
@@ -307,17 +308,22 @@ void Program::handle(const SDL_Event& e, bool boxOpen) {
       }
       break;
     // The box is modal: what the mouse does to the game window meanwhile is dropped.
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
       if (boxOpen) break;
-      if (recorder_) recorder_->move(twips(e.motion.x), twips(e.motion.y));
-      routeMouseMove(game_, twips(e.motion.x), twips(e.motion.y));
+      const float x = twipsAt(e.motion.x, output_->scale());
+      const float y = twipsAt(e.motion.y, output_->scale());
+      if (recorder_) recorder_->move(x, y);
+      routeMouseMove(game_, x, y);
       break;
-    case SDL_MOUSEBUTTONDOWN:
+    }
+    case SDL_MOUSEBUTTONDOWN: {
       if (boxOpen) break;
-      if (recorder_)
-        recorder_->down(mouseButton(e.button.button), twips(e.button.x), twips(e.button.y));
-      routeMouseDown(game_, mouseButton(e.button.button), twips(e.button.x), twips(e.button.y));
+      const float x = twipsAt(e.button.x, output_->scale());
+      const float y = twipsAt(e.button.y, output_->scale());
+      if (recorder_) recorder_->down(mouseButton(e.button.button), x, y);
+      routeMouseDown(game_, mouseButton(e.button.button), x, y);
       break;
+    }
     default:
       break;
   }
@@ -363,22 +369,19 @@ std::optional<Clock::duration> Program::present() {
     damaged_ = true;
     return std::nullopt;
   }
+  if (output_->fit()) damaged_ = true;
   Frame frame = painter_->frameOf(game_.form);
   if (!damaged_ && frame == shown_) return std::nullopt;
   const Clock::time_point now = Clock::now();
   if (now < nextPresent_) return nextPresent_ - now;
   if (damaged_) {
     painter_->draw(frame);
-    SDL_RenderPresent(renderer_.get());
+    output_->present();
   } else {
-    // The software renderer draws into the window's own pixels, which keep the frame on screen:
-    // only what changed is drawn again and sent to the X server.
+    // The window keeps the frame on screen: only what changed is drawn again.
     const std::vector<PixelRect> areas = changedAreas(shown_, frame);
     painter_->draw(frame, areas);
-    SDL_RenderFlush(renderer_.get());
-    std::vector<SDL_Rect> rects(areas.size());
-    std::transform(areas.begin(), areas.end(), rects.begin(), toSdl);
-    SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
+    output_->present(areas);
   }
   if (timing_) timing_->present(now, Clock::now());
   shown_ = std::move(frame);
@@ -389,7 +392,7 @@ std::optional<Clock::duration> Program::present() {
 
 OuterSize Program::outerSize() {
   if (!outer_) {
-    outer_ = outerSizeOf(window_.get());
+    outer_ = outerSizeOf(window_.get(), output_->scale());
     if (recorder_) recorder_->outerRead(*outer_);
   }
   return *outer_;
@@ -440,6 +443,7 @@ void Program::shutdown() {
   timing_.reset();
   // The window goes at once, whatever the sound device does.
   painter_.reset();
+  output_.reset();
   renderer_.reset();
   window_.reset();
   if (sound_ && !sound_->close()) soundStuck_ = true;

@@ -1,6 +1,8 @@
 #include "platform/sdl/i_system.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <system_error>
 
 #include "game/state/form.h"
+#include "platform/scale.h"
 
 namespace graviks::platform {
 namespace {
@@ -67,13 +70,32 @@ void nameWindowClass(const Edition& edition) {
   }
 }
 
-OuterSize outerSizeOf(SDL_Window* window) {
+OuterSize outerSizeOf(SDL_Window* window, int scale) {
   int width = 0, height = 0, top = 0, left = 0, bottom = 0, right = 0;
   SDL_GetWindowSize(window, &width, &height);
   // Fails under no window manager, which draws no frame: the sides stay 0.
   SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
-  return {static_cast<float>((width + left + right) * kTwipsPerPixel),
-          static_cast<float>((height + top + bottom) * kTwipsPerPixel)};
+  return outerSizeAt(width + left + right, height + top + bottom, scale);
+}
+
+int desktopScaleOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 1;
+  std::optional<std::string> dpi;
+  // Xlib read the resources when SDL opened the display.
+  if (const char* resources = XResourceManagerString(info.info.x11.display)) {
+    XrmInitialize();
+    const XrmDatabase database = XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value{};
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+      dpi = value.addr;
+    }
+    XrmDestroyDatabase(database);
+  }
+  const char* gdkScale = SDL_getenv("GDK_SCALE");
+  return desktopScale(gdkScale ? std::optional<std::string_view>(gdkScale) : std::nullopt, dpi);
 }
 
 std::optional<int> displayDescriptor(SDL_Window* window) {

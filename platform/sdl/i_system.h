@@ -27,8 +27,13 @@ std::optional<int> handleArguments(const Edition& edition, std::span<const char*
 // user named in SDL_VIDEODRIVER is taken as meant.
 std::optional<std::string> missingDisplay();
 
-// The window's outer size in twips: its client area and the frame the window manager gives it.
-OuterSize outerSizeOf(SDL_Window* window);
+// The window's outer size in twips: its client area and the frame the window manager gives it,
+// in game pixels at the scale.
+OuterSize outerSizeOf(SDL_Window* window, int scale);
+
+// The desktop's scale for the window (see platform/scale.h): under X11 from GDK_SCALE or the
+// Xft.dpi resource. 1 elsewhere: a Wayland compositor scales windows itself.
+int desktopScaleOf(SDL_Window* window);
 
 // The file descriptor on which input from the display arrives (X11 or Wayland), or nothing when
 // the video driver has none to give.

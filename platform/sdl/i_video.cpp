@@ -3,12 +3,14 @@
 #include <SDL2_gfxPrimitives.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
 #include <stdexcept>
 
 #include "assets/assets.h"
+#include "platform/scale.h"
 #include "platform/sdl/i_jpeg.h"
 
 namespace graviks::platform {
@@ -261,6 +263,85 @@ WindowPtr createGameWindow(const Edition& edition) {
   return WindowPtr(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     kClientPixelsWide, kClientPixelsHigh,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+}
+
+void scaleGameWindow(SDL_Window* window, int scale) {
+  if (scale == 1) return;
+  SDL_SetWindowSize(window, kClientPixelsWide * scale, kClientPixelsHigh * scale);
+  SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+WindowOutput::WindowOutput(SDL_Window* window, SDL_Renderer* renderer, int scale)
+    : window_(window), renderer_(renderer), scale_(scale) {
+  if (scale_ > 1 && !makeCanvas()) {
+    throw std::runtime_error(std::string("cannot make the scaled canvas: ") + SDL_GetError());
+  }
+}
+
+bool WindowOutput::fit() {
+  if (scale_ == 1) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if ((w + scale_ - 1) / scale_ == canvasW_ && (h + scale_ - 1) / scale_ == canvasH_) return false;
+  // Without memory for a new canvas the old one stays, and shows what it can.
+  makeCanvas();
+  return true;
+}
+
+bool WindowOutput::makeCanvas() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  // Every device pixel belongs to a game pixel: a partly shown one at the right and bottom edges.
+  w = std::max((w + scale_ - 1) / scale_, 1);
+  h = std::max((h + scale_ - 1) / scale_, 1);
+  // In the window's own format the copies are plain stretches, pixel for pixel.
+  TexturePtr canvas(SDL_CreateTexture(renderer_, SDL_GetWindowPixelFormat(window_),
+                                      SDL_TEXTUREACCESS_TARGET, w, h));
+  if (!canvas || SDL_SetTextureScaleMode(canvas.get(), SDL_ScaleModeNearest) != 0 ||
+      SDL_SetTextureBlendMode(canvas.get(), SDL_BLENDMODE_NONE) != 0 ||
+      SDL_SetRenderTarget(renderer_, canvas.get()) != 0) {
+    return false;
+  }
+  canvas_ = std::move(canvas);
+  canvasW_ = w;
+  canvasH_ = h;
+  return true;
+}
+
+void WindowOutput::present() {
+  if (canvas_) copyOut(std::array{PixelRect{0, 0, canvasW_, canvasH_}});
+  SDL_RenderPresent(renderer_);
+  if (canvas_) SDL_SetRenderTarget(renderer_, canvas_.get());
+}
+
+void WindowOutput::present(std::span<const PixelRect> areas) {
+  std::vector<SDL_Rect> rects;
+  if (canvas_) {
+    rects = copyOut(areas);
+  } else {
+    rects.resize(areas.size());
+    std::transform(areas.begin(), areas.end(), rects.begin(), toSdl);
+  }
+  // The software renderer draws into the window's own pixels, which keep the frame on screen:
+  // only what changed is sent to the X server.
+  SDL_RenderFlush(renderer_);
+  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  if (canvas_) SDL_SetRenderTarget(renderer_, canvas_.get());
+}
+
+std::vector<SDL_Rect> WindowOutput::copyOut(std::span<const PixelRect> areas) {
+  SDL_SetRenderTarget(renderer_, nullptr);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const SDL_Rect window{0, 0, w, h};
+  std::vector<SDL_Rect> rects;
+  for (const PixelRect& area : areas) {
+    const SDL_Rect from = toSdl(area), to = toSdl(scaled(area, scale_));
+    SDL_RenderCopy(renderer_, canvas_.get(), &from, &to);
+    SDL_Rect shown;
+    if (SDL_IntersectRect(&to, &window, &shown)) rects.push_back(shown);
+  }
+  return rects;
 }
 
 }  // namespace graviks::platform

@@ -98,4 +98,40 @@ using RendererPtr = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_Renderer, SDL_D
 // 916 x 615 pixels centred on the screen, a resizable frame. Null, with SDL's error, on failure.
 WindowPtr createGameWindow(const Edition& edition);
 
+// Gives the hidden game window a client area of 916 x 615 game pixels at the scale, centred on
+// the screen.
+void scaleGameWindow(SDL_Window* window, int scale);
+
+// The window's pixels at the desktop's integer scale. At scale 1 the renderer draws straight into
+// the window. Above it the renderer draws into a canvas of game pixels, and each pixel goes to
+// the window as a scale x scale square, nearest-neighbour, so that everything is larger and
+// still sharp.
+class WindowOutput {
+ public:
+  // The renderer is the window's software renderer. std::runtime_error if there is no canvas.
+  WindowOutput(SDL_Window* window, SDL_Renderer* renderer, int scale);
+  WindowOutput(const WindowOutput&) = delete;
+  WindowOutput& operator=(const WindowOutput&) = delete;
+
+  int scale() const { return scale_; }
+  // Gives the canvas the window's size in game pixels; true when it changed, and the next frame
+  // must then be drawn whole.
+  bool fit();
+  // Shows all that was drawn since.
+  void present();
+  // Shows the areas (game pixels) drawn since; the rest of the window keeps what it shows.
+  void present(std::span<const PixelRect> areas);
+
+ private:
+  bool makeCanvas();
+  // Copies the areas of the canvas to the window; the device pixels they cover.
+  std::vector<SDL_Rect> copyOut(std::span<const PixelRect> areas);
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  int scale_;
+  TexturePtr canvas_;  // none at scale 1
+  int canvasW_ = 0, canvasH_ = 0;
+};
+
 }  // namespace graviks::platform

@@ -52,11 +52,12 @@ wait_for() {
 
 # --- X server and window manager ----------------------------------------------------------------
 
+# start_x [WxH]: a screen of 1280 x 1024 pixels unless given.
 start_x() {
   # Xvfb picks a free display itself and says which on file descriptor 3 once it is ready. By
   # default an X server resets itself whenever its last client leaves, and a client that comes
   # during the reset may be turned away: the tests' short-lived X tools leave all the time.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset 3>"$work/display" \
     >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_for 30 grep -qs . "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"

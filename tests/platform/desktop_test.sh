@@ -4,6 +4,10 @@
 #   identity-sound, identity-silent: the program, started under another file name, still gives
 #     its window the class its desktop entry names in StartupWMClass, so the desktop groups the
 #     window under its launcher.
+#   hidpi: at Xft.dpi 192 (set with xrdb) the sound edition draws at twice the size: a client
+#     area of 1832 x 1230, every pixel a 2 x 2 square. Halved, the screen shows exactly what the
+#     unscaled game shows after the same input, the scaled input at device pixels (2x, 2y) or
+#     (2x + 1, 2y + 1) where the unscaled got (x, y).
 #
 # Usage: desktop_test.sh CASE PROGRAM_DIR X_CLOSE
 set -euo pipefail
@@ -43,9 +47,88 @@ run_identity() {
   expect_exit_0 "closing the window"
 }
 
+# --- HiDPI ----------------------------------------------------------------------------------------
+
+# Nothing drifts, so the frame changes only with the input.
+still_fixture() {
+  for i in $(seq 0 15); do echo "set drift $i 0 0"; done >"$work/still.fixture"
+}
+
+# A checksum of the client area in the last screenshot, W x H device pixels at scale S, sampled
+# down to game pixels with nearest-neighbour: S W H.
+game_pixels_sum() {
+  convert "$work/shot.png" -crop "$2x$3+$wx+$wy" +repage -sample "$((100 / $1))%" -depth 8 rgb:- |
+    md5sum | cut -d' ' -f1
+}
+
+# settle S W H: waits until the client area stops changing, then puts its checksum in game pixels
+# in $settled.
+settle() {
+  settled=
+  wait_for 30 unchanged "$@" || fail "the window never stopped changing"
+}
+
+# Whether the client area shows what it showed at the last call, a moment ago.
+unchanged() {
+  local previous=$settled
+  sleep 0.3
+  shoot && settled=$(game_pixels_sum "$@") && [ "$settled" = "$previous" ]
+}
+
+# play_at_scale S: the sound edition at scale S; the checksums of its frames in game pixels, first
+# and after each step of the input, go into $frames.
+play_at_scale() {
+  local s=$1 w=$((916 * $1)) h=$((615 * $1))
+  start_game Graviks-Sound GRAVIKS_TEST_FIXTURE="$work/still.fixture"
+  find_window "$sound_title"
+  local wid=$found size
+  size=$(xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w " x " h}')
+  [ "$size" = "$w x $h" ] || fail "at scale $s the client area is $size, not $w x $h"
+  locate_client "$wid"
+  wait_for 30 eval "shoot && is $((50 * s)) $((600 * s)) 1 0 66" || fail "no first frame at scale $s"
+  settle "$s" "$w" "$h"
+  frames=$settled
+  # Each step at a game pixel, given as its first or its last device pixel across and down, and
+  # waited for: aim just beside the ship, where a pixel more turns the line, aim farther off, fly
+  # with the right button, aim again.
+  local step x y dx dy button
+  for step in "475 290 1 1" "300 150 0 0" "600 400 1 1 3" "400 500 0 1"; do
+    read -r x y dx dy button <<<"$step"
+    point_at $((x * s + dx * (s - 1))) $((y * s + dy * (s - 1)))
+    if [ -n "$button" ]; then xdotool click "$button"; fi
+    settle "$s" "$w" "$h"
+    frames+=" $settled"
+  done
+  "$x_close" "$wid"
+  expect_exit_0 "closing the window at scale $s"
+}
+
+run_hidpi() {
+  start_x 1900x1300
+  still_fixture
+  # The pointer waits off the window until the input starts.
+  xdotool mousemove 5 1295
+  play_at_scale 1
+  local unscaled
+  read -r -a unscaled <<<"$frames"
+  [ "$(printf '%s\n' "${unscaled[@]}" | sort -u | wc -l)" -eq 5 ] ||
+    fail "not every step of the input changed the frame"
+
+  echo 'Xft.dpi: 192' | xrdb -nocpp -merge
+  xdotool mousemove 5 1295
+  play_at_scale 2
+  local twice i
+  read -r -a twice <<<"$frames"
+  [ "${twice[0]}" = "${unscaled[0]}" ] || fail "at scale 2 the first frame, halved, differs"
+  for i in 1 2 3 4; do
+    [ "${twice[i]}" = "${unscaled[i]}" ] || fail "at scale 2 step $i of the input acts otherwise"
+  done
+}
+
 case "$case_name" in
   identity-sound) run_identity sound ;;
   identity-silent) run_identity silent ;;
+  hidpi) run_hidpi ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"

@@ -1,0 +1,33 @@
+// The desktop's scale: how many device pixels show one pixel of the game. The game keeps its own
+// pixels and twips; the window shows each pixel as a scale x scale square, so that it has the
+// size the desktop expects and stays sharp. No toolkit.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "game/state/host.h"
+#include "platform/frame.h"
+
+namespace graviks::platform {
+
+// The largest scale whose window X11 can still hold (windows are at most 32767 pixels wide).
+inline constexpr int kMaxScale = 32767 / kClientPixelsWide;
+
+// The scale the desktop asks for: GDK_SCALE when it is a whole number from 1 to kMaxScale,
+// otherwise Xft.dpi / 96 rounded to the nearest whole number (halves up), within 1 to kMaxScale;
+// 1 when neither says anything usable.
+int desktopScale(std::optional<std::string_view> gdkScale, std::optional<std::string_view> xftDpi);
+
+// A mouse position of device pixels in twips: the game pixel it falls in, floor(p / scale), so
+// that positions fall on exactly the twips of the unscaled game.
+float twipsAt(int devicePixels, int scale);
+
+// The window's outer size in twips from device pixels: the client area plus the frame, divided
+// by the scale and rounded to whole game pixels (halves up).
+OuterSize outerSizeAt(int outerDeviceWidth, int outerDeviceHeight, int scale);
+
+// A rectangle of game pixels as the device pixels that show it.
+PixelRect scaled(const PixelRect& rect, int scale);
+
+}  // namespace graviks::platform

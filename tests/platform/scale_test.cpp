@@ -1,0 +1,97 @@
+// The desktop's scale and what it does to mouse positions, the outer size and drawn areas. Plain
+// arithmetic: no toolkit, no display.
+#include "platform/scale.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace graviks::platform {
+namespace {
+
+using std::nullopt;
+
+TEST(DesktopScale, FollowsGdkScaleThenXftDpi) {
+  struct Case {
+    std::optional<std::string_view> gdkScale, xftDpi;
+    int scale;
+  };
+  const std::vector<Case> cases = {
+      {nullopt, nullopt, 1},
+      {nullopt, "96", 1},
+      {nullopt, "143.9", 1},
+      {nullopt, "144", 2},  // 1.5: halves up
+      {nullopt, "192", 2},
+      {nullopt, "239", 2},
+      {nullopt, "240", 3},
+      {nullopt, "288.0", 3},
+      {nullopt, "47", 1},  // at least 1
+      {nullopt, "0", 1},
+      {nullopt, "-192", 1},
+      {nullopt, "inf", 1},
+      {nullopt, "nan", 1},
+      {nullopt, "192dpi", 1},
+      {nullopt, "", 1},
+      {nullopt, "1e9", kMaxScale},
+      {"2", nullopt, 2},
+      {"3", "96", 3},  // GDK_SCALE first
+      {"1", "192", 1},
+      {"2.5", "96", 1},  // not a whole number: Xft.dpi decides
+      {"0", "192", 2},
+      {"-2", nullopt, 1},
+      {"two", nullopt, 1},
+      {" 2", nullopt, 1},
+      {"", "192", 2},
+      {"36", nullopt, 1},  // beyond what X11 can show
+  };
+  ASSERT_EQ(kMaxScale, 35);
+  for (const Case& c : cases) {
+    EXPECT_EQ(desktopScale(c.gdkScale, c.xftDpi), c.scale)
+        << "GDK_SCALE " << c.gdkScale.value_or("(unset)") << ", Xft.dpi "
+        << c.xftDpi.value_or("(unset)");
+  }
+}
+
+TEST(TwipsAt, TakesTheGamePixelThePositionFallsIn) {
+  struct Case {
+    int devicePixels, scale;
+    float twips;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, 0},    {1, 1, 15},   {915, 1, 13725}, {-1, 1, -15},     {0, 2, 0},
+      {1, 2, 0},    {2, 2, 15},   {3, 2, 15},      {1831, 2, 13725}, {-1, 2, -15},
+      {-2, 2, -15}, {-3, 2, -30}, {8, 3, 30},      {9, 3, 45},       {-4, 3, -30},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(twipsAt(c.devicePixels, c.scale), c.twips)
+        << c.devicePixels << " device pixels at scale " << c.scale;
+  }
+}
+
+TEST(OuterSizeAt, DividesClientAndFrameAndRoundsHalvesUp) {
+  struct Case {
+    int w, h, scale;
+    float twipsW, twipsH;
+  };
+  const std::vector<Case> cases = {
+      {916, 615, 1, 13740, 9225},   {918, 640, 1, 13770, 9600},  // openbox's frame, unscaled
+      {1834, 1255, 2, 13755, 9420},                              // 917 and 627.5 game pixels
+      {1833, 1254, 2, 13755, 9405}, {2749, 1846, 3, 13740, 9225},
+  };
+  for (const Case& c : cases) {
+    const OuterSize outer = outerSizeAt(c.w, c.h, c.scale);
+    EXPECT_EQ(outer.width, c.twipsW) << c.w << " x " << c.h << " at scale " << c.scale;
+    EXPECT_EQ(outer.height, c.twipsH) << c.w << " x " << c.h << " at scale " << c.scale;
+  }
+}
+
+TEST(Scaled, CoversTheGamePixelsDevicePixels) {
+  EXPECT_EQ(scaled({3, 4, 5, 6}, 1), (PixelRect{3, 4, 5, 6}));
+  EXPECT_EQ(scaled({3, 4, 5, 6}, 2), (PixelRect{6, 8, 10, 12}));
+  EXPECT_EQ(scaled({-1, 0, 916, 615}, 3), (PixelRect{-3, 0, 2748, 1845}));
+}
+
+}  // namespace
+}  // namespace graviks::platform
