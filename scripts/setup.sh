@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang-format
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-gfx-dev
-  libfontconfig-dev libx11-dev libwayland-dev fonts-dejavu-core libjpeg-dev nlohmann-json3-dev
+  libfontconfig-dev libx11-dev libwayland-dev fonts-dejavu-core libjpeg-dev libpng-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps imagemagick openbox desktop-file-utils
   librsvg2-dev dpkg-dev gzip lintian devscripts appstream man-db groff-base

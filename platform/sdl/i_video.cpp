@@ -11,7 +11,7 @@
 
 #include "assets/assets.h"
 #include "platform/scale.h"
-#include "platform/sdl/i_jpeg.h"
+#include "platform/sdl/i_picture.h"
 
 namespace graviks::platform {
 namespace {
@@ -260,9 +260,12 @@ const Painter::Caption& Painter::caption(std::size_t label, const std::string& t
 
 WindowPtr createGameWindow(const Edition& edition) {
   const std::string title(edition.title);
-  return WindowPtr(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  WindowPtr window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     kClientPixelsWide, kClientPixelsHigh,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+  // The title bar and the task switcher show the picture the desktop entries name.
+  if (window) SDL_SetWindowIcon(window.get(), decodePng(assets::iconPng()).get());
+  return window;
 }
 
 void scaleGameWindow(SDL_Window* window, int scale) {

@@ -94,8 +94,9 @@ class Painter {
 using WindowPtr = std::unique_ptr<SDL_Window, SdlDeleter<SDL_Window, SDL_DestroyWindow>>;
 using RendererPtr = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_Renderer, SDL_DestroyRenderer>>;
 
-// The game window, hidden until the caller shows it: the edition's title, a client area of
-// 916 x 615 pixels centred on the screen, a resizable frame. Null, with SDL's error, on failure.
+// The game window, hidden until the caller shows it: the edition's title and the game's icon, a
+// client area of 916 x 615 pixels centred on the screen, a resizable frame. Null, with SDL's
+// error, on failure; std::runtime_error if the icon cannot be decoded.
 WindowPtr createGameWindow(const Edition& edition);
 
 // Gives the hidden game window a client area of 916 x 615 game pixels at the scale, centred on

@@ -3,7 +3,7 @@
 #
 #   identity-sound, identity-silent: the program, started under another file name, still gives
 #     its window the class its desktop entry names in StartupWMClass, so the desktop groups the
-#     window under its launcher.
+#     window under its launcher, and the game's icon, pixel for pixel.
 #   hidpi: at Xft.dpi 192 (set with xrdb) the sound edition draws at twice the size: a client
 #     area of 1832 x 1230, every pixel a 2 x 2 square. Halved, the screen shows exactly what the
 #     unscaled game shows after the same input, the scaled input at device pixels (2x, 2y) or
@@ -16,6 +16,7 @@ case_name=$1
 bin=$2
 x_close=$3
 packaging=$(cd "$(dirname "$0")/../../packaging" && pwd)
+icon=$(cd "$(dirname "$0")/../../assets/icons" && pwd)/graviks-64.png
 # shellcheck source=../lib/xgame.sh
 source "$(dirname "$0")/../lib/xgame.sh"
 
@@ -42,6 +43,14 @@ run_identity() {
   local got
   got=$(xprop -id "$wid" WM_CLASS)
   [ "$got" = "WM_CLASS(STRING) = \"$class\", \"$class\"" ] || fail "the window's class: $got"
+
+  # _NET_WM_ICON holds the width, the height and then each pixel as one number, 0xAARRGGBB.
+  xprop -id "$wid" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' |
+    tr ',' '\n' >"$work/icon.window"
+  { echo 64; echo 64; convert "$icon" -depth 8 rgba:- | od -An -v -tu1 -w4 |
+    awk '{ printf "%.0f\n", $4 * 16777216 + $1 * 65536 + $2 * 256 + $3 }'; } >"$work/icon.file"
+  cmp -s "$work/icon.window" "$work/icon.file" ||
+    fail "the window's icon is not graviks-64.png: $(head -c 200 "$work/icon.window")"
 
   "$x_close" "$wid"
   expect_exit_0 "closing the window"

@@ -16,7 +16,7 @@
 #include "editions/edition.h"
 #include "game/state/game.h"
 #include "platform/sdl/i_font.h"
-#include "platform/sdl/i_jpeg.h"
+#include "platform/sdl/i_picture.h"
 #include "platform/sdl/i_video.h"
 #include "tests/lib/quiet_host.h"
 
@@ -315,20 +315,26 @@ TEST_F(Render, FarAwayAndNonFiniteControlsAreSkipped) {
   EXPECT_TRUE(after.at(50, 600).near(before.at(50, 600), 0));
 }
 
-// The game decodes its pictures with libjpeg alone: the pixels are those SDL2_image gives.
+// The game decodes its pictures with libjpeg and libpng alone: the pixels are those SDL2_image
+// gives, converted to the same format.
 TEST(Pictures, DecodeAsSdlImageDoes) {
-  for (const auto jpeg : {assets::backgroundJpeg(), assets::rockJpeg()}) {
-    const SurfacePtr ours = decodeJpeg(jpeg);
-    const SurfacePtr theirs(
-        IMG_Load_RW(SDL_RWFromConstMem(jpeg.data(), static_cast<int>(jpeg.size())), 1));
-    ASSERT_TRUE(ours && theirs);
-    ASSERT_EQ(ours->format->format, theirs->format->format);
+  for (const auto& [picture, decode] :
+       {std::pair{assets::backgroundJpeg(), &decodeJpeg},
+        std::pair{assets::rockJpeg(), &decodeJpeg}, std::pair{assets::iconPng(), &decodePng}}) {
+    const SurfacePtr ours = decode(picture);
+    ASSERT_TRUE(ours);
+    const SurfacePtr loaded(
+        IMG_Load_RW(SDL_RWFromConstMem(picture.data(), static_cast<int>(picture.size())), 1));
+    ASSERT_TRUE(loaded);
+    const SurfacePtr theirs(SDL_ConvertSurfaceFormat(loaded.get(), ours->format->format, 0));
+    ASSERT_TRUE(theirs);
     ASSERT_EQ(ours->w, theirs->w);
     ASSERT_EQ(ours->h, theirs->h);
+    const auto rowBytes = static_cast<std::size_t>(ours->w) * ours->format->BytesPerPixel;
     for (int y = 0; y < ours->h; ++y) {
       const auto* a = static_cast<const Uint8*>(ours->pixels) + y * ours->pitch;
       const auto* b = static_cast<const Uint8*>(theirs->pixels) + y * theirs->pitch;
-      ASSERT_EQ(std::memcmp(a, b, static_cast<std::size_t>(ours->w) * 3), 0) << "row " << y;
+      ASSERT_EQ(std::memcmp(a, b, rowBytes), 0) << "row " << y;
     }
   }
 }
@@ -336,6 +342,7 @@ TEST(Pictures, DecodeAsSdlImageDoes) {
 TEST(Pictures, ABrokenPictureIsAnErrorNotAnExit) {
   const std::vector<unsigned char> garbage(100, 0x42);
   EXPECT_THROW(decodeJpeg(garbage), std::runtime_error);
+  EXPECT_THROW(decodePng(garbage), std::runtime_error);
   // A picture cut short still decodes (libjpeg fills in the rest) or fails cleanly.
   const auto rock = assets::rockJpeg();
   const std::vector<unsigned char> cut(rock.begin(), rock.begin() + 600);

@@ -1,4 +1,4 @@
-#include "platform/sdl/i_jpeg.h"
+#include "platform/sdl/i_picture.h"
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstddef>
@@ -6,6 +6,8 @@
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
+#include <png.h>
+
 #include <csetjmp>
 #include <stdexcept>
 #include <string>
@@ -68,6 +70,26 @@ SurfacePtr decodeJpeg(std::span<const unsigned char> jpeg) {
   SurfacePtr result(surface);
   if (!decoded) throw std::runtime_error(std::string("cannot decode a picture: ") + errors.message);
   return result;
+}
+
+SurfacePtr decodePng(std::span<const unsigned char> png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) {
+    throw std::runtime_error(std::string("cannot decode a picture: ") + image.message);
+  }
+  image.format = PNG_FORMAT_RGBA;
+  SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width),
+                                                    static_cast<int>(image.height), 32,
+                                                    SDL_PIXELFORMAT_RGBA32));
+  if (!surface) {
+    png_image_free(&image);
+    throw std::runtime_error(std::string("cannot decode a picture: ") + SDL_GetError());
+  }
+  if (png_image_finish_read(&image, nullptr, surface->pixels, surface->pitch, nullptr) == 0) {
+    throw std::runtime_error(std::string("cannot decode a picture: ") + image.message);
+  }
+  return surface;
 }
 
 }  // namespace graviks::platform
