@@ -16,7 +16,7 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 # No benchmarks here: the sanitizers are what they would measure.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_SANITIZE=ON \
-  -DGRAVIKS_WERROR=ON -DGRAVIKS_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++-14
+  -DGRAVIKS_WERROR=ON -DGRAVIKS_BENCH=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 

@@ -16,6 +16,10 @@
  * You should have received a copy of the GNU Lesser General Public License
  * along with this program; if not, see <https://www.gnu.org/licenses/>.
  */
+/* Changed for Graviks (December 2026): every product that GCC 12 fuses into a
+   multiply-add when it builds glibc's FMA variant (the one that Debian 12's libm runs on a
+   processor with FMA) is written as an fma () call, so that any compiler, with contraction off,
+   on any processor, gets that variant's results to the last bit.  */
 /************************************************************************/
 /*  MODULE_NAME: atnat.c                                                */
 /*                                                                      */
@@ -80,14 +84,13 @@ __atan (double x)
 	  else
 	    {			/* A <= u < B */
 	      v = x * x;
-	      yy = d11.d + v * d13.d;
-	      yy = d9.d + v * yy;
-	      yy = d7.d + v * yy;
-	      yy = d5.d + v * yy;
-	      yy = d3.d + v * yy;
-	      yy *= x * v;
+	      yy = fma (v, d13.d, d11.d);
+	      yy = fma (v, yy, d9.d);
+	      yy = fma (v, yy, d7.d);
+	      yy = fma (v, yy, d5.d);
+	      yy = fma (v, yy, d3.d);
 
-	      y = x + yy;
+	      y = fma (x * v, yy, x);
 	      /* Max ULP is 0.511.  */
 	      return y;
 	    }
@@ -97,14 +100,12 @@ __atan (double x)
 	  i = (TWO52 + 256 * u) - TWO52;
 	  i -= 16;
 	  z = u - cij[i][0].d;
-	  yy = cij[i][5].d + z * cij[i][6].d;
-	  yy = cij[i][4].d + z * yy;
-	  yy = cij[i][3].d + z * yy;
-	  yy = cij[i][2].d + z * yy;
-	  yy *= z;
+	  yy = fma (z, cij[i][6].d, cij[i][5].d);
+	  yy = fma (z, yy, cij[i][4].d);
+	  yy = fma (z, yy, cij[i][3].d);
+	  yy = fma (z, yy, cij[i][2].d);
 
-	  t1 = cij[i][1].d;
-	  y = t1 + yy;
+	  y = fma (z, yy, cij[i][1].d);
 	  /* Max ULP is 0.56.  */
 	  return __signArctan (x, y);
 	}
@@ -115,16 +116,15 @@ __atan (double x)
 	{			/* C <= u < D */
 	  w = 1 / u;
 	  EMULV (w, u, t1, t2);
-	  ww = w * ((1 - t1) - t2);
 	  i = (TWO52 + 256 * w) - TWO52;
 	  i -= 16;
-	  z = (w - cij[i][0].d) + ww;
+	  z = fma (w, (1 - t1) - t2, w - cij[i][0].d);
 
-	  yy = cij[i][5].d + z * cij[i][6].d;
-	  yy = cij[i][4].d + z * yy;
-	  yy = cij[i][3].d + z * yy;
-	  yy = cij[i][2].d + z * yy;
-	  yy = HPI1 - z * yy;
+	  yy = fma (z, cij[i][6].d, cij[i][5].d);
+	  yy = fma (z, yy, cij[i][4].d);
+	  yy = fma (z, yy, cij[i][3].d);
+	  yy = fma (z, yy, cij[i][2].d);
+	  yy = fma (-z, yy, HPI1);
 
 	  t1 = HPI - cij[i][1].d;
 	  y = t1 + yy;
@@ -139,11 +139,11 @@ __atan (double x)
 	      v = w * w;
 	      EMULV (w, u, t1, t2);
 
-	      yy = d11.d + v * d13.d;
-	      yy = d9.d + v * yy;
-	      yy = d7.d + v * yy;
-	      yy = d5.d + v * yy;
-	      yy = d3.d + v * yy;
+	      yy = fma (v, d13.d, d11.d);
+	      yy = fma (v, yy, d9.d);
+	      yy = fma (v, yy, d7.d);
+	      yy = fma (v, yy, d5.d);
+	      yy = fma (v, yy, d3.d);
 	      yy *= w * v;
 
 	      ww = w * ((1 - t1) - t2);

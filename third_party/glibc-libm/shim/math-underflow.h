@@ -1,0 +1,3 @@
+/* These only raise the underflow flag for tiny arguments, which the game never reads.  */
+#define math_check_force_underflow(x)
+#define math_check_force_underflow_nonneg(x)
