@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/state/maths.h"
+
 namespace graviks {
 
 Vec heading(bool leftwards, float dx, float dy, double length) {
@@ -9,10 +11,10 @@ Vec heading(bool leftwards, float dx, float dy, double length) {
   double angle = 0;
   if (dist + dy != 0 && dist - dy != 0) {
     const double s = dy / dist;
-    angle = std::atan(s / std::sqrt(-s * s + 1));
+    angle = maths::atan(s / std::sqrt(-s * s + 1));
   }
   Vec v;
-  v.y = std::sin(angle) * length;
+  v.y = maths::sin(angle) * length;
   v.x = std::sqrt(length * length - v.y * v.y);
   if (leftwards) v.x = v.x * -1;
   return v;
