@@ -16,6 +16,27 @@ namespace graviks::platform {
 inline constexpr int kClientPixelsWide = static_cast<int>(kClientWidth) / kTwipsPerPixel;
 inline constexpr int kClientPixelsHigh = static_cast<int>(kClientHeight) / kTwipsPerPixel;
 
+// The colours of the window and its controls; the system colours are those of a light desktop.
+namespace palette {
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+
+inline constexpr Rgb kBackground{1, 0, 66};
+inline constexpr Rgb kShipColour{128, 128, 255};  // the ship's outline and the aim line
+inline constexpr Rgb kShotColour{255, 0, 0};
+inline constexpr Rgb kWindowText{0, 0, 0};  // the shots' outline
+inline constexpr Rgb kButtonFace{240, 240, 240};
+inline constexpr Rgb kButtonText{0, 0, 0};
+
+}  // namespace palette
+
+// The labels' font, "MS Sans Serif" at 13.5 point: 18 pixels at 96 dots per inch. Where no font
+// of that name exists DejaVu Sans stands in, as fontconfig picks it on the desktop.
+inline constexpr const char* kLabelFontFamily = "MS Sans Serif";
+inline constexpr int kLabelFontPixels = 18;
+
 // A rectangle of pixels.
 struct PixelRect {
   int x = 0, y = 0, w = 0, h = 0;

@@ -122,14 +122,6 @@ MouseButton mouseButton(Uint8 sdlButton) {
 constexpr std::array<script::Timer, kTimerCount> kScriptTimers = {
     script::Timer::kRocks, script::Timer::kShots, script::Timer::kShip};
 
-Intervals intervalsOf(const Edition& edition) {
-  Intervals intervals{};
-  intervals[kMoveRocks] = std::chrono::milliseconds(edition.rocksIntervalMs);
-  intervals[kTmrFire] = std::chrono::milliseconds(edition.shotsIntervalMs);
-  intervals[kTimer1] = std::chrono::milliseconds(edition.shipIntervalMs);
-  return intervals;
-}
-
 // The window and the game in it, served by one loop on the main thread that waits for the
 // display's input, the next tick and the signals that end the program all at once. Draws only
 // when what the window shows has changed, at most once per display refresh, and never while

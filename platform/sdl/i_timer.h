@@ -1,11 +1,9 @@
-// The game's three timers: their schedule, and the loop's way of waiting for the next deadline.
+// The loop's way of waiting for the next deadline or input, and the timing log.
 // The tick handlers themselves always run on the main thread.
 #pragma once
 
 #include <poll.h>
 
-#include <array>
-#include <bitset>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,34 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/tick_schedule.h"
+
 namespace graviks::platform {
-
-using Clock = std::chrono::steady_clock;
-
-// The timers, in the order their ticks are delivered when they fall due together.
-enum TimerId : std::size_t { kMoveRocks, kTmrFire, kTimer1 };
-inline constexpr std::size_t kTimerCount = 3;
-
-using Intervals = std::array<Clock::duration, kTimerCount>;
-
-// When each timer is due. Each deadline is the previous one plus the interval, so the ticks keep
-// their rate however late each wake-up is. After a stall (a modal box, a suspended machine) a timer
-// fires once, late, and its schedule restarts from then: missed ticks are never replayed.
-class TickSchedule {
- public:
-  TickSchedule(const Intervals& intervals, Clock::time_point start);
-
-  // The timers due at `now`, each at most once; their deadlines move on.
-  std::bitset<kTimerCount> due(Clock::time_point now);
-  // The earliest deadline.
-  Clock::time_point next() const;
-  // Timer i's next deadline.
-  Clock::time_point deadline(TimerId i) const { return deadlines_[i]; }
-
- private:
-  Intervals intervals_;
-  std::array<Clock::time_point, kTimerCount> deadlines_;
-};
 
 // Sleeps until one of the watched file descriptors has input or a deadline passes, to the
 // nanosecond: the event loop's only way of waiting, so that a tick needs no other thread to wake

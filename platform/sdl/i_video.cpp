@@ -16,16 +16,7 @@
 namespace graviks::platform {
 namespace {
 
-struct Rgb {
-  Uint8 r, g, b;
-};
-
-constexpr Rgb kBackground{1, 0, 66};
-constexpr Rgb kShipColour{128, 128, 255};  // the ship's outline and the aim line
-constexpr Rgb kShotColour{255, 0, 0};
-constexpr Rgb kWindowText{0, 0, 0};  // the shots' outline
-constexpr Rgb kButtonFace{240, 240, 240};
-constexpr Rgb kButtonText{0, 0, 0};
+using namespace palette;
 
 // Stretched rock pictures kept at once: each hit halves a piece, so few sizes are in play.
 constexpr std::size_t kScaledRocksKept = 16;
