@@ -2,12 +2,14 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <ios>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "game/flight/flight.h"
@@ -255,20 +257,40 @@ void applySet(Game& game, const std::vector<std::string_view>& words, std::strin
   throw BadLine{"unknown set form " + quoted(what)};
 }
 
+namespace {
+
+// Applies the `set` lines read from `in`. Throws BadLine, and what the stream buffer throws.
+void applyFixtureLines(Game& game, LineReader& reader, std::vector<std::string>* applied) {
+  std::string line;
+  while (reader.next(line)) {
+    const auto words = splitWords(line);
+    if (isBlank(words)) continue;
+    if (words[0] != "set") throw BadLine{"only 'set' lines belong in a fixture"};
+    applySet(game, words, line);
+    if (applied != nullptr) applied->push_back(line);
+  }
+}
+
+}  // namespace
+
+std::string applyFixture(Game& game, std::string_view text) {
+  std::stringbuf buffer{std::string(text)};
+  LineReader reader(buffer);
+  try {
+    applyFixtureLines(game, reader, nullptr);
+  } catch (const BadLine& bad) {
+    return "line " + std::to_string(reader.number()) + ": " + bad.message;
+  }
+  return {};
+}
+
 std::string applyFixtureFile(Game& game, const std::string& path,
                              std::vector<std::string>* applied) {
   std::ifstream file(path);
   if (!file) return "cannot open fixture " + quoted(path);
   LineReader reader(*file.rdbuf());
-  std::string line;
   try {
-    while (reader.next(line)) {
-      const auto words = splitWords(line);
-      if (isBlank(words)) continue;
-      if (words[0] != "set") throw BadLine{"only 'set' lines belong in a fixture"};
-      applySet(game, words, line);
-      if (applied != nullptr) applied->push_back(line);
-    }
+    applyFixtureLines(game, reader, applied);
   } catch (const BadLine& bad) {
     return "line " + std::to_string(reader.number()) + ": " + bad.message;
   } catch (const std::ios_base::failure& e) {
