@@ -1,0 +1,181 @@
+#include "platform/web/i_main.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "game/aim/orders.h"
+#include "game/flight/flight.h"
+#include "game/rocks/rocks.h"
+#include "game/shots/shots.h"
+#include "game/state/game.h"
+#include "game/state/random.h"
+#include "platform/frame.h"
+#include "platform/web/i_sound.h"
+#include "platform/web/i_system.h"
+#include "platform/web/i_timer.h"
+#include "platform/web/i_video.h"
+#include "script/script.h"
+
+namespace graviks::platform {
+namespace {
+
+constexpr const char* kField = "#field";
+
+// The game's name for a button of the page's numbering (0 left, 1 middle, 2 right, 3 and 4 the
+// side buttons); buttons past the side ones share the second side button's.
+MouseButton mouseButton(unsigned short button) {
+  switch (button) {
+    case 0:
+      return MouseButton::kLeft;
+    case 1:
+      return MouseButton::kMiddle;
+    case 2:
+      return MouseButton::kRight;
+    case 3:
+      return MouseButton::kX1;
+    default:
+      return MouseButton::kX2;
+  }
+}
+
+// CSS pixels of the canvas to twips.
+float twips(long pixels) {
+  return static_cast<float>(pixels * kTwipsPerPixel);
+}
+
+// The game in the page. Draws at most once per display refresh, and only when what the field
+// shows has changed.
+class Program final : public Host {
+ public:
+  explicit Program(const Edition& edition)
+      : edition_(edition), game_(edition, *this), timers_(intervalsOf(edition)) {
+    if (edition_.sounds) sound_.emplace();
+    setPageTitle(edition_.title);
+    Form_Load(game_);
+  }
+
+  // Applies the page's test fixture, if any; in normal use there is none.
+  void applyFixture() {
+    const std::string text = fixtureText();
+    if (text.empty()) return;
+    if (const std::string error = script::applyFixture(game_, text); !error.empty()) {
+      std::fprintf(stderr, "%.*s: test fixture: %s\n", static_cast<int>(edition_.program.size()),
+                   edition_.program.data(), error.c_str());
+    }
+  }
+
+  // Shows the first frame, then lets the timers and the mouse in.
+  void start() {
+    present();
+    emscripten_set_mousemove_callback(kField, this, false, onMouse);
+    emscripten_set_mousedown_callback(kField, this, false, onMouse);
+    emscripten_request_animation_frame_loop(onFrame, this);
+    PageTimers::start();
+  }
+
+  // Runs the ticks that are due; returns the milliseconds to the next deadline.
+  double wake() {
+    const std::bitset<kTimerCount> due = timers_.due();
+    for (std::size_t i = 0; i < kTimerCount; ++i) {
+      if (due.test(i)) tick(static_cast<TimerId>(i));
+    }
+    return timers_.untilNext();
+  }
+
+  float random() override { return random_.next(); }
+  // The page has no window frame and cannot be resized by the game's player: the outer size
+  // stays that of the desktop window as it opens.
+  OuterSize outerSize() override { return kDefaultOuterSize; }
+  void playSound(std::string_view file) override {
+    if (sound_) sound_->play(file);
+  }
+  void messageBox(std::string_view prompt) override {
+    // What the handlers have changed so far is shown under the box.
+    present();
+    modal_ = true;
+    showMessageBox(edition_, prompt);
+    modal_ = false;
+  }
+  [[noreturn]] void endProgram() override {
+    // No handler runs again: the mouse and the frames stop here, the timer with the runtime.
+    emscripten_set_mousemove_callback(kField, nullptr, false, nullptr);
+    emscripten_set_mousedown_callback(kField, nullptr, false, nullptr);
+    ended_ = true;
+    showGameEnded();
+    emscripten_force_exit(0);
+  }
+
+ private:
+  static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+    auto& program = *static_cast<Program*>(self);
+    // The box is modal: what the mouse does meanwhile is dropped, not acted on late.
+    if (program.modal_ || program.ended_) return EM_TRUE;
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+      routeMouseMove(program.game_, twips(e->targetX), twips(e->targetY));
+      return EM_FALSE;
+    }
+    routeMouseDown(program.game_, mouseButton(e->button), twips(e->targetX), twips(e->targetY));
+    return EM_TRUE;  // no focus change, no text selection
+  }
+
+  static EM_BOOL onFrame(double, void* self) {
+    auto& program = *static_cast<Program*>(self);
+    if (program.ended_) return EM_FALSE;
+    if (!program.modal_) program.present();
+    return EM_TRUE;
+  }
+
+  void tick(TimerId timer) {
+    if (PageTimers::recording()) PageTimers::record(timer);
+    switch (timer) {
+      case kMoveRocks:
+        MoveRocks_Timer(game_);
+        break;
+      case kTmrFire:
+        tmrFire_Timer(game_);
+        break;
+      case kTimer1:
+        Timer1_Timer(game_);
+        break;
+    }
+  }
+
+  void present() {
+    Frame frame = frameOf(game_.form, kClientPixelsWide, kClientPixelsHigh);
+    if (!canvas_.refitted() && frame == shown_) return;
+    canvas_.draw(frame);
+    shown_ = std::move(frame);
+  }
+
+  const Edition& edition_;
+  RandomSource random_;
+  Game game_;
+  PageTimers timers_;
+  Canvas canvas_;
+  std::optional<WavePlayer> sound_;  // the sound edition's
+  Frame shown_;
+  bool modal_ = false;
+  bool ended_ = false;
+};
+
+Program* program = nullptr;
+
+}  // namespace
+
+void startProgram(const Edition& edition) {
+  // It lives as long as the page.
+  program = new Program(edition);
+  program->applyFixture();
+  program->start();
+}
+
+}  // namespace graviks::platform
+
+extern "C" EMSCRIPTEN_KEEPALIVE double graviks_wake() {
+  return graviks::platform::program->wake();
+}

@@ -1,0 +1,12 @@
+// The game in the page: the field, its timers, the mouse, and the game reaching the page through
+// them.
+#pragma once
+
+#include "editions/edition.h"
+
+namespace graviks::platform {
+
+// Starts the edition's game in the page and returns; from then on the page's events drive it.
+void startProgram(const Edition& edition);
+
+}  // namespace graviks::platform

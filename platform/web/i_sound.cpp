@@ -1,0 +1,55 @@
+#include "platform/web/i_sound.h"
+
+#include <emscripten.h>
+
+#include <string>
+
+namespace graviks::platform {
+namespace {
+
+// clang-format off
+EM_JS(void, gk_sound_setup, (), {
+  const sound = Module.graviksSound = {buffers: new Map(), output: null};
+  const begin = () => {
+    const context = new AudioContext();
+    // A limiter: many shots and hits at once must not clip.
+    const limiter = new DynamicsCompressorNode(context, {
+      threshold: -3, knee: 0, ratio: 20, attack: 0.001, release: 0.1});
+    limiter.connect(context.destination);
+    sound.output = limiter;
+  };
+  window.addEventListener('pointerdown', begin, {capture: true, once: true});
+});
+
+EM_JS(void, gk_sound_play, (const char* name), {
+  const sound = Module.graviksSound;
+  const file = UTF8ToString(name);
+  let decoded = sound.buffers.get(file);
+  if (decoded === undefined) {
+    // Decoded once, without waiting for the gesture: an offline context needs none.
+    decoded = fetch(file)
+        .then(response => response.ok ? response.arrayBuffer() : Promise.reject())
+        .then(bytes => new OfflineAudioContext(1, 1, 44100).decodeAudioData(bytes))
+        .catch(() => null);
+    sound.buffers.set(file, decoded);
+  }
+  decoded.then(buffer => {
+    if (!buffer || !sound.output) return;
+    const voice = new AudioBufferSourceNode(sound.output.context, {buffer});
+    voice.connect(sound.output);
+    voice.start();
+  });
+});
+// clang-format on
+
+}  // namespace
+
+WavePlayer::WavePlayer() {
+  gk_sound_setup();
+}
+
+void WavePlayer::play(std::string_view file) {
+  gk_sound_play(std::string(file).c_str());
+}
+
+}  // namespace graviks::platform

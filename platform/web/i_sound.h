@@ -1,0 +1,21 @@
+// The wave player in the page: Web Audio, each file fetched and decoded once.
+#pragma once
+
+#include <string_view>
+
+namespace graviks::platform {
+
+class WavePlayer {
+ public:
+  // Browsers let a page make sound only after a gesture: the audio starts on the first press of
+  // a mouse button anywhere on the page.
+  WavePlayer();
+
+  // Starts the named wave file (beside the page) playing and returns at once; the first time, as
+  // soon as it has been fetched and decoded. A file that is missing or cannot be decoded, or a
+  // page with no audio yet, means no sound and nothing else. Voices overlap, and a limiter keeps
+  // their sum from clipping.
+  void play(std::string_view file);
+};
+
+}  // namespace graviks::platform

@@ -1,0 +1,55 @@
+#include "platform/web/i_timer.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+namespace graviks::platform {
+namespace {
+
+// clang-format off
+EM_JS(void, gk_start_timer, (), {
+  const wake = () => {
+    ccall('graviks_wake', 'number', [], [], {async: true}).then(wait => {
+      Module.graviksTimer = setTimeout(wake, wait);
+    }, error => {
+      // The end of the game ends the program while the timer waits for its handler.
+      if (!(error instanceof ExitStatus)) throw error;
+    });
+  };
+  wake();
+});
+
+EM_JS(int, gk_timing_requested, (), {
+  return new URLSearchParams(location.search).has('timing') ? 1 : 0;
+});
+
+EM_JS(void, gk_record_tick, (int timer), {
+  const ticks = window.graviksTicks || (window.graviksTicks = [[], [], []]);
+  ticks[timer].push(performance.now());
+});
+// clang-format on
+
+}  // namespace
+
+PageTimers::PageTimers(const Intervals& intervals) : schedule_(intervals, Clock::now()) {}
+
+double PageTimers::untilNext() const {
+  const auto wait = std::chrono::duration<double, std::milli>(schedule_.next() - Clock::now());
+  return std::max(0.0, wait.count());
+}
+
+void PageTimers::start() {
+  gk_start_timer();
+}
+
+bool PageTimers::recording() {
+  static const bool requested = gk_timing_requested() != 0;
+  return requested;
+}
+
+void PageTimers::record(TimerId timer) {
+  gk_record_tick(static_cast<int>(timer));
+}
+
+}  // namespace graviks::platform

@@ -1,0 +1,32 @@
+// The game's three timers in the page: the shared schedule, woken by one timer of the page's own.
+#pragma once
+
+#include <bitset>
+
+#include "platform/tick_schedule.h"
+
+namespace graviks::platform {
+
+class PageTimers {
+ public:
+  explicit PageTimers(const Intervals& intervals);
+
+  // The timers due now, each at most once: a tab the browser held back comes back with one late
+  // tick of each timer, not a burst of the ones it missed.
+  std::bitset<kTimerCount> due() { return schedule_.due(Clock::now()); }
+  // Milliseconds until the earliest deadline.
+  double untilNext() const;
+
+  // Starts the page's timer. It calls the exported graviks_wake when the earliest deadline comes,
+  // waits for it to finish (it may hold a message box open), and sleeps for what it returns: the
+  // milliseconds to the next deadline, or less than zero once the game has ended.
+  static void start();
+  // Records when each tick ran, for the tests, if the page asked for it (?timing).
+  static bool recording();
+  static void record(TimerId timer);
+
+ private:
+  TickSchedule schedule_;
+};
+
+}  // namespace graviks::platform

@@ -1,0 +1,137 @@
+#include "platform/web/i_video.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <string>
+
+namespace graviks::platform {
+namespace {
+
+using namespace palette;
+
+// clang-format off
+// Sizes the backing store for the screen's pixel ratio; returns 1 if it changed.
+EM_JS(int, gk_canvas_fit, (int width, int height), {
+  const canvas = document.getElementById('field');
+  const ratio = window.devicePixelRatio || 1;
+  const pixelsWide = Math.round(width * ratio), pixelsHigh = Math.round(height * ratio);
+  if (canvas.width === pixelsWide && canvas.height === pixelsHigh && Module.graviksCanvas) return 0;
+  canvas.style.width = width + 'px';
+  canvas.style.height = height + 'px';
+  canvas.width = pixelsWide;
+  canvas.height = pixelsHigh;
+  const context = canvas.getContext('2d', {alpha: false});
+  context.setTransform(pixelsWide / width, 0, 0, pixelsHigh / height, 0, 0);
+  Module.graviksCanvas = context;
+  Module.graviksColour = c => 'rgb(' + (c >> 16 & 255) + ',' + (c >> 8 & 255) + ',' + (c & 255) + ')';
+  return 1;
+});
+
+EM_JS(void, gk_canvas_background, (int colour, int width, int height), {
+  const context = Module.graviksCanvas;
+  context.fillStyle = Module.graviksColour(colour);
+  context.fillRect(0, 0, width, height);
+  // The picture at its natural size, one picture pixel to a CSS pixel, from the top-left corner.
+  context.drawImage(Module.graviksPictures.background, 0, 0);
+});
+
+EM_JS(void, gk_canvas_rock, (int x, int y, int w, int h), {
+  Module.graviksCanvas.drawImage(Module.graviksPictures.rock, x, y, w, h);
+});
+
+// A circle through pixel centres: filled and outlined in the colours given, -1 for none.
+EM_JS(void, gk_canvas_circle, (int cx, int cy, int radius, int fill, int outline), {
+  const context = Module.graviksCanvas;
+  context.beginPath();
+  context.arc(cx + 0.5, cy + 0.5, radius, 0, 2 * Math.PI);
+  if (fill >= 0) {
+    context.fillStyle = Module.graviksColour(fill);
+    context.fill();
+  }
+  if (outline >= 0) {
+    context.lineWidth = 1;
+    context.strokeStyle = Module.graviksColour(outline);
+    context.stroke();
+  }
+});
+
+EM_JS(void, gk_canvas_line, (int x1, int y1, int x2, int y2, int colour), {
+  const context = Module.graviksCanvas;
+  context.beginPath();
+  context.moveTo(x1 + 0.5, y1 + 0.5);
+  context.lineTo(x2 + 0.5, y2 + 0.5);
+  context.lineWidth = 1;
+  context.strokeStyle = Module.graviksColour(colour);
+  context.stroke();
+});
+
+EM_JS(void, gk_canvas_label, (int x, int y, int w, int h, const char* text, int face, int ink,
+                              int pixels), {
+  const context = Module.graviksCanvas;
+  context.fillStyle = Module.graviksColour(face);
+  context.fillRect(x, y, w, h);
+  // Labels keep their size: the text is cut off at their edges.
+  context.save();
+  context.beginPath();
+  context.rect(x, y, w, h);
+  context.clip();
+  context.font = pixels + 'px "Graviks Labels"';
+  context.textBaseline = 'top';
+  context.fillStyle = Module.graviksColour(ink);
+  context.fillText(UTF8ToString(text), x, y);
+  context.restore();
+});
+
+EM_JS(void, gk_canvas_shown, (), {
+  if (window.graviksFirstFrame === undefined) window.graviksFirstFrame = performance.now();
+});
+// clang-format on
+
+int packed(Rgb c) {
+  return c.r << 16 | c.g << 8 | c.b;
+}
+
+// A circle in its box as the desktop draws it: centred on the box's middle pixel, its radius
+// half the smaller side less one pixel.
+void drawCircle(const DrawItem& item, int fill, int outline) {
+  const int radius = (std::min(item.w, item.h) - 1) / 2;
+  gk_canvas_circle(item.x + item.w / 2, item.y + item.h / 2, radius, fill, outline);
+}
+
+}  // namespace
+
+Canvas::Canvas() {
+  gk_canvas_fit(kClientPixelsWide, kClientPixelsHigh);
+}
+
+bool Canvas::refitted() {
+  return gk_canvas_fit(kClientPixelsWide, kClientPixelsHigh) != 0;
+}
+
+void Canvas::draw(const Frame& frame) {
+  gk_canvas_background(packed(kBackground), frame.width, frame.height);
+  for (const DrawItem& item : frame.items) {
+    switch (item.kind) {
+      case DrawItem::kShip:
+        drawCircle(item, -1, packed(kShipColour));
+        break;
+      case DrawItem::kAimLine:
+        gk_canvas_line(item.x, item.y, item.x + item.w, item.y + item.h, packed(kShipColour));
+        break;
+      case DrawItem::kRock:
+        gk_canvas_rock(item.x, item.y, item.w, item.h);
+        break;
+      case DrawItem::kShot:
+        drawCircle(item, packed(kShotColour), packed(kWindowText));
+        break;
+      case DrawItem::kLabel:
+        gk_canvas_label(item.x, item.y, item.w, item.h, item.caption.c_str(), packed(kButtonFace),
+                        packed(kButtonText), kLabelFontPixels);
+        break;
+    }
+  }
+  gk_canvas_shown();
+}
+
+}  // namespace graviks::platform
