@@ -1,0 +1,300 @@
+#!/usr/bin/python3
+"""The browser build's pages in headless Chromium, served on 127.0.0.1 by the test itself: they
+load cleanly, draw the field, take the mouse as the desktop does, hold the game under a message
+box, end it after the game-over box, and keep their timers' rates.
+
+usage: page_test.py BUILD_WEB_FOLDER
+"""
+import functools
+import http.server
+import os
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+
+BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build-web"
+SOUND_TITLE = "Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)"
+WIDTH, HEIGHT = 916, 615
+STRIP = (1, 0, 66)
+SHIP = (128, 128, 255)
+FIXTURES = {
+    # A rock on the ship: the first drift tick ends the game.
+    "over.fixture": "set rock 0 left 6840\nset rock 0 top 4080\n",
+}
+
+
+class Server:
+    """The build folder on a free port of 127.0.0.1, fixtures under /fixtures/, every path asked
+    for recorded."""
+
+    def __init__(self, folder, fixtures):
+        self.requested = []
+        server = self
+        fixture_dir = tempfile.mkdtemp()
+        for name, text in fixtures.items():
+            with open(os.path.join(fixture_dir, name), "w") as f:
+                f.write(text)
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                              ".wasm": "application/wasm", ".js": "text/javascript"}
+
+            def translate_path(self, path):
+                server.requested.append(path)
+                if path.startswith("/fixtures/"):
+                    return os.path.join(fixture_dir, os.path.basename(path))
+                return super().translate_path(path)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.url = f"http://127.0.0.1:{self.httpd.server_port}/"
+
+
+BOX_SCRIPT = """
+    const colourBox = (colour, tolerance, top, bottom, left = 0, right = 916) => {
+      const canvas = document.getElementById('field');
+      const width = right - left;
+      const data = canvas.getContext('2d').getImageData(left, top, width, bottom - top).data;
+      let box = null;
+      for (let i = 0; i < data.length; i += 4) {
+        if ([0, 1, 2].some(c => Math.abs(data[i + c] - colour[c]) > tolerance)) continue;
+        const x = left + (i / 4) % width, y = top + Math.floor(i / 4 / width);
+        box = box ? [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x),
+                     Math.max(box[3], y)] : [x, y, x, y];
+      }
+      return box;
+    };
+"""
+
+
+def near(colour, expected, tolerance):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+class Page(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(BUILD, FIXTURES)
+        options = webdriver.ChromeOptions()
+        for argument in ["--headless=new", "--no-sandbox", "--window-size=1100,800",
+                         "--autoplay-policy=no-user-gesture-required"]:
+            options.add_argument(argument)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        cls.browser = webdriver.Chrome(
+            service=Service(executable_path="/usr/bin/chromedriver"), options=options)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.httpd.shutdown()
+
+    # --- helpers ---
+
+    def open(self, page):
+        """Loads the page and waits for its first frame; returns the console's messages so far."""
+        self.browser.get_log("browser")  # what earlier pages left
+        self.server.requested.clear()
+        self.browser.get(self.server.url + page)
+        self.wait_for("window.graviksFirstFrame !== undefined", "the first frame")
+        self.canvas = self.browser.find_element(By.ID, "field")
+
+    def wait_for(self, condition, what, seconds=10):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if self.browser.execute_script(f"return {condition};"):
+                return
+            time.sleep(0.02)
+        self.fail(f"no {what} within {seconds} s")
+
+    def errors(self):
+        return [m for m in self.browser.get_log("browser") if m["level"] == "SEVERE"]
+
+    def colour_box(self, colour, tolerance, top=0, bottom=578, left=0, right=WIDTH):
+        """The box (left, top, right, bottom) of the canvas pixels of a colour within the rows
+        and columns given, or None; the test's screen has a pixel ratio of 1, so canvas pixels
+        are CSS pixels."""
+        return self.browser.execute_script(BOX_SCRIPT + "return colourBox(...arguments);",
+                                           colour, tolerance, top, bottom, left, right)
+
+    def pixel(self, x, y):
+        return tuple(self.browser.execute_script(
+            "return Array.from(document.getElementById('field').getContext('2d')"
+            ".getImageData(arguments[0], arguments[1], 1, 1).data.slice(0, 3));", x, y))
+
+    def shot_in_flight(self):
+        """The box of the red pixels above the status strip: a shot that left its parking place."""
+        return self.colour_box((255, 0, 0), 60)
+
+    def ship_at_start(self):
+        """Whether the ship's outline is where it starts, around pixel (472, 288)."""
+        return self.colour_box(SHIP, 30, 268, 310, 452, 494) is not None
+
+    def watch_frames_after_press(self):
+        """From the next press on the field, the box of the red pixels in each of the next frames
+        drawn, in window.shotBoxes."""
+        self.browser.execute_script(BOX_SCRIPT + """
+            window.shotBoxes = [];
+            document.getElementById('field').addEventListener('mousedown', () => {
+              const grab = () => {
+                shotBoxes.push(colourBox([255, 0, 0], 60, 0, 578));
+                if (shotBoxes.length < 8) requestAnimationFrame(grab);
+              };
+              // The game's own frame callback was asked for first, so this sees its frame.
+              requestAnimationFrame(grab);
+            }, {once: true});""")
+
+    def mouse(self, x, y, button=None):
+        """Moves the real pointer to canvas pixel (x, y), and presses and releases a button there
+        (0 left, 2 right) if one is given."""
+        actions = ActionChains(self.browser)
+        # Offsets count from the element's centre, rounded down.
+        actions.move_to_element_with_offset(self.canvas, x - WIDTH // 2, y - HEIGHT // 2)
+        if button == 0:
+            actions.click()
+        elif button == 2:
+            actions.context_click()
+        actions.perform()
+
+    # --- tests ---
+
+    def test_sound_edition_loads_and_draws_its_first_frame(self):
+        self.open("index.html")
+        self.assertEqual(self.browser.title, SOUND_TITLE)
+        self.assertEqual(self.errors(), [])
+        for x, y in [(50, 580), (400, 612), (900, 612)]:
+            self.assertTrue(near(self.pixel(x, y), STRIP, 2), f"strip at {x},{y}")
+        # The ship's outline, a circle of radius 16 around pixel (472, 288), smoothed by the
+        # canvas: its top, bottom and right come out in its colour within a pixel.
+        for x, y in [(472, 272), (472, 304), (488, 288)]:
+            self.assertIsNotNone(self.colour_box(SHIP, 60, y - 1, y + 2), f"ship at {x},{y}")
+            box = self.colour_box(SHIP, 60, y - 1, y + 2)
+            self.assertTrue(box[0] <= x + 1 and box[2] >= x - 1, f"ship at {x},{y}: {box}")
+        # Rock 1 (its place at start, 8, 416, 151 x 157 pixels) shows the rock picture stretched
+        # to its box: the same mean colour as the picture drawn so.
+        means = self.browser.execute_script("""
+            const mean = (context, x, y, w, h) => {
+              const d = context.getImageData(x, y, w, h).data;
+              const sum = [0, 0, 0];
+              for (let i = 0; i < d.length; i += 4) for (let c = 0; c < 3; ++c) sum[c] += d[i + c];
+              return sum.map(s => s / (d.length / 4));
+            };
+            const own = document.createElement('canvas');
+            own.width = 151; own.height = 157;
+            const context = own.getContext('2d');
+            context.drawImage(Module.graviksPictures.rock, 0, 0, 151, 157);
+            const field = document.getElementById('field').getContext('2d');
+            return [mean(field, 8 + 20, 416 + 20, 111, 117), mean(context, 20, 20, 111, 117)];""")
+        for field_channel, rock_channel in zip(*means):
+            self.assertAlmostEqual(field_channel, rock_channel, delta=12, msg=str(means))
+        # No wave file before the first shot.
+        self.assertFalse([p for p in self.server.requested if p.endswith(".wav")])
+        # The first frame came soon after the load event (a generous bound on a hang only).
+        first, loaded = self.browser.execute_script(
+            "return [window.graviksFirstFrame,"
+            " performance.getEntriesByType('navigation')[0].loadEventStart];")
+        self.assertLess(first - loaded, 5000)
+
+    def test_sound_edition_left_button_fires_along_the_aim_line(self):
+        self.open("index.html")
+        self.mouse(700, 288)
+        time.sleep(0.1)  # the aim line follows the pointer
+        self.watch_frames_after_press()
+        self.mouse(700, 288, button=0)
+        self.wait_for("window.shotBoxes.length === 8", "frames after the press")
+        boxes = self.browser.execute_script("return window.shotBoxes;")
+        # The shot starts on the tip of the aim line, 750 twips (50 pixels) right of the ship's
+        # centre (472.5, 288.5), and flies on to the right, 150 twips a shot tick.
+        first = boxes[0]
+        self.assertIsNotNone(first, boxes)
+        self.assertLess(abs(first[1] - 288), 3, boxes)
+        self.assertTrue(520 <= first[0] <= 545, boxes)
+        self.assertTrue(any(b is None or b[0] > first[0] + 10 for b in boxes[1:]), boxes)
+        self.assertIn("/fire.wav", self.server.requested)
+        self.assertEqual(self.errors(), [])
+
+    def test_sound_edition_right_button_flies_the_ship(self):
+        self.open("index.html")
+        self.assertTrue(self.ship_at_start())
+        self.browser.execute_script(
+            "window.menuAllowed = false; window.addEventListener('contextmenu',"
+            " e => { window.menuAllowed = !e.defaultPrevented; });")
+        self.mouse(200, 150, button=2)
+        time.sleep(1)
+        self.assertFalse(self.ship_at_start())
+        # On its way up and left, towards the pointer.
+        self.assertIsNotNone(self.colour_box(SHIP, 30, 140, 288, 190, 472))
+        self.assertIsNone(self.shot_in_flight())
+        self.assertFalse(self.browser.execute_script("return window.menuAllowed;"))
+
+    def test_silent_edition_has_the_buttons_the_other_way_round(self):
+        self.open("silent.html")
+        self.assertEqual(self.browser.title, "Form1")
+        self.mouse(700, 288)
+        time.sleep(0.1)
+        self.watch_frames_after_press()
+        self.mouse(700, 288, button=2)  # fires
+        self.wait_for("window.shotBoxes.length === 8", "frames after the press")
+        self.assertIsNotNone(self.browser.execute_script("return window.shotBoxes[0];"))
+        self.assertTrue(self.ship_at_start())
+        self.mouse(200, 150, button=0)  # flies
+        time.sleep(1)
+        self.assertFalse(self.ship_at_start())
+        # The silent edition fetches no wave file, ever.
+        self.assertFalse([p for p in self.server.requested if p.endswith(".wav")])
+        self.assertEqual(self.errors(), [])
+
+    def test_game_over_box_holds_the_game_and_ends_it(self):
+        self.open("index.html?timing&fixture=/fixtures/over.fixture")
+        self.wait_for("document.getElementById('box').open", "game-over box")
+        self.assertEqual(self.browser.find_element(By.ID, "box-text").text,
+                         "You got to Level 1, Destroying 0 rock. Creating a score of 0!")
+        self.assertEqual(self.browser.find_element(By.ID, "box-title").text, "Graviks-Sound")
+        # While the box is open no tick runs.
+        count = "return window.graviksTicks.reduce((n, t) => n + t.length, 0);"
+        held = self.browser.execute_script(count)
+        time.sleep(0.3)
+        self.assertEqual(self.browser.execute_script(count), held)
+        self.browser.find_element(By.ID, "box-ok").click()
+        self.wait_for("!document.getElementById('ended').hidden", "end of the game")
+        self.assertIn("The game has ended", self.browser.find_element(By.ID, "ended").text)
+        ended = self.browser.execute_script(count)
+        time.sleep(0.3)
+        self.assertEqual(self.browser.execute_script(count), ended, "a tick after the end")
+        self.assertFalse(self.browser.execute_script("return document.getElementById('box').open"))
+        self.assertEqual(self.errors(), [])
+
+    def test_timers_keep_their_intervals(self):
+        # The one timed check: mean periods over 5 s. A tick more than an interval late is not
+        # made up (as on the desktop), so a machine busy with other work can miss a few; a page
+        # gets three tries, which no wrong interval passes.
+        for page, intervals in [("index.html", (100, 15, 10)), ("silent.html", (100, 25, 25))]:
+            for attempt in range(3):
+                self.open(page + "?timing")
+                time.sleep(6)
+                ticks = self.browser.execute_script("return window.graviksTicks;")
+                means = []
+                for timer in range(3):
+                    times = [t for t in ticks[timer] if t >= ticks[timer][-1] - 5000]
+                    means.append((times[-1] - times[0]) / (len(times) - 1))
+                off = [f"timer {timer} ticks every {mean:.3f} ms, not {interval}"
+                       for timer, (mean, interval) in enumerate(zip(means, intervals))
+                       if abs(mean - interval) >= 0.02 * interval]
+                if not off:
+                    break
+                print(f"{page}, try {attempt + 1}: {'; '.join(off)}", file=sys.stderr)
+            self.assertEqual(off, [], page)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
