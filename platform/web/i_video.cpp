@@ -11,29 +11,31 @@ namespace {
 using namespace palette;
 
 // clang-format off
-// Sizes the backing store for the screen's pixel ratio; returns 1 if it changed.
-EM_JS(int, gk_canvas_fit, (int width, int height), {
+// Sizes the backing store for the screen's pixel ratio; returns 1 if it changed. The window's
+// background colour and picture lie under the canvas, as the element's own background: the
+// browser keeps them on screen, and a frame only clears the canvas and draws the controls.
+EM_JS(int, gk_canvas_fit, (int width, int height, int background), {
   const canvas = document.getElementById('field');
   const ratio = window.devicePixelRatio || 1;
   const pixelsWide = Math.round(width * ratio), pixelsHigh = Math.round(height * ratio);
   if (canvas.width === pixelsWide && canvas.height === pixelsHigh && Module.graviksCanvas) return 0;
+  Module.graviksColour = c => 'rgb(' + (c >> 16 & 255) + ',' + (c >> 8 & 255) + ',' + (c & 255) + ')';
+  const picture = Module.graviksPictures.background;
+  // The picture at its natural size, one picture pixel to a CSS pixel, from the top-left corner.
+  canvas.style.background = Module.graviksColour(background) + ' url("' + picture.src +
+      '") no-repeat 0 0 / ' + picture.naturalWidth + 'px ' + picture.naturalHeight + 'px';
   canvas.style.width = width + 'px';
   canvas.style.height = height + 'px';
   canvas.width = pixelsWide;
   canvas.height = pixelsHigh;
-  const context = canvas.getContext('2d', {alpha: false});
+  const context = canvas.getContext('2d');
   context.setTransform(pixelsWide / width, 0, 0, pixelsHigh / height, 0, 0);
   Module.graviksCanvas = context;
-  Module.graviksColour = c => 'rgb(' + (c >> 16 & 255) + ',' + (c >> 8 & 255) + ',' + (c & 255) + ')';
   return 1;
 });
 
-EM_JS(void, gk_canvas_background, (int colour, int width, int height), {
-  const context = Module.graviksCanvas;
-  context.fillStyle = Module.graviksColour(colour);
-  context.fillRect(0, 0, width, height);
-  // The picture at its natural size, one picture pixel to a CSS pixel, from the top-left corner.
-  context.drawImage(Module.graviksPictures.background, 0, 0);
+EM_JS(void, gk_canvas_clear, (int width, int height), {
+  Module.graviksCanvas.clearRect(0, 0, width, height);
 });
 
 EM_JS(void, gk_canvas_rock, (int x, int y, int w, int h), {
@@ -102,15 +104,15 @@ void drawCircle(const DrawItem& item, int fill, int outline) {
 }  // namespace
 
 Canvas::Canvas() {
-  gk_canvas_fit(kClientPixelsWide, kClientPixelsHigh);
+  gk_canvas_fit(kClientPixelsWide, kClientPixelsHigh, packed(kBackground));
 }
 
 bool Canvas::refitted() {
-  return gk_canvas_fit(kClientPixelsWide, kClientPixelsHigh) != 0;
+  return gk_canvas_fit(kClientPixelsWide, kClientPixelsHigh, packed(kBackground)) != 0;
 }
 
 void Canvas::draw(const Frame& frame) {
-  gk_canvas_background(packed(kBackground), frame.width, frame.height);
+  gk_canvas_clear(frame.width, frame.height);
   for (const DrawItem& item : frame.items) {
     switch (item.kind) {
       case DrawItem::kShip:

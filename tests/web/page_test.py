@@ -7,6 +7,7 @@ usage: page_test.py BUILD_WEB_FOLDER
 """
 import functools
 import http.server
+import io
 import os
 import sys
 import tempfile
@@ -14,6 +15,7 @@ import threading
 import time
 import unittest
 
+from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
@@ -127,10 +129,9 @@ class Page(unittest.TestCase):
         return self.browser.execute_script(BOX_SCRIPT + "return colourBox(...arguments);",
                                            colour, tolerance, top, bottom, left, right)
 
-    def pixel(self, x, y):
-        return tuple(self.browser.execute_script(
-            "return Array.from(document.getElementById('field').getContext('2d')"
-            ".getImageData(arguments[0], arguments[1], 1, 1).data.slice(0, 3));", x, y))
+    def shown(self):
+        """What the field shows on screen, the page's background under the canvas included."""
+        return Image.open(io.BytesIO(self.canvas.screenshot_as_png)).convert("RGB")
 
     def shot_in_flight(self):
         """The box of the red pixels above the status strip: a shot that left its parking place."""
@@ -172,31 +173,32 @@ class Page(unittest.TestCase):
         self.open("index.html")
         self.assertEqual(self.browser.title, SOUND_TITLE)
         self.assertEqual(self.errors(), [])
+        shown = self.shown()
+        self.assertEqual(shown.size, (WIDTH, HEIGHT))
         for x, y in [(50, 580), (400, 612), (900, 612)]:
-            self.assertTrue(near(self.pixel(x, y), STRIP, 2), f"strip at {x},{y}")
+            self.assertTrue(near(shown.getpixel((x, y)), STRIP, 2), f"strip at {x},{y}")
         # The ship's outline, a circle of radius 16 around pixel (472, 288), smoothed by the
         # canvas: its top, bottom and right come out in its colour within a pixel.
         for x, y in [(472, 272), (472, 304), (488, 288)]:
-            self.assertIsNotNone(self.colour_box(SHIP, 60, y - 1, y + 2), f"ship at {x},{y}")
-            box = self.colour_box(SHIP, 60, y - 1, y + 2)
-            self.assertTrue(box[0] <= x + 1 and box[2] >= x - 1, f"ship at {x},{y}: {box}")
-        # Rock 1 (its place at start, 8, 416, 151 x 157 pixels) shows the rock picture stretched
-        # to its box: the same mean colour as the picture drawn so.
-        means = self.browser.execute_script("""
-            const mean = (context, x, y, w, h) => {
-              const d = context.getImageData(x, y, w, h).data;
-              const sum = [0, 0, 0];
-              for (let i = 0; i < d.length; i += 4) for (let c = 0; c < 3; ++c) sum[c] += d[i + c];
-              return sum.map(s => s / (d.length / 4));
-            };
+            box = self.colour_box(SHIP, 60, y - 1, y + 2, x - 1, x + 2)
+            self.assertIsNotNone(box, f"ship at {x},{y}")
+            self.assertTrue(any(near(shown.getpixel((x + dx, y + dy)), SHIP, 60)
+                                for dx in (-1, 0, 1) for dy in (-1, 0, 1)), f"ship at {x},{y}")
+        # Rock 1 (at start 8, 416, 151 x 157 pixels) shows the rock picture stretched to its box:
+        # the same mean colour as the picture drawn so.
+        expected = self.browser.execute_script("""
             const own = document.createElement('canvas');
             own.width = 151; own.height = 157;
             const context = own.getContext('2d');
             context.drawImage(Module.graviksPictures.rock, 0, 0, 151, 157);
-            const field = document.getElementById('field').getContext('2d');
-            return [mean(field, 8 + 20, 416 + 20, 111, 117), mean(context, 20, 20, 111, 117)];""")
-        for field_channel, rock_channel in zip(*means):
-            self.assertAlmostEqual(field_channel, rock_channel, delta=12, msg=str(means))
+            const d = context.getImageData(20, 20, 111, 117).data;
+            const sum = [0, 0, 0];
+            for (let i = 0; i < d.length; i += 4) for (let c = 0; c < 3; ++c) sum[c] += d[i + c];
+            return sum.map(s => s / (d.length / 4));""")
+        region = list(shown.crop((28, 436, 139, 553)).getdata())
+        for channel in range(3):
+            mean = sum(p[channel] for p in region) / len(region)
+            self.assertAlmostEqual(mean, expected[channel], delta=12, msg=f"rock channel {channel}")
         # No wave file before the first shot.
         self.assertFalse([p for p in self.server.requested if p.endswith(".wav")])
         # The first frame came soon after the load event (a generous bound on a hang only).
