@@ -11,6 +11,8 @@ packages=(
   xvfb xdotool x11-utils x11-apps imagemagick openbox desktop-file-utils
   librsvg2-dev dpkg-dev gzip lintian devscripts appstream man-db groff-base
   weston libdecor-0-plugin-1-cairo
+  emscripten node-acorn libfmt-dev libfast-float-dev chromium chromium-driver python3-selenium
+  python3-pil
 )
 
 missing=()

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the whole suite in build/ (GCC), the whole suite again
-# under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ (clang, so that both
-# compilers' warnings hold the whole tree), the threaded code under ThreadSanitizer in build-tsan/,
-# a one-minute fuzz run of the headless driver in build-fuzz/, and last the slowest check: the
-# Debian package built twice from scratch must come out the same. Every build here treats warnings
-# as errors.
+# Sets up, builds and runs every test: the whole suite in build/ (GCC) against the browser build
+# in build-web/ (Emscripten), the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-sanitize/ (clang, so that both compilers' warnings hold the
+# whole tree), the threaded code under ThreadSanitizer in build-tsan/, a one-minute fuzz run of
+# the headless driver in build-fuzz/, and last the slowest check: the Debian package built twice
+# from scratch must come out the same. Every build here treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,6 +12,8 @@ jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_WERROR=ON
 cmake --build build -j"$jobs"
+# The browser build, which the web. tests compare with this one and drive in Chromium.
+scripts/web.sh build -DGRAVIKS_WERROR=ON
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 # No benchmarks here: the sanitizers are what they would measure.
