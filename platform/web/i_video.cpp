@@ -31,6 +31,20 @@ EM_JS(int, gk_canvas_fit, (int width, int height, int background), {
   const context = canvas.getContext('2d');
   context.setTransform(pixelsWide / width, 0, 0, pixelsHigh / height, 0, 0);
   Module.graviksCanvas = context;
+  // Pictures of rocks and labels drawn so far, at this pixel ratio; each hit halves a piece and
+  // the counters change, so a few hundred cover a long game before they are drawn afresh.
+  Module.graviksDrawn = new Map();
+  Module.graviksKeep = (key, picture) => {
+    if (Module.graviksDrawn.size >= 256) Module.graviksDrawn.clear();
+    Module.graviksDrawn.set(key, picture);
+  };
+  Module.graviksPicture = (w, h) => {
+    const picture = document.createElement('canvas');
+    picture.width = Math.max(1, Math.round(w * ratio));
+    picture.height = Math.max(1, Math.round(h * ratio));
+    picture.getContext('2d').scale(picture.width / Math.max(w, 1), picture.height / Math.max(h, 1));
+    return picture;
+  };
   return 1;
 });
 
@@ -38,8 +52,17 @@ EM_JS(void, gk_canvas_clear, (int width, int height), {
   Module.graviksCanvas.clearRect(0, 0, width, height);
 });
 
+// Rocks and labels are drawn once per size and caption into pictures of their own, which a frame
+// copies unscaled: stretching the rock picture and laying out text at every frame costs far more.
 EM_JS(void, gk_canvas_rock, (int x, int y, int w, int h), {
-  Module.graviksCanvas.drawImage(Module.graviksPictures.rock, x, y, w, h);
+  const key = 'rock ' + w + ' ' + h;
+  let picture = Module.graviksDrawn.get(key);
+  if (!picture) {
+    picture = Module.graviksPicture(w, h);
+    picture.getContext('2d').drawImage(Module.graviksPictures.rock, 0, 0, w, h);
+    Module.graviksKeep(key, picture);
+  }
+  Module.graviksCanvas.drawImage(picture, x, y, w, h);
 });
 
 // A circle through pixel centres: filled and outlined in the colours given, -1 for none.
@@ -70,19 +93,22 @@ EM_JS(void, gk_canvas_line, (int x1, int y1, int x2, int y2, int colour), {
 
 EM_JS(void, gk_canvas_label, (int x, int y, int w, int h, const char* text, int face, int ink,
                               int pixels), {
-  const context = Module.graviksCanvas;
-  context.fillStyle = Module.graviksColour(face);
-  context.fillRect(x, y, w, h);
-  // Labels keep their size: the text is cut off at their edges.
-  context.save();
-  context.beginPath();
-  context.rect(x, y, w, h);
-  context.clip();
-  context.font = pixels + 'px "Graviks Labels"';
-  context.textBaseline = 'top';
-  context.fillStyle = Module.graviksColour(ink);
-  context.fillText(UTF8ToString(text), x, y);
-  context.restore();
+  const caption = UTF8ToString(text);
+  const key = 'label ' + w + ' ' + h + ' ' + caption;
+  let picture = Module.graviksDrawn.get(key);
+  if (!picture) {
+    picture = Module.graviksPicture(w, h);
+    const context = picture.getContext('2d');
+    context.fillStyle = Module.graviksColour(face);
+    context.fillRect(0, 0, w, h);
+    // Labels keep their size: the text is cut off at their edges.
+    context.font = pixels + 'px "Graviks Labels"';
+    context.textBaseline = 'top';
+    context.fillStyle = Module.graviksColour(ink);
+    context.fillText(caption, 0, 0);
+    Module.graviksKeep(key, picture);
+  }
+  Module.graviksCanvas.drawImage(picture, x, y, w, h);
 });
 
 EM_JS(void, gk_canvas_shown, (), {
