@@ -11,7 +11,9 @@ namespace {
 EM_JS(void, gk_start_timer, (), {
   const wake = () => {
     ccall('graviks_wake', 'number', [], [], {async: true}).then(wait => {
-      Module.graviksTimer = setTimeout(wake, wait);
+      // Whole milliseconds, rounded up: the browser cuts a fraction off, and a wake-up just
+      // before the deadline would wait again at least 4 ms once timers nest.
+      Module.graviksTimer = setTimeout(wake, Math.ceil(wait));
     }, error => {
       // The end of the game ends the program while the timer waits for its handler.
       if (!(error instanceof ExitStatus)) throw error;
