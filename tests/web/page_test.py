@@ -29,6 +29,12 @@ SHIP = (128, 128, 255)
 FIXTURES = {
     # A rock on the ship: the first drift tick ends the game.
     "over.fixture": "set rock 0 left 6840\nset rock 0 top 4080\n",
+    # One piece short of level 1's quota, and a small rock standing still right of the ship: the
+    # shot that hits it vaporises it. The other rocks are put out of the way.
+    "last-piece.fixture": "set caption Ghosts 15\nset rock 0 left 9000\nset rock 0 top 4000\n"
+                          "set rock 0 width 500\nset rock 0 height 700\n"
+                          "set rock 1 visible 0\nset rock 2 visible 0\nset rock 3 visible 0\n" +
+                          "".join(f"set drift {i} 0 0\n" for i in range(16)),
 }
 
 
@@ -275,6 +281,68 @@ class Page(unittest.TestCase):
         self.assertEqual(self.browser.execute_script(count), ended, "a tick after the end")
         self.assertFalse(self.browser.execute_script("return document.getElementById('box').open"))
         self.assertEqual(self.errors(), [])
+
+    def test_silent_edition_holds_the_level_change_under_its_two_boxes(self):
+        self.open("silent.html?timing&fixture=/fixtures/last-piece.fixture")
+        # Short of the rock, which would take the press itself: the shot flies on into it.
+        self.mouse(580, 290)
+        self.mouse(580, 290, button=2)  # fires
+        self.wait_for("document.getElementById('box').open", "first level-change box")
+        self.assertEqual(self.browser.find_element(By.ID, "box-text").text, "Loading Next Level")
+        self.assertEqual(self.browser.find_element(By.ID, "box-title").text, "Graviks")
+        count = "return window.graviksTicks.reduce((n, t) => n + t.length, 0);"
+        held = self.browser.execute_script(count)
+        time.sleep(0.3)
+        self.assertEqual(self.browser.execute_script(count), held)
+        self.browser.find_element(By.ID, "box-ok").click()
+        self.wait_for("document.getElementById('box').open &&"
+                      " document.getElementById('box-text').textContent === 'Next Level Loaded'",
+                      "second level-change box")
+        self.browser.find_element(By.ID, "box-ok").click()
+        self.wait_for("!document.getElementById('box').open", "the game going on")
+        time.sleep(0.3)
+        self.assertGreater(self.browser.execute_script(count), held + 10, "no ticks after the boxes")
+        self.assertTrue(self.browser.execute_script("return document.getElementById('ended').hidden"))
+        self.assertEqual(self.errors(), [])
+
+    def test_hidpi_screens_get_a_sharper_canvas(self):
+        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 1100, "height": 800, "deviceScaleFactor": 2, "mobile": False})
+        try:
+            self.open("index.html")
+            size = self.browser.execute_script(
+                "const c = document.getElementById('field');"
+                "return [c.width, c.height, c.clientWidth, c.clientHeight];")
+            self.assertEqual(size, [2 * WIDTH, 2 * HEIGHT, WIDTH, HEIGHT])
+            # Still the same field: the ship's outline where it was, in CSS pixels.
+            self.assertIsNotNone(self.browser.execute_script(
+                BOX_SCRIPT + "return colourBox(arguments[0], 60, 2 * 270, 2 * 275, 2 * 470, 2 * 475);",
+                SHIP))
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_a_frozen_page_comes_back_without_a_burst_of_ticks(self):
+        # A tab of its own: the page it freezes keeps some of it after it thaws.
+        first_tab = self.browser.current_window_handle
+        self.browser.switch_to.new_window("tab")
+        try:
+            self.open("index.html?timing")
+            time.sleep(0.5)
+            # What a browser does to a hidden tab at worst: no timer at all for a while.
+            self.browser.execute_cdp_cmd("Page.setWebLifecycleState", {"state": "frozen"})
+            time.sleep(1)
+            self.browser.execute_cdp_cmd("Page.setWebLifecycleState", {"state": "active"})
+            time.sleep(0.5)
+            ticks = self.browser.execute_script("return window.graviksTicks;")
+        finally:
+            self.browser.close()
+            self.browser.switch_to.window(first_tab)
+        for timer, interval in enumerate((100, 15, 10)):
+            times = ticks[timer]
+            gap = max(range(1, len(times)), key=lambda i: times[i] - times[i - 1])
+            self.assertGreater(times[gap] - times[gap - 1], 800, f"timer {timer} never stalled")
+            burst = [t for t in times[gap:] if t < times[gap] + interval / 2]
+            self.assertEqual(len(burst), 1, f"timer {timer} came back with {len(burst)} ticks")
 
     def test_timers_keep_their_intervals(self):
         # The one timed check: mean periods over 5 s. A tick more than an interval late is not
