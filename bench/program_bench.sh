@@ -17,9 +17,11 @@
 #   burst       the most ticks of one timer that ran within half an interval after the stall
 # and prints one line per run, then the medians as "median NAME VALUE" lines.
 #
-# The fixture keeps the level-1 rocks drifting sideways in a band at the top of the field while
-# the ship flies back and forth below them firing sideways, so nothing ends the game.
+# The fixture (band.fixture) keeps the level-1 rocks drifting sideways in a band at the top of
+# the field while the ship flies back and forth below them firing sideways, so nothing ends the
+# game.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 build=$(cd "$1" && pwd)
 runs=${2:-3}
@@ -45,7 +47,6 @@ hz=$(getconf CLK_TCK)
 
 # shellcheck source=xplay.sh
 source "$(dirname "$0")/xplay.sh"
-band_fixture "$work/fixture.txt"
 
 # Reads the timing log $1 with the wall-clock times (ns) of the start $2 and of the play $3, and
 # prints the run's figures as NAME=VALUE words.
@@ -112,7 +113,7 @@ one_run() {
   local started
   started=$(wall_ns)
   (cd "$work" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy GRAVIKS_TIMING_LOG="$log" \
-    GRAVIKS_TEST_FIXTURE="$work/fixture.txt" "$program") >"$work/game.out" 2>"$work/game.err" &
+    GRAVIKS_TEST_FIXTURE="$here/band.fixture" "$program") >"$work/game.out" 2>"$work/game.err" &
   game_pid=$!
   local wid
   wid=$(wait_window Zorvex) || {

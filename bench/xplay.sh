@@ -28,28 +28,26 @@ start_x() {
   export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
-# band_fixture FILE [ROCKS]: the level-1 rocks (or ROCKS small ones) drift sideways in a band
-# along the top of the field and bounce as usual but never come down; the ship plays below them.
+# band_fixture FILE [ROCKS]: the level-1 rocks (band.fixture, which the browser build's benchmark
+# plays too) or ROCKS small ones drift sideways in a band along the top of the field and bounce as
+# usual but never come down; the ship plays below them.
 band_fixture() {
   local rocks=${2:-}
+  if [ -z "$rocks" ]; then
+    cp "$(dirname "${BASH_SOURCE[0]}")/band.fixture" "$1"
+    return
+  fi
   {
-    if [ -z "$rocks" ]; then
-      echo "set rock 1 left 4000"
-      echo "set rock 1 top 0"
-      echo "set rock 3 left 7600"
-      echo "set rock 3 top 0"
-    else
-      # ROCKS rocks of 20 x 20 pixels in rows 12 pixels apart, 4 to 124 pixels down.
-      echo "set rocks $rocks"
-      local i
-      for ((i = 0; i < rocks; i++)); do
-        echo "set rock $i left $((((i * 37) % 880) * 15))"
-        echo "set rock $i top $(((4 + (i % 11) * 12) * 15))"
-        echo "set rock $i width 300"
-        echo "set rock $i height 300"
-        echo "set rock $i visible 1"
-      done
-    fi
+    # ROCKS rocks of 20 x 20 pixels in rows 12 pixels apart, 4 to 124 pixels down.
+    echo "set rocks $rocks"
+    local i
+    for ((i = 0; i < rocks; i++)); do
+      echo "set rock $i left $((((i * 37) % 880) * 15))"
+      echo "set rock $i top $(((4 + (i % 11) * 12) * 15))"
+      echo "set rock $i width 300"
+      echo "set rock $i height 300"
+      echo "set rock $i visible 1"
+    done
     for i in $(seq 0 15); do echo "set drift $i $((40000 + 3000 * i)) 0"; done
   } >"$1"
 }
