@@ -44,11 +44,14 @@ class Server:
 
     def __init__(self, folder, fixtures):
         self.requested = []
+        self.broken_waves = False  # fire.wav not a wave file, hit.wav missing
         server = self
         fixture_dir = tempfile.mkdtemp()
         for name, text in fixtures.items():
             with open(os.path.join(fixture_dir, name), "w") as f:
                 f.write(text)
+        with open(os.path.join(fixture_dir, "not-a-wave"), "w") as f:
+            f.write("RIFF? no: a text file where a wave file should be\n")
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
@@ -58,6 +61,10 @@ class Server:
                 server.requested.append(path)
                 if path.startswith("/fixtures/"):
                     return os.path.join(fixture_dir, os.path.basename(path))
+                if server.broken_waves and path == "/fire.wav":
+                    return os.path.join(fixture_dir, "not-a-wave")
+                if server.broken_waves and path == "/hit.wav":
+                    return os.path.join(fixture_dir, "missing")
                 return super().translate_path(path)
 
             def log_message(self, *args):
@@ -281,6 +288,27 @@ class Page(unittest.TestCase):
         self.assertEqual(self.browser.execute_script(count), ended, "a tick after the end")
         self.assertFalse(self.browser.execute_script("return document.getElementById('box').open"))
         self.assertEqual(self.errors(), [])
+
+    def test_broken_or_missing_wave_files_mean_silence_and_nothing_else(self):
+        self.server.broken_waves = True
+        try:
+            self.open("index.html?timing&fixture=/fixtures/last-piece.fixture")
+            self.mouse(580, 290)
+            self.watch_frames_after_press()
+            self.mouse(580, 290, button=0)  # fires; the shot vaporises the last piece
+            self.wait_for("window.shotBoxes.length === 8", "frames after the press")
+            self.wait_for("performance.getEntriesByName(location.origin + '/hit.wav').length",
+                          "a look for hit.wav")
+            count = "return window.graviksTicks.reduce((n, t) => n + t.length, 0);"
+            ticks = self.browser.execute_script(count)
+            time.sleep(0.3)
+            self.assertGreater(self.browser.execute_script(count), ticks + 10)
+            self.assertIsNotNone(self.browser.execute_script("return window.shotBoxes[0];"))
+            # The browser itself reports the missing file; the page adds nothing.
+            self.assertEqual([m for m in self.errors() if "hit.wav" not in m["message"]], [])
+            self.assertIn("/fire.wav", self.server.requested)
+        finally:
+            self.server.broken_waves = False
 
     def test_silent_edition_holds_the_level_change_under_its_two_boxes(self):
         self.open("silent.html?timing&fixture=/fixtures/last-piece.fixture")
