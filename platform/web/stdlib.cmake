@@ -22,5 +22,6 @@ add_library(graviks_floating_charconv STATIC ${CMAKE_CURRENT_LIST_DIR}/floating_
 target_include_directories(graviks_floating_charconv PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(graviks_floating_charconv SYSTEM PRIVATE ${web_include})
 
-add_compile_options(-include ${CMAKE_CURRENT_LIST_DIR}/floating_charconv.h)
+# C++ only: the game's sine and arctangent are C.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_CURRENT_LIST_DIR}/floating_charconv.h>)
 link_libraries(graviks_floating_charconv)
