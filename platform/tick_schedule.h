@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "editions/edition.h"
+#include "script/script.h"
 
 namespace graviks::platform {
 
@@ -17,6 +18,10 @@ enum TimerId : std::size_t { kMoveRocks, kTmrFire, kTimer1 };
 inline constexpr std::size_t kTimerCount = 3;
 
 using Intervals = std::array<Clock::duration, kTimerCount>;
+
+// The timers as scripts and recordings name them, by TimerId; script::tick runs their handlers.
+inline constexpr std::array<script::Timer, kTimerCount> kScriptTimers = {
+    script::Timer::kRocks, script::Timer::kShots, script::Timer::kShip};
 
 // When each timer is due. Each deadline is the previous one plus the interval, so the ticks keep
 // their rate however late each wake-up is. After a stall (a modal box, a suspended machine) a timer

@@ -17,9 +17,6 @@
 #include <vector>
 
 #include "game/aim/orders.h"
-#include "game/flight/flight.h"
-#include "game/rocks/rocks.h"
-#include "game/shots/shots.h"
 #include "game/state/game.h"
 #include "game/state/random.h"
 #include "platform/damage.h"
@@ -117,10 +114,6 @@ MouseButton mouseButton(Uint8 sdlButton) {
       return MouseButton::kX2;
   }
 }
-
-// The timers as scripts name them, by TimerId.
-constexpr std::array<script::Timer, kTimerCount> kScriptTimers = {
-    script::Timer::kRocks, script::Timer::kShots, script::Timer::kShip};
 
 // The window and the game in it, served by one loop on the main thread that waits for the
 // display's input, the next tick and the signals that end the program all at once. Draws only
@@ -337,17 +330,7 @@ void Program::runDueTicks() {
 
 void Program::tick(TimerId timer) {
   if (recorder_) recorder_->tick(kScriptTimers[timer]);
-  switch (timer) {
-    case kMoveRocks:
-      MoveRocks_Timer(game_);
-      break;
-    case kTmrFire:
-      tmrFire_Timer(game_);
-      break;
-    case kTimer1:
-      Timer1_Timer(game_);
-      break;
-  }
+  script::tick(game_, kScriptTimers[timer]);
 }
 
 bool Program::seen() const {

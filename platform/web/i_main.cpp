@@ -9,9 +9,6 @@
 #include <string>
 
 #include "game/aim/orders.h"
-#include "game/flight/flight.h"
-#include "game/rocks/rocks.h"
-#include "game/shots/shots.h"
 #include "game/state/game.h"
 #include "game/state/random.h"
 #include "platform/frame.h"
@@ -132,17 +129,7 @@ class Program final : public Host {
 
   void tick(TimerId timer) {
     if (PageTimers::recording()) PageTimers::record(timer);
-    switch (timer) {
-      case kMoveRocks:
-        MoveRocks_Timer(game_);
-        break;
-      case kTmrFire:
-        tmrFire_Timer(game_);
-        break;
-      case kTimer1:
-        Timer1_Timer(game_);
-        break;
-    }
+    script::tick(game_, kScriptTimers[timer]);
   }
 
   void present() {
