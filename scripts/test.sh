@@ -22,9 +22,9 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_SANITIZ
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
-# ThreadSanitizer over the threaded code only (the tests labelled `threads`): the timers, the wave
-# player mixing real sound, and real windows started, played and closed. The rest of the game runs
-# on one thread.
+# ThreadSanitizer over the threaded code only (the tests labelled `threads`): the platform tests,
+# the wave player mixing real sound, and real windows started, played and closed. The rest of the
+# game runs on one thread.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_SANITIZE_THREADS=ON \
   -DGRAVIKS_WERROR=ON -DGRAVIKS_BENCH=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-tsan -j"$jobs" \

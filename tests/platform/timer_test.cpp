@@ -17,7 +17,7 @@ using std::chrono::milliseconds;
 
 const Intervals kSound{milliseconds(100), milliseconds(15), milliseconds(10)};
 
-// One wake-up of the timer thread: how far after the start it happens, which timers fire
+// One wake-up of the loop: how far after the start it happens, which timers fire
 // (MoveRocks, tmrFire, Timer1 as "RFS", '-' for a timer that does not) and when the next one is.
 struct Wake {
   int at;
