@@ -25,9 +25,17 @@ renamed=$work/bin/graviks-renamed
 cp "$bin/${program[$edition]}" "$renamed"
 cp "$bin"/*.wav "$work/bin"
 
-# Nothing drifts, so the frame stays as it was drawn first.
+# Nothing drifts, so the frame stays as it was drawn first. The rocks lie well inside the field:
+# rocks at its edges bounce back into it when the window's outer size becomes known, which on
+# Wayland is when the title bar that the program draws itself is made, sooner or later than the
+# first tick.
 fixture=$work/still.fixture
-for i in $(seq 0 15); do echo "set drift $i 0 0"; done >"$fixture"
+{
+  for i in $(seq 0 15); do echo "set drift $i 0 0"; done
+  printf '%s\n' "set rock 0 left 1500" "set rock 0 top 1500" "set rock 1 left 10500" \
+    "set rock 1 top 1500" "set rock 2 left 1500" "set rock 2 top 5000" "set rock 3 left 10500" \
+    "set rock 3 top 5000"
+} >"$fixture"
 
 # The box around the pure red pixels of the last screenshot, the parked shots, as "X Y" of the
 # screen; fails when there are none.
@@ -63,7 +71,10 @@ env "${wayland_env[@]}" weston-debug proto >"$work/proto.log" 2>&1 &
 debug_pid=$!
 # Weston draws its pointer into the picture: it waits on weston's panel, above every window.
 xdotool mousemove 600 10
-start_game "$renamed" GRAVIKS_TEST_FIXTURE="$fixture" "${wayland_env[@]}"
+# Under the sanitizers no leak check here: the title bar's plugin, which SDL loads and unloads,
+# and the fonts it draws with keep memory for good. The same code of the game is checked for
+# leaks under X.
+start_game "$renamed" GRAVIKS_TEST_FIXTURE="$fixture" "${wayland_env[@]}" ASAN_OPTIONS=detect_leaks=0
 # Weston places a new window where it likes: the parked shots tell where the frame lies.
 located() {
   local x y
