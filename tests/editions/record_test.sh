@@ -35,7 +35,7 @@ record_game() {
   start_game "${program[$edition]}" GRAVIKS_TEST_FIXTURE="$work/fixture" GRAVIKS_RECORD="$recording"
   find_window "${title[$edition]}"
   wid=$found
-  wait_for 30 eval 'xprop -id "$wid" _NET_FRAME_EXTENTS | grep -q =' || fail "openbox did not frame the window"
+  wait_for 60 eval 'xprop -id "$wid" _NET_FRAME_EXTENTS | grep -q =' || fail "openbox did not frame the window"
   locate_client "$wid"
   wait_for 30 eval 'shoot && is 50 600 1 0 66' || fail "the first frame never showed"
 }

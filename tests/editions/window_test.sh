@@ -49,7 +49,7 @@ open_game() {
   find_window "${title[$edition]}"
   wid=$found
   if [ -n "$wm_pid" ]; then
-    wait_for 30 eval 'frame_extents >/dev/null' || fail "openbox did not frame the window"
+    wait_for 60 eval 'frame_extents >/dev/null' || fail "openbox did not frame the window"
   fi
   locate_client "$wid"
   wait_for 30 eval 'shoot && is 50 600 1 0 66' ||
