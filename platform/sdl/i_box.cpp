@@ -35,21 +35,26 @@ void setColour(SDL_Renderer* renderer, SDL_Color c) {
 
 }  // namespace
 
-MessageBox::MessageBox(SDL_Window* owner, std::string_view title, std::string_view prompt,
-                       const std::optional<FontFile>& font) {
+MessageBox::MessageBox(SDL_Window* owner, int scale, std::string_view title,
+                       std::string_view prompt, const std::optional<FontFile>& font)
+    : edge_(scale) {
   if (!font) cannot("no font", "fontconfig found none");
   if (TTF_Init() != 0) cannot("no font", TTF_GetError());
   ttf_ = true;
-  const FontPtr face(TTF_OpenFontIndex(font->path.c_str(), kFontPixels, font->index));
+  // Laid out afresh at the scale rather than magnified, so that the text stays sharp.
+  const int margin = kMargin * scale, buttonWide = kButtonWide * scale;
+  const int buttonHigh = kButtonHigh * scale;
+  const FontPtr face(TTF_OpenFontIndex(font->path.c_str(), kFontPixels * scale, font->index));
   if (!face) cannot("no font", TTF_GetError());
   const std::string text(prompt);
-  const SurfacePtr textPixels(TTF_RenderUTF8_Blended_Wrapped(
-      face.get(), text.empty() ? " " : text.c_str(), kText, kWrapPixels));
+  const SurfacePtr textPixels(
+      TTF_RenderUTF8_Blended_Wrapped(face.get(), text.empty() ? " " : text.c_str(), kText,
+                                     static_cast<Uint32>(kWrapPixels * scale)));
   const SurfacePtr okPixels(TTF_RenderUTF8_Blended(face.get(), "OK", kText));
   if (!textPixels || !okPixels) cannot("cannot draw the text", TTF_GetError());
 
-  const int width = std::max(textPixels->w, kButtonWide) + 2 * kMargin;
-  const int height = textPixels->h + kButtonHigh + 3 * kMargin;
+  const int width = std::max(textPixels->w, buttonWide) + 2 * margin;
+  const int height = textPixels->h + buttonHigh + 3 * margin;
   int ox = 0, oy = 0, ow = 0, oh = 0;
   SDL_GetWindowPosition(owner, &ox, &oy);
   SDL_GetWindowSize(owner, &ow, &oh);
@@ -63,10 +68,10 @@ MessageBox::MessageBox(SDL_Window* owner, std::string_view title, std::string_vi
   text_.reset(SDL_CreateTextureFromSurface(renderer_.get(), textPixels.get()));
   ok_.reset(SDL_CreateTextureFromSurface(renderer_.get(), okPixels.get()));
   if (!text_ || !ok_) cannot("cannot draw the text", SDL_GetError());
-  textBox_ = {kMargin, kMargin, textPixels->w, textPixels->h};
-  button_ = {(width - kButtonWide) / 2, height - kMargin - kButtonHigh, kButtonWide, kButtonHigh};
-  okBox_ = {button_.x + (kButtonWide - okPixels->w) / 2,
-            button_.y + (kButtonHigh - okPixels->h) / 2, okPixels->w, okPixels->h};
+  textBox_ = {margin, margin, textPixels->w, textPixels->h};
+  button_ = {(width - buttonWide) / 2, height - margin - buttonHigh, buttonWide, buttonHigh};
+  okBox_ = {button_.x + (buttonWide - okPixels->w) / 2, button_.y + (buttonHigh - okPixels->h) / 2,
+            okPixels->w, okPixels->h};
 
   // Modal: the window manager keeps it above the game window and the game window's input away.
   SDL_SetWindowModalFor(window_.get(), owner);
@@ -131,10 +136,12 @@ void MessageBox::draw() {
   setColour(r, kFace);
   SDL_RenderClear(r);
   SDL_RenderCopy(r, text_.get(), nullptr, &textBox_);
-  setColour(r, kButtonFace);
-  SDL_RenderFillRect(r, &button_);
   setColour(r, kButtonEdge);
-  SDL_RenderDrawRect(r, &button_);
+  SDL_RenderFillRect(r, &button_);
+  const SDL_Rect face{button_.x + edge_, button_.y + edge_, button_.w - 2 * edge_,
+                      button_.h - 2 * edge_};
+  setColour(r, kButtonFace);
+  SDL_RenderFillRect(r, &face);
   SDL_RenderCopy(r, ok_.get(), nullptr, &okBox_);
   SDL_RenderPresent(r);
 }

@@ -16,9 +16,9 @@ namespace graviks::platform {
 
 class MessageBox {
  public:
-  // Opens the box, titled `title`, centred over `owner` and modal to it. std::runtime_error, saying
-  // why, when it cannot be shown.
-  MessageBox(SDL_Window* owner, std::string_view title, std::string_view prompt,
+  // Opens the box, titled `title`, centred over `owner` and modal to it, laid out at the desktop's
+  // scale as the game window is. std::runtime_error, saying why, when it cannot be shown.
+  MessageBox(SDL_Window* owner, int scale, std::string_view title, std::string_view prompt,
              const std::optional<FontFile>& font);
   ~MessageBox();
   MessageBox(const MessageBox&) = delete;
@@ -39,6 +39,7 @@ class MessageBox {
   TexturePtr text_;
   TexturePtr ok_;
   SDL_Rect textBox_{}, button_{}, okBox_{};
+  int edge_ = 1;  // the button's edge, in pixels
   Uint32 id_ = 0;
   bool ttf_ = false;
   SDL_Keycode pressedKey_ = 0;  // a key that closes the box, pressed while it is open

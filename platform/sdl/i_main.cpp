@@ -385,7 +385,7 @@ void Program::messageBox(std::string_view prompt) {
   if (recorder_) recorder_->flush();  // the box may stay open for long
   std::optional<MessageBox> box;
   try {
-    box.emplace(window_.get(), edition_.program, prompt, font_);
+    box.emplace(window_.get(), output_->scale(), edition_.program, prompt, font_);
   } catch (const std::exception& e) {
     // The player must still learn what the box had to say.
     std::cerr << edition_.program << ": " << prompt << '\n'

@@ -7,7 +7,7 @@
 #   hidpi: at Xft.dpi 192 (set with xrdb) the sound edition draws at twice the size: a client
 #     area of 1832 x 1230, every pixel a 2 x 2 square. Halved, the screen shows exactly what the
 #     unscaled game shows after the same input, the scaled input at device pixels (2x, 2y) or
-#     (2x + 1, 2y + 1) where the unscaled got (x, y).
+#     (2x + 1, 2y + 1) where the unscaled got (x, y). The message box is twice the size too.
 #
 # Usage: desktop_test.sh CASE PROGRAM_DIR X_CLOSE
 set -euo pipefail
@@ -112,9 +112,25 @@ play_at_scale() {
   expect_exit_0 "closing the window at scale $s"
 }
 
+# box_at_scale: the silent edition's game-over box at the desktop's present scale; its size,
+# "W H", goes into $box_size. It closes with Enter, and the program ends.
+box_at_scale() {
+  printf '%s\n' "set rock 0 left 6840" "set rock 0 top 4080" "set drift 0 0 0" >"$work/over.fixture"
+  start_game Graviks GRAVIKS_TEST_FIXTURE="$work/over.fixture"
+  find_window Graviks
+  local box=$found
+  wait_for 30 viewable "$box" || fail "the game-over box was never shown"
+  box_size=$(xwininfo -id "$box" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
+  xdotool key --window "$box" Return
+  expect_exit_0 "closing the game-over box"
+}
+
 run_hidpi() {
   start_x 1900x1300
   still_fixture
+  box_at_scale
+  local box1 box2
+  read -r -a box1 <<<"$box_size"
   # The pointer waits off the window until the input starts.
   xdotool mousemove 5 1295
   play_at_scale 1
@@ -131,6 +147,15 @@ run_hidpi() {
   [ "${twice[0]}" = "${unscaled[0]}" ] || fail "at scale 2 the first frame, halved, differs"
   for i in 1 2 3 4; do
     [ "${twice[i]}" = "${unscaled[i]}" ] || fail "at scale 2 step $i of the input acts otherwise"
+  done
+
+  # The message box grows with the game window; its text is laid out afresh at twice the size, so
+  # its lines may come out a few pixels wider or narrower than twice.
+  box_at_scale
+  read -r -a box2 <<<"$box_size"
+  for i in 0 1; do
+    ((box2[i] * 10 >= box1[i] * 18 && box2[i] * 10 <= box1[i] * 22)) ||
+      fail "at scale 2 the box is ${box2[*]} against ${box1[*]} unscaled"
   done
 }
 
