@@ -12,6 +12,7 @@
 #include "game/state/game.h"
 #include "game/state/random.h"
 #include "platform/frame.h"
+#include "platform/scale.h"
 #include "platform/web/i_sound.h"
 #include "platform/web/i_system.h"
 #include "platform/web/i_timer.h"
@@ -40,9 +41,10 @@ MouseButton mouseButton(unsigned short button) {
   }
 }
 
-// CSS pixels of the canvas to twips.
-float twips(long pixels) {
-  return static_cast<float>(pixels * kTwipsPerPixel);
+// CSS pixels of the canvas to twips: a CSS pixel is a pixel of the game, whatever the screen's
+// pixel ratio.
+float twips(long cssPixels) {
+  return twipsAt(static_cast<int>(cssPixels), 1);
 }
 
 // The game in the page. Draws at most once per display refresh, and only when what the field
