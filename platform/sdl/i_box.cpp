@@ -22,8 +22,6 @@ constexpr SDL_Color kButtonFace{225, 225, 225, SDL_ALPHA_OPAQUE};
   throw std::runtime_error(std::string(what) + ": " + why);
 }
 
-using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
-
 bool closingKey(SDL_Keycode key) {
   return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_RETURN2 || key == SDLK_ESCAPE ||
          key == SDLK_SPACE;

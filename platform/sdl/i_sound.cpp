@@ -47,6 +47,7 @@ constexpr Clock::duration kStale = std::chrono::milliseconds(100);
 bool stale(Clock::time_point requested) {
   return Clock::now() - requested > kStale;
 }
+
 // Voices mixed at once: a full volley of eight shots and their hits.
 constexpr std::size_t kVoices = 16;
 // The loudest sample the mix lets through, just under full scale: overlapping sounds are brought
@@ -85,8 +86,6 @@ struct FoundFile {
   std::string path;
   FileStamp stamp;
 };
-
-using Clock = std::chrono::steady_clock;
 
 struct FreeChunk {
   void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }

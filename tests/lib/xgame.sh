@@ -11,6 +11,12 @@ LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../platform" && 
 export LSAN_OPTIONS
 
 sound_title="Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)"
+
+# game_over_fixture FILE: rock 0 lies still on the ship, so the first drift tick ends the game
+# with its box.
+game_over_fixture() {
+  printf '%s\n' "set rock 0 left 6840" "set rock 0 top 4080" "set drift 0 0 0" >"$1"
+}
 work=$(mktemp -d)
 xvfb_pid=
 wm_pid=

@@ -115,7 +115,7 @@ play_at_scale() {
 # box_at_scale: the silent edition's game-over box at the desktop's present scale; its size,
 # "W H", goes into $box_size. It closes with Enter, and the program ends.
 box_at_scale() {
-  printf '%s\n' "set rock 0 left 6840" "set rock 0 top 4080" "set drift 0 0 0" >"$work/over.fixture"
+  game_over_fixture "$work/over.fixture"
   start_game Graviks GRAVIKS_TEST_FIXTURE="$work/over.fixture"
   find_window Graviks
   local box=$found

@@ -21,17 +21,13 @@ source "$(dirname "$0")/../lib/xgame.sh"
 declare -A title=([Graviks-Sound]="$sound_title" [Graviks]=Form1)
 declare -A fire_button=([Graviks-Sound]=1 [Graviks]=3)
 
-# Rock 0 lies still on the ship: the first drift tick ends the game with its box.
-game_over_fixture() {
-  printf '%s\n' "set rock 0 left 6840" "set rock 0 top 4080" "set drift 0 0 0" >"$work/fixture"
-}
 game_over_text="You got to Level 1, Destroying 0 rock. Creating a score of 0!"
 
 # Starts PROGRAM with the game-over fixture and waits until its box shows; sets wid (the game
 # window), box, wx and wy.
 open_box() {
   local program=$1
-  game_over_fixture
+  game_over_fixture "$work/fixture"
   start_game "$program" GRAVIKS_TEST_FIXTURE="$work/fixture"
   find_window "${title[$program]}"
   wid=$found
