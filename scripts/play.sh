@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the sound edition.
+# Sets up, builds and starts a game: the sound edition, or the silent one with `play.sh silent`.
+# Only what building and playing need is installed and built: no tests, benchmarks or browser build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
-exec ./build/Graviks-Sound
+case "${1:-sound}" in
+  sound) program=Graviks-Sound ;;
+  silent) program=Graviks ;;
+  *) echo "usage: $0 [sound|silent]" >&2; exit 2 ;;
+esac
+scripts/setup.sh play
+# A folder of its own, so that the test command's build/ keeps its tests and benchmarks.
+cmake -S . -B build-play -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_TESTS=OFF -DGRAVIKS_BENCH=OFF
+cmake --build build-play -j"$(nproc)" --target Graviks-Sound Graviks
+exec "./build-play/$program"

@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, playing and testing the game needs.
+# Installs the Debian packages the game needs. `setup.sh play` installs what building and playing
+# the desktop programs take; `setup.sh` (or `setup.sh test`) adds everything the tests, the
+# browser build, the benchmarks and the package checks use.
 # Idempotent and non-interactive: packages already present are left alone.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config clang-format
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-gfx-dev
-  libfontconfig-dev libx11-dev libwayland-dev fonts-dejavu-core libjpeg-dev libpng-dev nlohmann-json3-dev
+play_packages=(
+  build-essential cmake pkg-config
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-gfx-dev
+  libfontconfig-dev libx11-dev libwayland-dev fonts-dejavu-core libjpeg-dev libpng-dev
+  librsvg2-dev dpkg-dev gzip
+)
+test_packages=(
+  clang-format libsdl2-image-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
-  xvfb xdotool x11-utils x11-apps imagemagick openbox desktop-file-utils
-  librsvg2-dev dpkg-dev gzip lintian devscripts appstream man-db groff-base
+  xvfb xdotool x11-utils x11-apps x11-xserver-utils imagemagick openbox desktop-file-utils
+  lintian devscripts appstream man-db groff-base
   weston libdecor-0-plugin-1-cairo
   emscripten node-acorn libfmt-dev libfast-float-dev chromium chromium-driver python3-selenium
   python3-pil
 )
 
+case "${1:-test}" in
+  play) wanted=("${play_packages[@]}") ;;
+  test) wanted=("${play_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+esac
+
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
