@@ -58,6 +58,7 @@ std::size_t visibleRocks(const std::vector<Picture>& rocks) {
 void moveRocks(Game& game, bool useGrid) {
   GameState& v = game.vars;
   v.driftIndex = 0;
+  // Quirk: the rocks caption, not the array, says how many elements there are.
   const std::int64_t last = counterIndex(number(game.form.rocks) - 1);
   std::optional<RockGrid> grid;
   if (useGrid && v.levelPending == kFalse && visibleRocks(game.form.rock) > kGridFrom) {
@@ -101,6 +102,7 @@ void bounceRock(Game& game, std::int64_t i, std::size_t slot) {
   double& a = v.driftTableA[slot];
   double& b = v.driftTableB[slot];
   const Picture& ri = game.form.rock[static_cast<std::size_t>(i)];
+  // Quirk: the rocks caption, not the array, says how many elements there are.
   const std::int64_t last = counterIndex(number(game.form.rocks) - 1);
   for (v.otherRockIndex = 0; v.otherRockIndex <= last; ++v.otherRockIndex) {
     const std::int64_t j = v.otherRockIndex;

@@ -41,7 +41,7 @@ void hit(Game& game, std::size_t s, std::size_t r) {
     piece.height = static_cast<float>(static_cast<double>(piece.height) / 2);
   }
   // ...and a new element at the end of the array takes the lower left quarter.
-  // Its index is number(rocks), which is always the first free one.
+  // Quirk: it is addressed through the rocks caption, number(rocks) - 1 once counted.
   f.rock.push_back(newRockElement());
   add(f.rocks, 1);
   const Picture& piece = f.rock[r];

@@ -39,7 +39,7 @@ Form1::Form1()
       Ghosts(label("0", 2640, 375)),
       Label3(label("Score:", 6000, 855)),
       Score(label("0", 6960, 1695)),
-      Label2(label("Vaperized Rocks:", 8880, 2295)),  // quirk: spelt so on the window
+      Label2(label("Vaperized Rocks:", 8880, 2295)),  // Quirk: spelt so on the window
       Kills(label("0", 11280, 615)),
       Label1(label("Level:", 12120, 855)),
       Level(label("1", 13080, 495)) {
