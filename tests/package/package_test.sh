@@ -144,6 +144,16 @@ run_lint() {
     "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream" 2>&1 ||
     fail "appstreamcli: $(cat "$work/appstream")"
   ! grep -E '^[EWIP]:' "$work/appstream" || fail "appstreamcli has remarks (above)"
+  # The metainfo names both licences the programs are under, and the desktop entries' keywords.
+  local metainfo keywords
+  metainfo=$(cat "$root"/usr/share/metainfo/*.metainfo.xml)
+  grep -q '<project_license>MIT AND LGPL-2.1-or-later</project_license>' <<<"$metainfo" ||
+    fail "the metainfo's project_license is not MIT AND LGPL-2.1-or-later"
+  for entry in "$root"/usr/share/applications/*.desktop; do
+    keywords=$(sed -n 's/^Keywords=//p' "$entry" | tr ';' '\n' | sed '/^$/d')
+    [ "$keywords" = "$(sed -n 's|^ *<keyword>\(.*\)</keyword>$|\1|p' <<<"$metainfo")" ] ||
+      fail "the metainfo's keywords are not those of $(basename "$entry")"
+  done
 }
 
 run_manual_pages() {
