@@ -17,11 +17,6 @@ headless=$bin/graviks-headless
 # shellcheck source=../lib/xgame.sh
 source "$(dirname "$0")/../lib/xgame.sh"
 
-declare -A title=([sound]="$sound_title" [silent]=Form1)
-declare -A program=([sound]=Graviks-Sound [silent]=Graviks)
-# xdotool's buttons: 1 is the left button, 3 the right.
-declare -A fire_button=([sound]=1 [silent]=3)
-declare -A fly_button=([sound]=3 [silent]=1)
 # The label Level, in client-area pixels.
 level_label=(872 584 33 25)
 

@@ -13,13 +13,13 @@ script=$(dirname "$0")/same-hits.script
 # shellcheck source=../lib/xgame.sh
 source "$(dirname "$0")/../lib/xgame.sh"
 
-declare -A fire=([sound]=1 [silent]=2)
-declare -A fly=([sound]=2 [silent]=1)
 game_over="You got to Level 2, Destroying 17 rock. Creating a score of 4140!"
 
 for edition in sound silent; do
   out=$work/$edition
-  sed "s/^down FIRE /down ${fire[$edition]} /; s/^down FLY /down ${fly[$edition]} /" "$script" |
+  fire=$(driver_button "${fire_button[$edition]}")
+  fly=$(driver_button "${fly_button[$edition]}")
+  sed "s/^down FIRE /down $fire /; s/^down FLY /down $fly /" "$script" |
     "$headless" --edition "$edition" >"$out.events" 2>"$out.err" ||
     fail "the $edition edition's run failed: $(cat "$out.err")"
   [ "$(tail -n 1 "$out.events")" = '{"event":"end"}' ] || fail "the $edition edition's game did not end"

@@ -21,12 +21,6 @@ assets=$(cd "$(dirname "$0")/../../assets" && pwd)
 # shellcheck source=../lib/xgame.sh
 source "$(dirname "$0")/../lib/xgame.sh"
 
-# What differs between the editions, as far as these tests see it. xdotool's buttons: 1 is the
-# left button, 3 the right.
-declare -A title=([sound]="$sound_title" [silent]=Form1)
-declare -A program=([sound]=Graviks-Sound [silent]=Graviks)
-declare -A fire_button=([sound]=1 [silent]=3)
-declare -A fly_button=([sound]=3 [silent]=1)
 # The last shot gone after a left click on a rock and then a press of the fire button.
 declare -A last_shot_after_rock_click=([sound]=2 [silent]=1)
 

@@ -10,7 +10,8 @@
 LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../platform" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export LSAN_OPTIONS
 
-sound_title="Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)"
+# shellcheck source=editions.sh
+source "$(dirname "${BASH_SOURCE[0]}")/editions.sh"
 
 # game_over_fixture FILE: rock 0 lies still on the ship, so the first drift tick ends the game
 # with its box.

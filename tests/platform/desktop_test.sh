@@ -20,8 +20,6 @@ icon=$(cd "$(dirname "$0")/../../assets/icons" && pwd)/graviks-64.png
 # shellcheck source=../lib/xgame.sh
 source "$(dirname "$0")/../lib/xgame.sh"
 
-declare -A title=([sound]="$sound_title" [silent]=Form1)
-declare -A program=([sound]=Graviks-Sound [silent]=Graviks)
 declare -A entry=([sound]=graviks-sound.desktop [silent]=graviks.desktop)
 
 # The value of KEY in the desktop entry $1.
@@ -88,8 +86,8 @@ unchanged() {
 # and after each step of the input, go into $frames.
 play_at_scale() {
   local s=$1 w=$((916 * $1)) h=$((615 * $1))
-  start_game Graviks-Sound GRAVIKS_TEST_FIXTURE="$work/still.fixture"
-  find_window "$sound_title"
+  start_game "${program[sound]}" GRAVIKS_TEST_FIXTURE="$work/still.fixture"
+  find_window "${title[sound]}"
   local wid=$found size
   size=$(xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w " x " h}')
   [ "$size" = "$w x $h" ] || fail "at scale $s the client area is $size, not $w x $h"

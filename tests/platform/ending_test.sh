@@ -18,20 +18,17 @@ sanitized=$4
 # shellcheck source=../lib/xgame.sh
 source "$(dirname "$0")/../lib/xgame.sh"
 
-declare -A title=([Graviks-Sound]="$sound_title" [Graviks]=Form1)
-declare -A fire_button=([Graviks-Sound]=1 [Graviks]=3)
-
 game_over_text="You got to Level 1, Destroying 0 rock. Creating a score of 0!"
 
-# Starts PROGRAM with the game-over fixture and waits until its box shows; sets wid (the game
-# window), box, wx and wy.
+# Starts the EDITION's program with the game-over fixture and waits until its box, titled with
+# the program's name, shows; sets wid (the game window), box, wx and wy.
 open_box() {
-  local program=$1
+  local edition=$1
   game_over_fixture "$work/fixture"
-  start_game "$program" GRAVIKS_TEST_FIXTURE="$work/fixture"
-  find_window "${title[$program]}"
+  start_game "${program[$edition]}" GRAVIKS_TEST_FIXTURE="$work/fixture"
+  find_window "${title[$edition]}"
   wid=$found
-  find_window "$program"
+  find_window "${program[$edition]}"
   box=$found
   wait_for 30 viewable "$box" || fail "the box was never shown"
   locate_client "$wid"
@@ -57,8 +54,8 @@ check_centred() {
 # While the box is open the game window is alive: it shows the field again after losing its
 # pixels, takes no mouse input, and closing it ends the program at once with status 0.
 box_keeps_window_alive() {
-  local program=$1
-  open_box "$program"
+  local edition=$1
+  open_box "$edition"
   check_centred
   wait_for 20 eval 'shoot && field_drawn' || fail "no field behind the box"
   # Unmapped and mapped again, the window has lost its pixels (Xvfb keeps none): they come back.
@@ -68,11 +65,11 @@ box_keeps_window_alive() {
     fail "the field was not drawn again while the box was open: pixel (50, 600) is $(pixel 50 600)"
   # The fire button over the field fires nothing.
   point_at 100 40
-  xdotool click "${fire_button[$program]}"
+  xdotool click "${fire_button[$edition]}"
   sleep 0.5
   shoot
   shot_parked 0 || fail "a click on the game window fired while the box was open"
-  has_window "$program" || fail "the box went away"
+  has_window "${program[$edition]}" || fail "the box went away"
   "$x_close" "$wid"
   expect_exit_0 "closing the game window while the box was open"
 }
@@ -80,15 +77,15 @@ box_keeps_window_alive() {
 run_box() {
   start_x
   [ "$1" = openbox ] && start_openbox
-  box_keeps_window_alive Graviks-Sound
-  box_keeps_window_alive Graviks
+  box_keeps_window_alive sound
+  box_keeps_window_alive silent
   if [ "$1" = openbox ]; then
     # Minimised and restored while the box is open, the field shows again.
-    open_box Graviks
+    open_box silent
     xdotool windowminimize --sync "$wid"
     xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowmap --sync "$wid"
     wait_for 20 eval 'shoot && field_drawn' || fail "the field stayed black after a restore"
-    close_box Graviks
+    close_box "${program[silent]}"
     expect_exit_0 "closing the box after a restore"
   fi
 }
@@ -98,12 +95,12 @@ run_box_keys() {
   start_x
   local key
   for key in Return KP_Enter Escape space; do
-    open_box Graviks
+    open_box silent
     xdotool key --window "$box" "$key"
     expect_exit_0 "the key $key on the box"
   done
   # A press of another key does nothing.
-  open_box Graviks
+  open_box silent
   xdotool key --window "$box" a
   sleep 0.5
   game_running || fail "the key a closed the box"
@@ -134,10 +131,10 @@ run_signals() {
   local signal number
   for signal in TERM INT HUP; do
     number=$(kill -l "$signal")
-    start_game Graviks-Sound
-    find_window "$sound_title"
+    start_game "${program[sound]}"
+    find_window "${title[sound]}"
     ends_by "$signal" $((128 + number)) "in play"
-    open_box Graviks
+    open_box silent
     ends_by "$signal" $((128 + number)) "with the box open"
   done
 }

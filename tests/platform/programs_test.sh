@@ -42,6 +42,7 @@ run_cli() {
   grep -qi "wav" "$work/out" && fail "the silent edition's version tells of wave files"
   expect 0 out "Usage: Graviks-Sound" -- "$sound" --help
   expect 0 out "Usage: Graviks " -- "$silent" --help
+  local program
   for program in "$sound" "$silent"; do
     for args in "--bogus" "game" "--version extra" "--help --version"; do
       # shellcheck disable=SC2086 # the arguments are meant to be split
@@ -110,17 +111,17 @@ check_fire() {
 }
 
 run_window() {
-  local title=$1 program=$2 fire_button=$3
-  open_window "$title" "$program"
+  local edition=$1
+  open_window "${title[$edition]}" "${program[$edition]}"
   check_aim
-  check_fire "$fire_button"
-  if [ "$program" = Graviks-Sound ]; then
+  check_fire "${fire_button[$edition]}"
+  if [ "$edition" = sound ]; then
     wait_for 20 test -s "$work/audio.raw" || fail "firing played no sound"
   fi
   # Closing the window the way a window manager's close button does ends the program.
   "$x_close" "$wid"
   expect_exit_0 "closing the window"
-  if [ "$program" = Graviks ] && [ -e "$work/audio.raw" ]; then
+  if [ "$edition" = silent ] && [ -e "$work/audio.raw" ]; then
     fail "the silent edition opened a sound device"
   fi
 }
@@ -128,20 +129,18 @@ run_window() {
 # A rock reaches the ship after about twelve seconds of drift: the game-over box, titled with the
 # program's name, and closing it ends the program.
 run_game_over() {
-  local title=$1 program=$2
+  local edition=$1
   start_x
-  start_game "$program"
-  find_window "$title"
-  close_box "$program"
+  start_game "${program[$edition]}"
+  find_window "${title[$edition]}"
+  close_box "${program[$edition]}"
   expect_exit_0 "closing the game-over box"
 }
 
 case "$case_name" in
   cli) run_cli ;;
-  window-sound) run_window "$sound_title" Graviks-Sound 1 ;;
-  window-silent) run_window Form1 Graviks 3 ;;
-  game-over-sound) run_game_over "$sound_title" Graviks-Sound ;;
-  game-over-silent) run_game_over Form1 Graviks ;;
+  window-sound | window-silent) run_window "${case_name#window-}" ;;
+  game-over-sound | game-over-silent) run_game_over "${case_name#game-over-}" ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"

@@ -15,9 +15,6 @@ x_close=$3
 # shellcheck source=../lib/xgame.sh
 source "$(dirname "$0")/../lib/xgame.sh"
 
-declare -A title=([sound]="$sound_title" [silent]=Form1)
-declare -A program=([sound]=Graviks-Sound [silent]=Graviks)
-declare -A fire_button=([sound]=1 [silent]=3)
 
 # The program under another file name, beside its wave files.
 mkdir "$work/bin"

@@ -25,7 +25,7 @@ echo "set ship left -600" >"$fixture"
 # Opens the sound edition's window with the fixture and extra environment; sets wid, wx, wy.
 open_game() {
   start_game Graviks-Sound GRAVIKS_TEST_FIXTURE="$fixture" "$@"
-  show_window "$sound_title"
+  show_window "${title[sound]}"
 }
 
 # A press of the fire button sends shot $1 (fired in turn from 0) off its parked place.

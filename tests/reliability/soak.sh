@@ -28,7 +28,7 @@ echo "set ship top 8700" >"$work/soak.fixture"
 start_x
 start_game Graviks-Sound GRAVIKS_TEST_FIXTURE="$work/soak.fixture" \
   GRAVIKS_TIMING_LOG="$work/timing.log"
-show_window "$sound_title"
+show_window "${title[sound]}"
 
 resident_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$game_pid/status"; }
 

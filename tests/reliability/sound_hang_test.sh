@@ -48,7 +48,7 @@ while True:
 # system, opening the device.
 start_stuck_game() {
   start_game Graviks-Sound GRAVIKS_TEST_FIXTURE="$work/fixture" "$@"
-  show_window "$sound_title"
+  show_window "${title[sound]}"
   point_at 600 300
   xdotool click 1
   wait_for 20 eval 'shoot && ! shot_parked 0' || fail "no shot was fired"
@@ -60,7 +60,7 @@ start_stuck_game() {
 # ends_in_time WHAT START [STATUS]
 ends_in_time() {
   local what=$1 start=$2
-  wait_for 10 eval '! has_window "$sound_title"' || fail "$what: the window stayed"
+  wait_for 10 eval '! has_window "${title[sound]}"' || fail "$what: the window stayed"
   local gone=$EPOCHREALTIME
   expect_exit "${3:-0}" "$what"
   local ms=$(((${EPOCHREALTIME/./} - ${start/./}) / 1000))

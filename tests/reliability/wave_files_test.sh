@@ -85,7 +85,7 @@ run() {
   "$3" "$dir/hit.wav" "$good_hit"
   game_cwd=$dir start_game "$dir/Graviks-Sound" GRAVIKS_TEST_FIXTURE="$fixture" \
     GRAVIKS_TIMING_LOG="$dir/timing.log" SDL_DISKAUDIOFILE="$dir/audio.raw"
-  find_window "$sound_title"
+  find_window "${title[sound]}"
   local wid=$found
   wait_for 30 viewable "$wid" || fail "$label: no window shown"
   locate_client "$wid"
