@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "game/state/floating_charconv.h"
+
 namespace graviks::platform {
 namespace {
 
@@ -25,7 +27,7 @@ int desktopScale(std::optional<std::string_view> gdkScale, std::optional<std::st
   if (xftDpi) {
     double dpi = 0;
     const char* end = xftDpi->data() + xftDpi->size();
-    const auto [stop, error] = std::from_chars(xftDpi->data(), end, dpi);
+    const auto [stop, error] = fromChars(xftDpi->data(), end, dpi);
     if (error == std::errc() && stop == end && std::isfinite(dpi) && dpi > 0) {
       const double scale = std::floor(dpi / kUnscaledDpi + 0.5);
       if (scale >= kMaxScale) return kMaxScale;

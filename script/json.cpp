@@ -1,8 +1,9 @@
 #include "script/json.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "game/state/floating_charconv.h"
 
 namespace graviks::script {
 namespace {
@@ -15,7 +16,7 @@ void appendFloating(std::string& out, T v) {
     out += v > 0 ? "\"inf\"" : "\"-inf\"";
   } else {
     char buf[40];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    auto [end, ec] = toChars(buf, buf + sizeof buf, v);
     out.append(buf, end);
   }
 }

@@ -3,7 +3,6 @@
 #include <locale.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"
 #include "game/state/counters.h"
+#include "game/state/floating_charconv.h"
 #include "script/json.h"
 
 namespace graviks::script {
@@ -120,9 +120,9 @@ double parseNumber(std::string_view word) {
     const char* first = word.data();
     const char* last = word.data() + word.size();
     if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
-    auto [end, ec] = std::from_chars(first, last, v);
+    auto [end, ec] = fromChars(first, last, v);
     if (end == last && ec == std::errc::result_out_of_range) {
-      // from_chars leaves the value alone here; strtod rounds it, in the C locale whatever the
+      // fromChars leaves the value alone here; strtod rounds it, in the C locale whatever the
       // program's own.
       static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
       return strtod_l(std::string(first, last).c_str(), nullptr, c);

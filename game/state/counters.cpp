@@ -1,7 +1,8 @@
 #include "game/state/counters.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "game/state/floating_charconv.h"
 
 namespace graviks {
 
@@ -12,7 +13,7 @@ double number(const Label& label) {
   while (first < last && (*first == ' ' || *first == '\t')) ++first;
   while (last > first && (last[-1] == ' ' || last[-1] == '\t')) --last;
   double v = 0;
-  auto [end, ec] = std::from_chars(first, last, v);
+  auto [end, ec] = fromChars(first, last, v);
   if (ec != std::errc() || end != last) return 0;
   return v;
 }
@@ -23,7 +24,7 @@ std::string text(double v) {
   // The longest, for the smallest doubles, take some 330 characters.
   char buf[400];
   const auto format = std::isfinite(v) ? std::chars_format::fixed : std::chars_format::general;
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, format);
+  auto [end, ec] = toChars(buf, buf + sizeof buf, v, format);
   return std::string(buf, ec == std::errc() ? end : buf);
 }
 

@@ -1,4 +1,6 @@
-#include "platform/web/floating_charconv.h"
+// The browser build's floating_charconv.h, for a C++ library whose <charconv> reads and writes
+// integers only. Compiled natively too, for its test against libstdc++'s.
+#include "game/state/floating_charconv.h"
 
 #include <fast_float/fast_float.h>
 
@@ -12,7 +14,7 @@
 #define FMT_HEADER_ONLY
 #include <fmt/format.h>
 
-namespace graviks::web {
+namespace graviks {
 namespace {
 
 // The shortest digits that read back as the value, and where they sit: the value is
@@ -161,4 +163,4 @@ std::from_chars_result fromChars(const char* first, const char* last, double& v,
   return {result.ptr, std::errc()};
 }
 
-}  // namespace graviks::web
+}  // namespace graviks

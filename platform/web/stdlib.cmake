@@ -1,7 +1,7 @@
-# What the browser build adds to Emscripten's C++ library, for every target of that build: its
-# <charconv> reads and writes integers only, so floating-point to_chars and from_chars come from
-# floating_charconv.h, included in every source file. The driver and the script language throw,
-# so exceptions are on.
+# What the browser build needs beside Emscripten's C++ library, for every target of that build:
+# fmt and fast_float, for the game's floating-point <charconv> (game/state/floating_charconv.h),
+# as the library's reads and writes integers only; and exceptions, which the driver and the script
+# language throw.
 
 # fmt and fast_float are header-only and come from Debian's libfmt-dev and libfast-float-dev;
 # their folders are linked into the build tree rather than putting the host's /usr/include, with
@@ -17,11 +17,3 @@ endforeach()
 
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
-
-add_library(graviks_floating_charconv STATIC ${CMAKE_CURRENT_LIST_DIR}/floating_charconv.cpp)
-target_include_directories(graviks_floating_charconv PRIVATE ${CMAKE_SOURCE_DIR})
-target_include_directories(graviks_floating_charconv SYSTEM PRIVATE ${web_include})
-
-# C++ only: the game's sine and arctangent are C.
-add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_CURRENT_LIST_DIR}/floating_charconv.h>)
-link_libraries(graviks_floating_charconv)

@@ -1,7 +1,7 @@
-// The web build's floating-point <charconv> against the native library's, on the numbers the game
-// and the driver print and read: both must give the same text for the same value, and the same
+// The browser build's floating-point <charconv> against the native library's, on the numbers the
+// game and the driver print and read: both must give the same text for the same value, and the same
 // value (or the same refusal) for the same text.
-#include "platform/web/floating_charconv.h"
+#include "game/state/floating_charconv.h"
 
 #include <gtest/gtest.h>
 
@@ -60,12 +60,12 @@ std::vector<double> doubles() {
 TEST(FloatingCharconv, WritesDoublesAsTheNativeLibraryDoes) {
   char mine[400], theirs[400];
   for (const double v : doubles()) {
-    EXPECT_EQ(text(graviks::web::toChars(mine, mine + sizeof mine, v), mine),
+    EXPECT_EQ(text(graviks::toChars(mine, mine + sizeof mine, v), mine),
               text(std::to_chars(theirs, theirs + sizeof theirs, v), theirs))
         << std::hexfloat << v;
     for (const auto format :
          {std::chars_format::fixed, std::chars_format::scientific, std::chars_format::general}) {
-      ASSERT_EQ(text(graviks::web::toChars(mine, mine + sizeof mine, v, format), mine),
+      ASSERT_EQ(text(graviks::toChars(mine, mine + sizeof mine, v, format), mine),
                 text(std::to_chars(theirs, theirs + sizeof theirs, v, format), theirs))
           << std::hexfloat << v << " format " << static_cast<int>(format);
     }
@@ -78,7 +78,7 @@ TEST(FloatingCharconv, WritesSinglesAsTheNativeLibraryDoes) {
   for (int i = 0; i < 300000; ++i) {
     const float v = i % 2 == 0 ? std::bit_cast<float>(static_cast<std::uint32_t>(random()))
                                : static_cast<float>(random() % 400000) / 4 - 20000;
-    ASSERT_EQ(text(graviks::web::toChars(mine, mine + sizeof mine, v), mine),
+    ASSERT_EQ(text(graviks::toChars(mine, mine + sizeof mine, v), mine),
               text(std::to_chars(theirs, theirs + sizeof theirs, v), theirs))
         << std::hexfloat << v;
   }
@@ -86,7 +86,7 @@ TEST(FloatingCharconv, WritesSinglesAsTheNativeLibraryDoes) {
 
 TEST(FloatingCharconv, TooSmallABufferIsRefusedAlike) {
   char mine[3], theirs[3];
-  const auto a = graviks::web::toChars(mine, mine + sizeof mine, 12345.0);
+  const auto a = graviks::toChars(mine, mine + sizeof mine, 12345.0);
   const auto b = std::to_chars(theirs, theirs + sizeof theirs, 12345.0);
   EXPECT_EQ(a.ec, b.ec);
   EXPECT_EQ(a.ptr - mine, b.ptr - theirs);
@@ -149,7 +149,7 @@ TEST(FloatingCharconv, ReadsAsTheNativeLibraryDoes) {
     const char* first = input.data();
     const char* last = first + input.size();
     double mine = -7, theirs = -7;
-    const auto a = graviks::web::fromChars(first, last, mine);
+    const auto a = graviks::fromChars(first, last, mine);
     const auto b = std::from_chars(first, last, theirs);
     ASSERT_EQ(a.ec, b.ec) << input;
     ASSERT_EQ(a.ptr - first, b.ptr - first) << input;
