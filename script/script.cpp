@@ -280,6 +280,7 @@ std::string applyFixture(Game& game, std::string_view text) {
     text.remove_prefix(std::min(end + 1, text.size()));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     try {
+      if (line.size() > kMaxLineBytes) throw BadLine{"line too long"};
       applyFixtureLine(game, line, nullptr);
     } catch (const BadLine& bad) {
       return "line " + std::to_string(lineNumber) + ": " + bad.message;

@@ -71,8 +71,8 @@ std::size_t rockIndex(const Game& game, std::string_view word);
 // Carries out a `set` line (words[0] is "set"); `line` is the whole line, for caption texts.
 void applySet(Game& game, const std::vector<std::string_view>& words, std::string_view line);
 
-// Applies the text of a fixture, `set` lines, after start-up. Returns an empty string, or what
-// went wrong ("line N: ...").
+// Applies the text of a fixture, `set` lines, after start-up, with a file's limits (lines of at
+// most kMaxLineBytes). Returns an empty string, or what went wrong ("line N: ...").
 std::string applyFixture(Game& game, std::string_view text);
 // Applies a file of `set` lines after start-up, putting each line applied in `applied` if given.
 // Returns an empty string, or what went wrong ("line N: ...", or that the file cannot be read).

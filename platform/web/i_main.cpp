@@ -58,14 +58,20 @@ class Program final : public Host {
     Form_Load(game_);
   }
 
-  // Applies the page's test fixture, if any; in normal use there is none.
-  void applyFixture() {
-    const std::string text = fixtureText();
-    if (text.empty()) return;
-    if (const std::string error = script::applyFixture(game_, text); !error.empty()) {
+  // Applies the page's test fixture, if any (in normal use there is none). False when it cannot
+  // be loaded or applied: the page says why, and the game does not start, as on the desktop.
+  bool applyFixture() {
+    // A byte past the longest line and its '\r': enough for the script to tell a line too long.
+    const PageFixture asked = fixture(script::kMaxLineBytes + 2);
+    if (!asked.asked) return true;
+    if (!asked.text) return false;
+    if (const std::string error = script::applyFixture(game_, *asked.text); !error.empty()) {
       std::fprintf(stderr, "%.*s: test fixture: %s\n", static_cast<int>(edition_.program.size()),
                    edition_.program.data(), error.c_str());
+      showFixtureFailed(error);
+      return false;
     }
+    return true;
   }
 
   // Shows the first frame, then lets the timers and the mouse in.
@@ -159,8 +165,7 @@ Program* program = nullptr;
 void startProgram(const Edition& edition) {
   // It lives as long as the page.
   program = new Program(edition);
-  program->applyFixture();
-  program->start();
+  if (program->applyFixture()) program->start();
 }
 
 }  // namespace graviks::platform

@@ -29,13 +29,27 @@ EM_JS(void, gk_game_ended, (), {
   document.getElementById('again').focus();
 });
 
-EM_JS(char*, gk_fixture_text, (), {
-  const text = Module.graviksFixture;
-  if (!text) return 0;
-  const size = lengthBytesUTF8(text) + 1;
-  const copy = _malloc(size);
-  stringToUTF8(text, copy, size);
+// The fixture's bytes in the program's memory (*size of them), or 0 with *size 0 when none is
+// asked for, or 0 with *size -1 when it failed to load and the page has said why.
+EM_ASYNC_JS(char*, gk_fixture_bytes, (int lineBound, int* size), {
+  let bytes;
+  try {
+    bytes = await Module.graviksFixture(lineBound);
+  } catch (error) {
+    Module.graviksFailure(error.message);
+    setValue(size, -1, 'i32');
+    return 0;
+  }
+  setValue(size, 0, 'i32');
+  if (bytes === null) return 0;
+  const copy = _malloc(Math.max(bytes.length, 1));
+  HEAPU8.set(bytes, copy);
+  setValue(size, bytes.length, 'i32');
   return copy;
+});
+
+EM_JS(void, gk_fixture_failed, (const char* error), {
+  Module.graviksFixtureFailed(UTF8ToString(error));
 });
 // clang-format on
 
@@ -53,9 +67,17 @@ void showGameEnded() {
   gk_game_ended();
 }
 
-std::string fixtureText() {
-  const std::unique_ptr<char, decltype(&std::free)> text(gk_fixture_text(), &std::free);
-  return text ? std::string(text.get()) : std::string();
+PageFixture fixture(std::size_t lineBound) {
+  int size = 0;
+  const std::unique_ptr<char, decltype(&std::free)> bytes(
+      gk_fixture_bytes(static_cast<int>(lineBound), &size), &std::free);
+  if (size < 0) return {true, std::nullopt};
+  if (!bytes) return {false, std::string()};
+  return {true, std::string(bytes.get(), static_cast<std::size_t>(size))};
+}
+
+void showFixtureFailed(const std::string& error) {
+  gk_fixture_failed(error.c_str());
 }
 
 }  // namespace graviks::platform

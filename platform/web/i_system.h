@@ -1,6 +1,9 @@
-// The page's dealings with the player outside the field: message boxes and the end of the game.
+// The page's dealings with the player outside the field: message boxes, the end of the game, and
+// the test fixture with what went wrong with it.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +21,16 @@ void showMessageBox(const Edition& edition, std::string_view prompt);
 // Tells the player that the game has ended and offers another (a reload of the page).
 void showGameEnded();
 
-// The text of the test fixture the page was asked for (?fixture=FILE), empty when none.
-std::string fixtureText();
+// The test fixture the page's address asks for (?fixture=FILE), if any.
+struct PageFixture {
+  bool asked;
+  // Its bytes, read up to the first line longer than the bound given; none when it could not be
+  // loaded, and the page has said why.
+  std::optional<std::string> text;
+};
+// Loads the test fixture; the program waits meanwhile (as a message box, while the page runs on).
+PageFixture fixture(std::size_t lineBound);
+// Tells the player that the test fixture cannot be applied, and why (the script's words).
+void showFixtureFailed(const std::string& error);
 
 }  // namespace graviks::platform

@@ -27,6 +27,7 @@ WIDTH, HEIGHT = 916, 615
 STRIP = (1, 0, 66)
 SHIP = (128, 128, 255)
 FIXTURES = {
+    "not-a-wave": "RIFF? no: a text file where a wave file should be\n",
     # A rock on the ship: the first drift tick ends the game.
     "over.fixture": "set rock 0 left 6840\nset rock 0 top 4080\n",
     # One piece short of level 1's quota, and a small rock standing still right of the ship: the
@@ -40,18 +41,17 @@ FIXTURES = {
 
 class Server:
     """The build folder on a free port of 127.0.0.1, fixtures under /fixtures/, every path asked
-    for recorded."""
+    for recorded. `replaced` maps a path of the site to a fixture's name to serve in its place
+    (a missing one answers 404)."""
 
     def __init__(self, folder, fixtures):
         self.requested = []
-        self.broken_waves = False  # fire.wav not a wave file, hit.wav missing
+        self.replaced = {}
         server = self
-        fixture_dir = tempfile.mkdtemp()
+        self.fixture_dir = fixture_dir = tempfile.mkdtemp()
         for name, text in fixtures.items():
-            with open(os.path.join(fixture_dir, name), "w") as f:
-                f.write(text)
-        with open(os.path.join(fixture_dir, "not-a-wave"), "w") as f:
-            f.write("RIFF? no: a text file where a wave file should be\n")
+            with open(os.path.join(fixture_dir, name), "wb") as f:
+                f.write(text.encode() if isinstance(text, str) else text)
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
@@ -59,19 +59,28 @@ class Server:
 
             def translate_path(self, path):
                 server.requested.append(path)
+                path = path.split("?")[0]
                 if path.startswith("/fixtures/"):
                     return os.path.join(fixture_dir, os.path.basename(path))
-                if server.broken_waves and path == "/fire.wav":
-                    return os.path.join(fixture_dir, "not-a-wave")
-                if server.broken_waves and path == "/hit.wav":
-                    return os.path.join(fixture_dir, "missing")
+                if path in server.replaced:
+                    return os.path.join(fixture_dir, server.replaced[path])
                 return super().translate_path(path)
+
+            def end_headers(self):
+                # Files change under the same names from test to test.
+                self.send_header("Cache-Control", "no-store")
+                super().end_headers()
 
             def log_message(self, *args):
                 pass
 
-        self.httpd = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+        class QuietServer(http.server.ThreadingHTTPServer):
+            def handle_error(self, request, client_address):
+                # A page that stops reading a long fixture leaves its answer cut short.
+                if not isinstance(sys.exc_info()[1], ConnectionError):
+                    super().handle_error(request, client_address)
+
+        self.httpd = QuietServer(("127.0.0.1", 0), functools.partial(Handler, directory=folder))
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
         self.url = f"http://127.0.0.1:{self.httpd.server_port}/"
 
@@ -290,15 +299,17 @@ class Page(unittest.TestCase):
         self.assertEqual(self.errors(), [])
 
     def test_broken_or_missing_wave_files_mean_silence_and_nothing_else(self):
-        self.server.broken_waves = True
+        self.server.replaced = {"/fire.wav": "not-a-wave", "/hit.wav": "missing"}
         try:
             self.open("index.html?timing&fixture=/fixtures/last-piece.fixture")
             self.mouse(580, 290)
             self.watch_frames_after_press()
             self.mouse(580, 290, button=0)  # fires; the shot vaporises the last piece
             self.wait_for("window.shotBoxes.length === 8", "frames after the press")
-            self.wait_for("performance.getEntriesByName(location.origin + '/hit.wav').length",
-                          "a look for hit.wav")
+            end = time.monotonic() + 10
+            while "/hit.wav" not in self.server.requested and time.monotonic() < end:
+                time.sleep(0.02)
+            self.assertIn("/hit.wav", self.server.requested)
             count = "return window.graviksTicks.reduce((n, t) => n + t.length, 0);"
             ticks = self.browser.execute_script(count)
             time.sleep(0.3)
@@ -308,7 +319,7 @@ class Page(unittest.TestCase):
             self.assertEqual([m for m in self.errors() if "hit.wav" not in m["message"]], [])
             self.assertIn("/fire.wav", self.server.requested)
         finally:
-            self.server.broken_waves = False
+            self.server.replaced = {}
 
     def test_silent_edition_holds_the_level_change_under_its_two_boxes(self):
         self.open("silent.html?timing&fixture=/fixtures/last-piece.fixture")
@@ -332,6 +343,58 @@ class Page(unittest.TestCase):
         self.assertGreater(self.browser.execute_script(count), held + 10, "no ticks after the boxes")
         self.assertTrue(self.browser.execute_script("return document.getElementById('ended').hidden"))
         self.assertEqual(self.errors(), [])
+
+    def test_a_failed_load_says_what_failed_and_the_game_does_not_start(self):
+        fixtures = self.server.fixture_dir
+        fifo = os.path.join(fixtures, "fifo.fixture")
+        os.mkfifo(fifo)
+        # A 100 MB line of NUL bytes; sparse, so it costs no disk.
+        with open(os.path.join(fixtures, "huge.fixture"), "wb") as f:
+            f.truncate(100 << 20)
+        with open(os.path.join(fixtures, "nul.fixture"), "wb") as f:
+            f.write(b"set caption Score 1\0 2\nset nonsense\n")
+        with open(os.path.join(fixtures, "nul-word.fixture"), "wb") as f:
+            f.write(b"set caption Sc\0ore 12\n")
+        cases = [
+            # (page, replaced paths, words the notice must hold)
+            ("index.html", {"/rock.jpg": "missing"}, ["rock.jpg", "missing from the site", "404"]),
+            ("silent.html", {"/background.jpg": "over.fixture"},
+             ["background.jpg", "damaged", "not a picture"]),
+            ("index.html", {"/DejaVuSans.ttf": "missing"}, ["font", "DejaVuSans.ttf", "missing"]),
+            ("silent.html", {"/DejaVuSans.ttf": "over.fixture"}, ["font", "not a font"]),
+            ("index.html", {"/Graviks-Sound.wasm": "missing"},
+             ["program", "Graviks-Sound.wasm", "missing"]),
+            ("silent.html", {"/Graviks.wasm": "over.fixture"}, ["Graviks.wasm", "damaged"]),
+            ("index.html", {"/Graviks-Sound.js": "missing"}, ["program", "Graviks-Sound.js"]),
+            ("index.html?fixture=/fixtures/none", {}, ["test fixture", "/fixtures/none", "missing"]),
+            # Nothing listens on port 9 of this machine.
+            ("index.html?fixture=http://127.0.0.1:9/x", {}, ["test fixture", "could not be reached"]),
+            ("index.html?fixture=/fixtures/fifo.fixture", {}, ["sent nothing for five seconds"]),
+            # The driver's limits and words.
+            ("index.html?fixture=/fixtures/huge.fixture", {}, ["line 1: line too long"]),
+            ("index.html?fixture=/fixtures/nul.fixture", {},
+             ["line 2: unknown set form 'nonsense'"]),
+            ("silent.html?fixture=/fixtures/nul-word.fixture", {},
+             ["line 1: unknown caption 'Sc\\x00ore'"]),
+        ]
+        try:
+            for page, replaced, words in cases:
+                with self.subTest(page=page, replaced=replaced):
+                    self.server.replaced = replaced
+                    self.browser.get_log("browser")
+                    self.browser.get(self.server.url + page)
+                    self.wait_for("!document.getElementById('failure').hidden", "failure notice",
+                                  seconds=15)
+                    notice = self.browser.find_element(By.ID, "failure").text
+                    self.assertTrue(notice.startswith("The game cannot start."), notice)
+                    for word in words:
+                        self.assertIn(word, notice)
+                    self.assertTrue(self.browser.execute_script(
+                        "return window.graviksFirstFrame === undefined;"), "a frame drawn")
+        finally:
+            self.server.replaced = {}
+            # Lets the server's thread that waits on the FIFO go.
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
 
     def test_hidpi_screens_get_a_sharper_canvas(self):
         self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
