@@ -4,7 +4,7 @@ edition's program, the time from the page's load event to its first frame, and t
 time of the browser while the sound edition is played for 30 s as bench/program_bench.sh plays
 the desktop game (band.fixture, the ship flying to and fro on row 400, a shot every 100 ms).
 
-usage: web_bench.py [BUILD_WEB_FOLDER [RUNS]]   (scripts/web.sh build makes build-web/)
+usage: web_bench.py [SITE_FOLDER [RUNS]]   (scripts/web.sh build makes build-web/site/)
 Prints one line per run and then the medians.
 """
 import functools
@@ -20,7 +20,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-web")
+SITE = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-web/site")
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 PLAY_SECONDS = 30
 HZ = os.sysconf("SC_CLK_TCK")
@@ -72,11 +72,11 @@ def cpu_ticks(pids, renderer_only=False):
 
 def main():
     httpd = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(Handler, directory=BUILD))
+        ("127.0.0.1", 0), functools.partial(Handler, directory=SITE))
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     url = f"http://127.0.0.1:{httpd.server_port}/"
     for name in ["Graviks-Sound", "Graviks"]:
-        sizes = [os.path.getsize(os.path.join(BUILD, name + ext)) for ext in (".wasm", ".js")]
+        sizes = [os.path.getsize(os.path.join(SITE, name + ext)) for ext in (".wasm", ".js")]
         print(f"size {name} wasm {sizes[0] / 1000:.1f} kB js {sizes[1] / 1000:.1f} kB "
               f"together {sum(sizes) / 1000:.1f} kB")
 

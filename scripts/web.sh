@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up and builds the browser build into build-web/, then serves it on
+# Sets up and builds the browser build into build-web/, then serves its site, build-web/site/, on
 # http://127.0.0.1:8000/ (index.html: the sound edition, silent.html: the silent one) until
 # stopped. `scripts/web.sh build [CMAKE_OPTIONS...]` only builds, with the options given.
 set -euo pipefail
@@ -16,4 +16,4 @@ emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel "$@"
 cmake --build build-web -j"$(nproc)"
 if $build_only; then exit 0; fi
 echo "Play at http://127.0.0.1:8000/ (sound edition) or http://127.0.0.1:8000/silent.html"
-exec /usr/bin/python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web
+exec /usr/bin/python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site

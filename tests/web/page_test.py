@@ -3,7 +3,7 @@
 load cleanly, draw the field, take the mouse as the desktop does, hold the game under a message
 box, end it after the game-over box, and keep their timers' rates.
 
-usage: page_test.py BUILD_WEB_FOLDER
+usage: page_test.py SITE_FOLDER   (build-web/site after scripts/web.sh build)
 """
 import functools
 import http.server
@@ -21,7 +21,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
-BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build-web"
+SITE = sys.argv.pop(1) if len(sys.argv) > 1 else "build-web/site"
 SOUND_TITLE = "Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)"
 WIDTH, HEIGHT = 916, 615
 STRIP = (1, 0, 66)
@@ -109,7 +109,7 @@ def near(colour, expected, tolerance):
 class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = Server(BUILD, FIXTURES)
+        cls.server = Server(SITE, FIXTURES)
         options = webdriver.ChromeOptions()
         for argument in ["--headless=new", "--no-sandbox", "--window-size=1100,800",
                          "--autoplay-policy=no-user-gesture-required"]:
@@ -395,6 +395,13 @@ class Page(unittest.TestCase):
             self.server.replaced = {}
             # Lets the server's thread that waits on the FIFO go.
             os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+
+    def test_the_site_holds_the_site_and_nothing_else(self):
+        self.assertEqual(sorted(os.listdir(SITE)), sorted([
+            "index.html", "silent.html", "Graviks-Sound.js", "Graviks-Sound.wasm", "Graviks.js",
+            "Graviks.wasm", "background.jpg", "rock.jpg", "fire.wav", "hit.wav", "graviks.svg",
+            "DejaVuSans.ttf", "NOTICE.txt", "LICENSE.txt", "LGPL-2.1.txt", "fast_float-LICENSE.txt",
+            "fmt-LICENSE.txt", "DejaVuSans-LICENSE.txt"]))
 
     def test_hidpi_screens_get_a_sharper_canvas(self):
         self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
