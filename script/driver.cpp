@@ -13,6 +13,7 @@
 #include "script/dump.h"
 #include "script/json.h"
 #include "script/script.h"
+#include "script/set_forms.h"
 
 namespace graviks::script {
 namespace {

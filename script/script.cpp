@@ -16,32 +16,9 @@
 #include "game/state/counters.h"
 #include "game/state/floating_charconv.h"
 #include "script/json.h"
+#include "script/set_forms.h"
 
 namespace graviks::script {
-namespace {
-
-void setBox(Box& box, std::string_view property, std::string_view value) {
-  float* field = property == "left"     ? &box.left
-                 : property == "top"    ? &box.top
-                 : property == "width"  ? &box.width
-                 : property == "height" ? &box.height
-                                        : nullptr;
-  if (field == nullptr) throw BadLine{"unknown property " + quoted(property)};
-  *field = parseSingle(value);
-}
-
-// `set WHAT I X Y`: entry I of two tables side by side. Every word is read before anything changes.
-template <typename T, std::size_t N>
-void setEntries(const std::vector<std::string_view>& words, std::string_view what,
-                std::array<T, N>& xs, std::array<T, N>& ys) {
-  const auto i = static_cast<std::size_t>(parseWhole(words[2], what, 0, N - 1));
-  const auto x = static_cast<T>(parseNumber(words[3]));
-  const auto y = static_cast<T>(parseNumber(words[4]));
-  xs[i] = x;
-  ys[i] = y;
-}
-
-}  // namespace
 
 std::vector<std::string_view> splitWords(std::string_view line) {
   std::vector<std::string_view> words;
@@ -164,96 +141,6 @@ std::size_t rockIndex(const Game& game, std::string_view word) {
   const auto n = static_cast<std::int64_t>(game.form.rock.size());
   if (n == 0) throw BadLine{"rock " + shown(word) + " does not exist (no rocks)"};
   return static_cast<std::size_t>(parseWhole(word, "rock", 0, n - 1));
-}
-
-void applySet(Game& game, const std::vector<std::string_view>& words, std::string_view line) {
-  if (words.size() < 2) throw BadLine{"wrong number of words (expected 'set WHAT ...')"};
-  const std::string_view what = words[1];
-  Form1& f = game.form;
-  GameState& v = game.vars;
-  if (what == "ship") {
-    expectWords(words, 4, "set ship left|top|width|height V");
-    return setBox(f.Shape1, words[2], words[3]);
-  }
-  if (what == "line") {
-    expectWords(words, 4, "set line x1|y1|x2|y2 V");
-    float* field = words[2] == "x1"   ? &f.Line1.x1
-                   : words[2] == "y1" ? &f.Line1.y1
-                   : words[2] == "x2" ? &f.Line1.x2
-                   : words[2] == "y2" ? &f.Line1.y2
-                                      : nullptr;
-    if (field == nullptr) throw BadLine{"unknown line property " + quoted(words[2])};
-    *field = parseSingle(words[3]);
-    return;
-  }
-  if (what == "bullet") {
-    expectWords(words, 5, "set bullet I left|top V");
-    Shape& b = f.bullet[static_cast<std::size_t>(parseWhole(words[2], "bullet", 0, 7))];
-    if (words[3] != "left" && words[3] != "top") {
-      throw BadLine{"unknown bullet property " + quoted(words[3])};
-    }
-    return setBox(b, words[3], words[4]);
-  }
-  if (what == "rock") {
-    expectWords(words, 5, "set rock I left|top|width|height|visible V");
-    Picture& r = f.rock[rockIndex(game, words[2])];
-    if (words[3] == "visible") {
-      r.visible = parseWhole(words[4], "visible", 0, 1) == 1;
-      return;
-    }
-    return setBox(r, words[3], words[4]);
-  }
-  if (what == "rocks") {
-    expectWords(words, 3, "set rocks N");
-    const auto n = parseWhole(words[2], "rocks", 0, 32767);
-    f.rock.resize(static_cast<std::size_t>(n), newRockElement());
-    f.rocks.caption = text(static_cast<double>(n));
-    return;
-  }
-  if (what == "caption") {
-    if (words.size() < 4) throw BadLine{"wrong number of words (expected 'set caption NAME TEXT')"};
-    Label* label = words[2] == "Ghosts"  ? &f.Ghosts
-                   : words[2] == "Score" ? &f.Score
-                   : words[2] == "Kills" ? &f.Kills
-                   : words[2] == "Level" ? &f.Level
-                                         : nullptr;
-    if (label == nullptr) throw BadLine{"unknown caption " + quoted(words[2])};
-    // The text is the rest of the line from its first word on, spaces after it included.
-    const auto start = static_cast<std::size_t>(words[3].data() - line.data());
-    label->caption = std::string(line.substr(start));
-    return;
-  }
-  if (what == "levelPending") {
-    expectWords(words, 3, "set levelPending 0|-1");
-    const auto p = parseWhole(words[2], "levelPending", std::numeric_limits<std::int16_t>::min(),
-                              std::numeric_limits<std::int16_t>::max());
-    v.levelPending = p != 0 ? kTrue : kFalse;
-    return;
-  }
-  if (what == "nextShot") {
-    expectWords(words, 3, "set nextShot N");
-    v.nextShot = static_cast<std::int16_t>(parseWhole(words[2], "nextShot", 0, 7));
-    return;
-  }
-  if (what == "shotStep") {
-    expectWords(words, 5, "set shotStep I X Y");
-    return setEntries(words, "shot", v.shotStepX, v.shotStepY);
-  }
-  if (what == "flight") {
-    expectWords(words, 6, "set flight TX TY SX SY");
-    const double values[] = {parseNumber(words[2]), parseNumber(words[3]), parseNumber(words[4]),
-                             parseNumber(words[5])};
-    v.flightTargetX = values[0];
-    v.flightTargetY = values[1];
-    v.flightStepX = values[2];
-    v.flightStepY = values[3];
-    return;
-  }
-  if (what == "drift") {
-    expectWords(words, 5, "set drift I A B");
-    return setEntries(words, "drift entry", v.driftTableA, v.driftTableB);
-  }
-  throw BadLine{"unknown set form " + quoted(what)};
 }
 
 namespace {

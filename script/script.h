@@ -68,9 +68,6 @@ void expectWords(const std::vector<std::string_view>& words, std::size_t n, std:
 // The index of an existing rock element.
 std::size_t rockIndex(const Game& game, std::string_view word);
 
-// Carries out a `set` line (words[0] is "set"); `line` is the whole line, for caption texts.
-void applySet(Game& game, const std::vector<std::string_view>& words, std::string_view line);
-
 // Applies the text of a fixture, `set` lines, after start-up, with a file's limits (lines of at
 // most kMaxLineBytes). Returns an empty string, or what went wrong ("line N: ...").
 std::string applyFixture(Game& game, std::string_view text);

@@ -9,9 +9,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "script/set_forms.h"
 #include "tests/driver/run.h"
 
 namespace graviks::driver_test {
@@ -145,7 +148,7 @@ TEST(Script, BlankLinesCommentsAndTabsAreAccepted) {
 }
 
 TEST(Script, EverySetForm) {
-  const Outcome run = runScript(
+  const std::string script =
       "set ship left 1\nset ship top 2\nset ship width 3\nset ship height 4\n"
       "set line x1 5\nset line y1 6\nset line x2 7\nset line y2 8\n"
       "set bullet 7 left 9\nset bullet 7 top -10\n"
@@ -156,7 +159,17 @@ TEST(Script, EverySetForm) {
       "set caption Level 4090\n"
       "set levelPending 5\nset nextShot 7\nset shotStep 2 1.5 -2\n"
       "set flight 16777217 2 3 4\nset drift 15 7 8\nouter 1500 1600\n"
-      "set ship left 16777217\ndump\n");
+      "set ship left 16777217\ndump\n";
+  // Each form of the table has its case here.
+  std::set<std::string> used;
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("set ", 0) == 0) used.insert(line.substr(4, line.find(' ', 4) - 4));
+  }
+  for (const script::SetForm& form : script::setForms()) {
+    EXPECT_TRUE(used.count(std::string(form.what))) << "no case of " << form.usage;
+  }
+  const Outcome run = runScript(script);
   ASSERT_EQ(run.status, 0) << run.err;
   const json d = lastDump(run);
   EXPECT_EQ(d["ship"], json::parse("[16777216,2,3,4]"));  // rounded to single precision
@@ -176,6 +189,20 @@ TEST(Script, EverySetForm) {
   EXPECT_EQ(d["driftA"][15], 7);
   EXPECT_EQ(d["driftB"][15], 8);
   EXPECT_EQ(d["outer"], json::parse("[1500,1600]"));
+}
+
+// A form with a word too few, or one too many, is shown in full in the message.
+TEST(Script, AWrongNumberOfWordsShowsTheSetForm) {
+  for (const script::SetForm& form : script::setForms()) {
+    std::string line = std::string(form.usage);
+    const std::string expected =
+        "graviks-headless: line 1: wrong number of words (expected '" + line + "')\n";
+    const std::string tooFew = line.substr(0, line.rfind(' '));
+    EXPECT_EQ(runScript(tooFew + "\n").err, expected) << tooFew;
+    if (!form.restIsText) {
+      EXPECT_EQ(runScript(line + " 1\n").err, expected) << line << " 1";
+    }
+  }
 }
 
 // Every decimal is a number, rounded to the nearest double: past the doubles' range that is an
