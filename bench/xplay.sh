@@ -3,6 +3,9 @@
 # game going, the synthetic play, and reading processor time. Source it after setting `work` (a
 # folder of the caller's) and `play_seconds`.
 
+# A benchmark's games keep nothing in the player's own folders.
+export XDG_DATA_HOME="$work/data"
+
 # user + sys clock ticks of a process, all its threads.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 

@@ -34,5 +34,7 @@ for folder in game editions script platform bench tests; do
 done
 forbid "one platform does not include another" platform/sdl '"platform/web/'
 forbid "one platform does not include another" platform/web '"platform/sdl/'
+forbid "the browser build compiles no POSIX code" platform/web '"platform/posix/'
+forbid "the desktop's POSIX code includes no platform" platform/posix '"platform/(sdl|web)/'
 
 exit "$broken"

@@ -19,6 +19,8 @@ game_over_fixture() {
   printf '%s\n' "set rock 0 left 6840" "set rock 0 top 4080" "set drift 0 0 0" >"$1"
 }
 work=$(mktemp -d)
+# A test's games keep nothing in the player's own folders.
+export XDG_DATA_HOME="$work/data"
 xvfb_pid=
 wm_pid=
 weston_pid=

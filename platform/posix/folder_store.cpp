@@ -1,0 +1,251 @@
+#include "platform/posix/folder_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace graviks::platform {
+namespace {
+
+std::string errorText(int error) {
+  return std::strerror(error);
+}
+
+// A file descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // Closes it now; the error of the close, or 0. A write's failure can show only here.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// The folder and its missing parents, each made 0700 as the XDG specification asks; an existing
+// one is left as it is. 0 or the error.
+int makeFolders(const std::string& folder) {
+  for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    const std::string part = folder.substr(0, end);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (end == std::string::npos) return 0;
+  }
+}
+
+// Flushes the folder's entries (a rename, a new file) to the disk. 0 or the error.
+int syncFolder(const std::string& folder) {
+  Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return errno;
+  if (::fsync(fd.get()) != 0) return errno;
+  return 0;
+}
+
+int writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// Renames `from` to `to` unless `to` exists (EEXIST). 0 or the error.
+int renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  // A file system that cannot rename so (NFS): a second link never replaces a file either.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  return ::unlink(from.c_str()) == 0 ? 0 : errno;
+}
+
+// The time now as 20261213T150738Z.
+std::string stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char text[32];
+  const std::size_t size = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return std::string(text, size);
+}
+
+}  // namespace
+
+std::optional<std::string> playerDataFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') return std::string(data) + "/graviks";
+  const char* home = std::getenv("HOME");
+  std::string homeFolder = home != nullptr ? home : "";
+  if (homeFolder.empty()) {
+    // A session without HOME still has a home folder in the password database.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir != nullptr) {
+      homeFolder = found->pw_dir;
+    }
+  }
+  if (homeFolder.empty() || homeFolder[0] != '/') return std::nullopt;
+  return homeFolder + "/.local/share/graviks";
+}
+
+// The exclusive lock on a document, held while it lives. The lock file stays: removing it would
+// let two writers lock two different files.
+class FolderStore::Lock {
+ public:
+  Lock(const FolderStore& store, std::string_view name)
+      : fd_(::open(store.path(std::string(".") + std::string(name) + ".lock").c_str(),
+                   O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (!fd_) {
+      error_ = errno;
+      return;
+    }
+    while (::flock(fd_.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        error_ = errno;
+        return;
+      }
+    }
+  }
+  // 0, or why the lock could not be taken.
+  int error() const { return error_; }
+
+ private:
+  Descriptor fd_;
+  int error_ = 0;
+};
+
+FolderStore::FolderStore(std::string folder, std::string_view program, std::ostream& messages)
+    : folder_(std::move(folder)), program_(program), messages_(messages) {}
+
+std::string FolderStore::path(std::string_view name) const {
+  return folder_ + "/" + std::string(name);
+}
+
+Document FolderStore::read(std::string_view name) {
+  if (!validDocumentName(name)) throw std::invalid_argument("not a document name");
+  // Not blocking: a named pipe in the document's place must not hang the game.
+  Descriptor fd(::open(path(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) {
+    // No document, or not even its folder (a file in a folder's place is found at the write).
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return {Document::Kind::kUnreadable, errorText(errno)};
+  }
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return {Document::Kind::kUnreadable, errorText(errno)};
+  if (!S_ISREG(status.st_mode)) return {Document::Kind::kUnreadable, "not a regular file"};
+  std::string text;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {Document::Kind::kUnreadable, errorText(errno)};
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxDocumentBytes) {
+      return {Document::Kind::kUnreadable, "larger than any the game writes"};
+    }
+  }
+  return {Document::Kind::kText, std::move(text)};
+}
+
+bool FolderStore::replace(std::string_view name, std::string_view text) {
+  return update(name, [&](const Document&) { return Change{std::nullopt, std::string(text)}; });
+}
+
+bool FolderStore::keepAside(std::string_view name, std::string_view why) {
+  return update(name, [&](const Document&) { return Change{std::string(why), std::nullopt}; });
+}
+
+bool FolderStore::update(std::string_view name, const Merge& merge) {
+  if (!validDocumentName(name)) throw std::invalid_argument("not a document name");
+  if (const int error = makeFolders(folder_))
+    return fail("cannot make the folder " + folder_, errorText(error));
+  const Lock lock(*this, name);
+  if (lock.error()) return fail("cannot lock " + path(name), errorText(lock.error()));
+  const Document document = read(name);
+  Change change = merge(document);
+  // Nothing unreadable is ever overwritten: it may be all the player has.
+  if (document.kind == Document::Kind::kUnreadable && !change.damaged)
+    change.damaged = document.text;
+  if (change.damaged && document.kind != Document::Kind::kNone &&
+      !putAside(name, *change.damaged)) {
+    return false;
+  }
+  return !change.text || write(name, *change.text);
+}
+
+bool FolderStore::write(std::string_view name, std::string_view text) {
+  const std::string target = path(name);
+  // The lock makes this name the writer's own; a crash's leftover is removed first.
+  const std::string temporary = path(std::string(".") + std::string(name) + ".new");
+  ::unlink(temporary.c_str());
+  const auto failed = [&](int error) {
+    ::unlink(temporary.c_str());
+    return fail("cannot write " + target, errorText(error));
+  };
+  Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!fd) return failed(errno);
+  if (const int error = writeAll(fd.get(), text)) return failed(error);
+  if (::fsync(fd.get()) != 0) return failed(errno);
+  if (const int error = fd.close()) return failed(error);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return failed(errno);
+  if (const int error = syncFolder(folder_)) {
+    return fail("written, but perhaps not kept after a power loss: " + target, errorText(error));
+  }
+  return true;
+}
+
+bool FolderStore::putAside(std::string_view name, std::string_view why) {
+  const std::string from = path(name);
+  const std::string base = std::string(name) + ".damaged-" + stamp();
+  std::string aside = base;
+  for (int n = 2;; ++n) {
+    const int error = renameNoReplace(from, path(aside));
+    if (error == 0) break;
+    if (error != EEXIST || n > 1000) {
+      return fail("cannot put aside " + from + " (" + std::string(why) + ")", errorText(error));
+    }
+    aside = base + "-" + std::to_string(n);
+  }
+  syncFolder(folder_);  // at worst a power loss brings the damaged file back, to be put aside again
+  messages_ << program_ << ": " << from << " cannot be used (" << why << "): kept aside as "
+            << aside << '\n'
+            << std::flush;
+  return true;
+}
+
+bool FolderStore::fail(std::string_view what, std::string_view why) {
+  messages_ << program_ << ": " << what << ": " << why << '\n' << std::flush;
+  return false;
+}
+
+}  // namespace graviks::platform

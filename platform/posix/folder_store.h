@@ -1,0 +1,50 @@
+// The desktop's store: each document a file in the player's data folder. POSIX calls only, so
+// the browser build leaves this folder out.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/store.h"
+
+namespace graviks::platform {
+
+// The folder the game keeps a player's data in, as the XDG base directory specification says:
+// $XDG_DATA_HOME/graviks, or ~/.local/share/graviks when XDG_DATA_HOME is unset, empty or not an
+// absolute path. Nothing when there is no home folder either.
+std::optional<std::string> playerDataFolder();
+
+// Each document is the file of its name in the folder, created with its missing parents (0700)
+// at the first write. A write goes to a temporary file beside it, is flushed to the disk and
+// renamed over the document, so that a crash at any moment leaves the old or the new one whole.
+// Writers of a document take an exclusive lock (flock) on its lock file, ".NAME.lock", so that
+// updates from several processes come one after the other. Messages go to `messages`, each one
+// line that starts with the program's name.
+class FolderStore final : public Store {
+ public:
+  FolderStore(std::string folder, std::string_view program, std::ostream& messages);
+
+  Document read(std::string_view name) override;
+  bool replace(std::string_view name, std::string_view text) override;
+  bool keepAside(std::string_view name, std::string_view why) override;
+  bool update(std::string_view name, const Merge& merge) override;
+
+  const std::string& folder() const { return folder_; }
+
+ private:
+  class Lock;
+  std::string path(std::string_view name) const;
+  // Each of these runs under the document's lock.
+  bool write(std::string_view name, std::string_view text);
+  bool putAside(std::string_view name, std::string_view why);
+  // Tells the player what could not be done and why; returns false.
+  bool fail(std::string_view what, std::string_view why);
+
+  std::string folder_;
+  std::string program_;
+  std::ostream& messages_;
+};
+
+}  // namespace graviks::platform
