@@ -5,6 +5,8 @@
 // only, with a message, never the game.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,20 +47,42 @@ constexpr bool validDocumentName(std::string_view name) {
 // A document larger than this is not one the game wrote: it reads as unreadable.
 inline constexpr std::size_t kMaxDocumentBytes = 1 << 20;
 
+// The moment in UTC, to the second: 2026-12-13T15:07:38Z.
+std::string utcDate(std::chrono::system_clock::time_point t);
+// The name a damaged document is kept aside under, from the moment: NAME.damaged-20261213T150738Z,
+// then with -2, -3, ... (`attempt`) while an earlier one has that name.
+std::string asideName(std::string_view name, std::chrono::system_clock::time_point t, int attempt);
+// The line that tells the player a document was kept aside.
+std::string keptAsideMessage(std::string_view program, std::string_view where, std::string_view why,
+                             std::string_view aside);
+
 class Store {
  public:
   virtual ~Store() = default;
 
-  virtual Document read(std::string_view name) = 0;
+  // The names are the game's own (validDocumentName); another is std::invalid_argument.
+  Document read(std::string_view name);
   // Replaces the document whole. False, with a message to the player, when it could not.
-  virtual bool replace(std::string_view name, std::string_view text) = 0;
-  // Puts the document aside under a name of its own (never over an earlier one) and tells the
-  // player on one line, with `why`. False, with a message, when it could not.
-  virtual bool keepAside(std::string_view name, std::string_view why) = 0;
+  bool replace(std::string_view name, std::string_view text);
+  // Puts the document aside under a name of its own (asideName, never over an earlier one) and
+  // tells the player on one line, with `why`. False, with a message, when it could not.
+  bool keepAside(std::string_view name, std::string_view why);
   // Reads the document, lets `merge` say what becomes of it, and does that, with no other update
   // of the same document in between, even from another process: two games that end at once both
-  // get their change. False, with a message, when a write was wanted and did not happen.
-  virtual bool update(std::string_view name, const Merge& merge) = 0;
+  // get their change. An unreadable document is kept aside before anything is written over it.
+  // False, with a message, when what was wanted did not happen.
+  bool update(std::string_view name, const Merge& merge);
+
+ protected:
+  // What each kind of store does, for names already checked.
+  virtual Document load(std::string_view name) = 0;
+  // Replaces the document whole, or leaves the old one and says why not; false then.
+  virtual bool save(std::string_view name, std::string_view text) = 0;
+  // Moves the document to a name of asideName's and tells the player, or says why not.
+  virtual bool putAside(std::string_view name, std::string_view why) = 0;
+  // Runs `steps` while no other writer can change the document; false, with a message, when
+  // that cannot be arranged (and `steps` did not run), else what `steps` returns.
+  virtual bool exclusive(std::string_view name, const std::function<bool()>& steps) = 0;
 };
 
 }  // namespace graviks::platform

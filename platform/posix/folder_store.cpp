@@ -8,10 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -84,16 +83,6 @@ int renameNoReplace(const std::string& from, const std::string& to) {
   return ::unlink(from.c_str()) == 0 ? 0 : errno;
 }
 
-// The time now as 20261213T150738Z.
-std::string stamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  ::gmtime_r(&now, &utc);
-  char text[32];
-  const std::size_t size = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-  return std::string(text, size);
-}
-
 }  // namespace
 
 std::optional<std::string> playerDataFolder() {
@@ -148,8 +137,7 @@ std::string FolderStore::path(std::string_view name) const {
   return folder_ + "/" + std::string(name);
 }
 
-Document FolderStore::read(std::string_view name) {
-  if (!validDocumentName(name)) throw std::invalid_argument("not a document name");
+Document FolderStore::load(std::string_view name) {
   // Not blocking: a named pipe in the document's place must not hang the game.
   Descriptor fd(::open(path(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
@@ -177,33 +165,16 @@ Document FolderStore::read(std::string_view name) {
   return {Document::Kind::kText, std::move(text)};
 }
 
-bool FolderStore::replace(std::string_view name, std::string_view text) {
-  return update(name, [&](const Document&) { return Change{std::nullopt, std::string(text)}; });
-}
-
-bool FolderStore::keepAside(std::string_view name, std::string_view why) {
-  return update(name, [&](const Document&) { return Change{std::string(why), std::nullopt}; });
-}
-
-bool FolderStore::update(std::string_view name, const Merge& merge) {
-  if (!validDocumentName(name)) throw std::invalid_argument("not a document name");
-  if (const int error = makeFolders(folder_))
+bool FolderStore::exclusive(std::string_view name, const std::function<bool()>& steps) {
+  if (const int error = makeFolders(folder_)) {
     return fail("cannot make the folder " + folder_, errorText(error));
-  const Lock lock(*this, name);
-  if (lock.error()) return fail("cannot lock " + path(name), errorText(lock.error()));
-  const Document document = read(name);
-  Change change = merge(document);
-  // Nothing unreadable is ever overwritten: it may be all the player has.
-  if (document.kind == Document::Kind::kUnreadable && !change.damaged)
-    change.damaged = document.text;
-  if (change.damaged && document.kind != Document::Kind::kNone &&
-      !putAside(name, *change.damaged)) {
-    return false;
   }
-  return !change.text || write(name, *change.text);
+  const Lock lock(*this, name);
+  if (lock.error()) return fail("cannot write " + path(name), errorText(lock.error()));
+  return steps();
 }
 
-bool FolderStore::write(std::string_view name, std::string_view text) {
+bool FolderStore::save(std::string_view name, std::string_view text) {
   const std::string target = path(name);
   // The lock makes this name the writer's own; a crash's leftover is removed first.
   const std::string temporary = path(std::string(".") + std::string(name) + ".new");
@@ -226,21 +197,20 @@ bool FolderStore::write(std::string_view name, std::string_view text) {
 
 bool FolderStore::putAside(std::string_view name, std::string_view why) {
   const std::string from = path(name);
-  const std::string base = std::string(name) + ".damaged-" + stamp();
-  std::string aside = base;
-  for (int n = 2;; ++n) {
+  const auto now = std::chrono::system_clock::now();
+  for (int attempt = 1;; ++attempt) {
+    const std::string aside = asideName(name, now, attempt);
     const int error = renameNoReplace(from, path(aside));
-    if (error == 0) break;
-    if (error != EEXIST || n > 1000) {
+    if (error == 0) {
+      // At worst a power loss brings the damaged file back, to be put aside again.
+      syncFolder(folder_);
+      messages_ << keptAsideMessage(program_, from, why, aside) << '\n' << std::flush;
+      return true;
+    }
+    if (error != EEXIST || attempt == 1000) {
       return fail("cannot put aside " + from + " (" + std::string(why) + ")", errorText(error));
     }
-    aside = base + "-" + std::to_string(n);
   }
-  syncFolder(folder_);  // at worst a power loss brings the damaged file back, to be put aside again
-  messages_ << program_ << ": " << from << " cannot be used (" << why << "): kept aside as "
-            << aside << '\n'
-            << std::flush;
-  return true;
 }
 
 bool FolderStore::fail(std::string_view what, std::string_view why) {

@@ -2,6 +2,7 @@
 // the browser build leaves this folder out.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,19 +27,16 @@ class FolderStore final : public Store {
  public:
   FolderStore(std::string folder, std::string_view program, std::ostream& messages);
 
-  Document read(std::string_view name) override;
-  bool replace(std::string_view name, std::string_view text) override;
-  bool keepAside(std::string_view name, std::string_view why) override;
-  bool update(std::string_view name, const Merge& merge) override;
-
   const std::string& folder() const { return folder_; }
 
  private:
   class Lock;
+  Document load(std::string_view name) override;
+  bool save(std::string_view name, std::string_view text) override;
+  bool putAside(std::string_view name, std::string_view why) override;
+  bool exclusive(std::string_view name, const std::function<bool()>& steps) override;
+
   std::string path(std::string_view name) const;
-  // Each of these runs under the document's lock.
-  bool write(std::string_view name, std::string_view text);
-  bool putAside(std::string_view name, std::string_view why);
   // Tells the player what could not be done and why; returns false.
   bool fail(std::string_view what, std::string_view why);
 

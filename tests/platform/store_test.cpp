@@ -353,6 +353,19 @@ TEST_F(StoreTest, AKilledWriterLeavesTheOldOrTheNewDocumentWhole) {
   EXPECT_EQ(names(folder()), (std::set<std::string>{"scores-sound", ".scores-sound.lock"}));
 }
 
+TEST(StoreNames, AreTheGamesOwnAndAsideNamesSayWhen) {
+  std::ostringstream messages;
+  FolderStore s("/nonexistent", "Graviks", messages);
+  for (const char* name : {"", "../scores", "scores/x", ".scores", "Scores", "scores sound"}) {
+    EXPECT_THROW(s.read(name), std::invalid_argument) << name;
+    EXPECT_THROW(s.replace(name, ""), std::invalid_argument) << name;
+  }
+  using namespace std::chrono;
+  const sys_seconds t = sys_days(2026y / December / 3) + 15h + 7min + 8s;
+  EXPECT_EQ(asideName("scores-sound", t, 1), "scores-sound.damaged-20261203T150708Z");
+  EXPECT_EQ(asideName("scores-sound", t + 999ms, 3), "scores-sound.damaged-20261203T150708Z-3");
+}
+
 TEST(PlayerDataFolder, FollowsTheXdgSpecification) {
   struct Case {
     const char* xdgDataHome;  // null: unset

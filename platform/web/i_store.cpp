@@ -1,0 +1,111 @@
+#include "platform/web/i_store.h"
+
+#include <emscripten.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace graviks::platform {
+namespace {
+
+// clang-format off
+// The item's text after a 'T'; empty when there is none, or no storage (off in some private
+// windows), which holds nothing.
+EM_JS(char*, gk_store_get, (const char* key), {
+  let result = "";
+  try {
+    const text = window.localStorage.getItem(UTF8ToString(key));
+    if (text !== null) result = "T" + text;
+  } catch (e) {
+  }
+  const size = lengthBytesUTF8(result) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(result, copy, size);
+  return copy;
+});
+
+// Empty when the item was written, else why not (the storage full or off).
+EM_JS(char*, gk_store_set, (const char* key, const char* text), {
+  let result = "";
+  try {
+    window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
+  } catch (e) {
+    result = e.message || String(e);
+  }
+  const size = lengthBytesUTF8(result) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(result, copy, size);
+  return copy;
+});
+
+// Moves an item to a new key: empty when moved, 'exists' when the new key is taken, else why not.
+EM_JS(char*, gk_store_move, (const char* from, const char* to), {
+  let result = "";
+  try {
+    const storage = window.localStorage;
+    const text = storage.getItem(UTF8ToString(from));
+    if (storage.getItem(UTF8ToString(to)) !== null) {
+      result = "exists";
+    } else if (text !== null) {
+      storage.setItem(UTF8ToString(to), text);
+      storage.removeItem(UTF8ToString(from));
+    }
+  } catch (e) {
+    result = e.message || String(e);
+  }
+  const size = lengthBytesUTF8(result) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(result, copy, size);
+  return copy;
+});
+// clang-format on
+
+using Text = std::unique_ptr<char, decltype(&std::free)>;
+
+std::string key(std::string_view name) {
+  return "graviks/" + std::string(name);
+}
+
+}  // namespace
+
+Document PageStore::load(std::string_view name) {
+  const Text got(gk_store_get(key(name).c_str()), &std::free);
+  const std::string_view result = got.get();
+  if (result.empty()) return {};
+  if (result.size() - 1 > kMaxDocumentBytes) {
+    return {Document::Kind::kUnreadable, "larger than any the game writes"};
+  }
+  return {Document::Kind::kText, std::string(result.substr(1))};
+}
+
+bool PageStore::save(std::string_view name, std::string_view text) {
+  const Text why(gk_store_set(key(name).c_str(), std::string(text).c_str()), &std::free);
+  if (*why == '\0') return true;
+  std::fprintf(stderr, "%s: cannot keep %s in the browser's storage: %s\n", program_.c_str(),
+               key(name).c_str(), why.get());
+  return false;
+}
+
+bool PageStore::putAside(std::string_view name, std::string_view why) {
+  const auto now = std::chrono::system_clock::now();
+  for (int attempt = 1;; ++attempt) {
+    const std::string aside = key(asideName(name, now, attempt));
+    const Text moved(gk_store_move(key(name).c_str(), aside.c_str()), &std::free);
+    const std::string_view error = moved.get();
+    if (error.empty()) {
+      std::fprintf(stderr, "%s\n",
+                   keptAsideMessage(program_, "the browser's " + key(name), why, aside).c_str());
+      return true;
+    }
+    if (error != "exists" || attempt == 1000) {
+      std::fprintf(stderr, "%s: cannot put aside %s (%.*s): %s\n", program_.c_str(),
+                   key(name).c_str(), static_cast<int>(why.size()), why.data(), moved.get());
+      return false;
+    }
+  }
+}
+
+}  // namespace graviks::platform

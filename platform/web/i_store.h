@@ -1,0 +1,27 @@
+// The page's store: each document an item of the browser's local storage, "graviks/NAME". A page
+// is one thread and its storage writes each item whole, so an update needs no lock.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/store.h"
+
+namespace graviks::platform {
+
+class PageStore final : public Store {
+ public:
+  // Messages go to standard error (the browser's console), each starting with the program's name.
+  explicit PageStore(std::string_view program) : program_(program) {}
+
+ private:
+  Document load(std::string_view name) override;
+  bool save(std::string_view name, std::string_view text) override;
+  bool putAside(std::string_view name, std::string_view why) override;
+  bool exclusive(std::string_view, const std::function<bool()>& steps) override { return steps(); }
+
+  std::string program_;
+};
+
+}  // namespace graviks::platform
