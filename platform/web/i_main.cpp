@@ -41,10 +41,9 @@ MouseButton mouseButton(unsigned short button) {
   }
 }
 
-// CSS pixels of the canvas to twips: a CSS pixel is a pixel of the game, whatever the screen's
-// pixel ratio.
-float twips(long cssPixels) {
-  return twipsAt(static_cast<int>(cssPixels), 1);
+// A pixel of the game in twips.
+float twips(int pixel) {
+  return twipsAt(pixel, 1);
 }
 
 // The game in the page. Draws at most once per display refresh, and only when what the field
@@ -55,6 +54,7 @@ class Program final : public Host {
       : edition_(edition), game_(edition, *this), timers_(intervalsOf(edition)) {
     if (edition_.sounds) sound_.emplace();
     setPageTitle(edition_.title);
+    showControls(edition_);
     Form_Load(game_);
   }
 
@@ -121,10 +121,12 @@ class Program final : public Host {
     // The box is modal: what the mouse does meanwhile is dropped, not acted on late.
     if (program.modal_ || program.ended_) return EM_TRUE;
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
-      routeMouseMove(program.game_, twips(e->targetX), twips(e->targetY));
+      routeMouseMove(program.game_, twips(Canvas::pixelAcross(e->targetX)),
+                     twips(Canvas::pixelDown(e->targetY)));
       return EM_FALSE;
     }
-    routeMouseDown(program.game_, mouseButton(e->button), twips(e->targetX), twips(e->targetY));
+    routeMouseDown(program.game_, mouseButton(e->button), twips(Canvas::pixelAcross(e->targetX)),
+                   twips(Canvas::pixelDown(e->targetY)));
     return EM_TRUE;  // no focus change, no text selection
   }
 

@@ -11,6 +11,11 @@ namespace {
 EM_JS(void, gk_sound_setup, (), {
   const sound = Module.graviksSound = {buffers: new Map(), output: null};
   const begin = () => {
+    if (sound.output) {
+      // A finger's press does not count as a gesture for sound; its lifting does.
+      if (sound.output.context.state === 'suspended') sound.output.context.resume();
+      return;
+    }
     const context = new AudioContext();
     // A limiter: many shots and hits at once must not clip.
     const limiter = new DynamicsCompressorNode(context, {
@@ -18,7 +23,8 @@ EM_JS(void, gk_sound_setup, (), {
     limiter.connect(context.destination);
     sound.output = limiter;
   };
-  window.addEventListener('pointerdown', begin, {capture: true, once: true});
+  window.addEventListener('pointerdown', begin, {capture: true});
+  window.addEventListener('touchend', begin, {capture: true});
 });
 
 EM_JS(void, gk_sound_play, (const char* name), {

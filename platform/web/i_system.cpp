@@ -24,6 +24,10 @@ EM_ASYNC_JS(void, gk_message_box, (const char* title, const char* prompt), {
   });
 });
 
+EM_JS(void, gk_set_controls, (const char* text), {
+  document.getElementById('controls').textContent = UTF8ToString(text);
+});
+
 EM_JS(void, gk_game_ended, (), {
   document.getElementById('ended').hidden = false;
   document.getElementById('again').focus();
@@ -57,6 +61,18 @@ EM_JS(void, gk_fixture_failed, (const char* error), {
 
 void setPageTitle(std::string_view title) {
   gk_set_title(std::string(title).c_str());
+}
+
+void showControls(const Edition& edition) {
+  const auto action = [&](MouseButton button) {
+    return std::string(button == edition.fireButton ? "fire" : "fly");
+  };
+  const std::string left = action(MouseButton::kLeft);
+  const std::string right = action(MouseButton::kRight);
+  const std::string text = "Mouse: point to aim, left button to " + left + ", right button to " +
+                           right + ". Touch: slide a finger to aim and lift it to " + left +
+                           "; to " + right + ", tap a second finger while the first is down.";
+  gk_set_controls(text.c_str());
 }
 
 void showMessageBox(const Edition& edition, std::string_view prompt) {

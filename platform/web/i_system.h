@@ -14,6 +14,9 @@ namespace graviks::platform {
 // The page's title.
 void setPageTitle(std::string_view title);
 
+// The controls line under the field: which mouse button and which touch does what in the edition.
+void showControls(const Edition& edition);
+
 // A modal box over the page with the prompt and one OK button, titled with the program's name.
 // Returns when it is closed; meanwhile the program waits and the page runs on.
 void showMessageBox(const Edition& edition, std::string_view prompt);

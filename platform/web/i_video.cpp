@@ -11,28 +11,32 @@ namespace {
 using namespace palette;
 
 // clang-format off
-// Sizes the backing store for the screen's pixel ratio; returns 1 if it changed. The window's
-// background colour and picture lie under the canvas, as the element's own background: the
+// Sizes the backing store for the field's size on screen, which the page's layout chooses to fit
+// the viewport, and for the screen's pixel ratio; returns 1 if it changed. The window's background
+// colour and picture lie under the canvas, as the element's own background, scaled with it: the
 // browser keeps them on screen, and a frame only clears the canvas and draws the controls.
 EM_JS(int, gk_canvas_fit, (int width, int height, int background), {
   const canvas = document.getElementById('field');
-  const ratio = window.devicePixelRatio || 1;
-  const pixelsWide = Math.round(width * ratio), pixelsHigh = Math.round(height * ratio);
+  const shown = canvas.getBoundingClientRect();
+  // Device pixels to a pixel of the game, the same across and down.
+  const ratio = Math.max(shown.width, 1) / width * (window.devicePixelRatio || 1);
+  const pixelsWide = Math.max(1, Math.round(width * ratio));
+  const pixelsHigh = Math.max(1, Math.round(height * ratio));
+  Module.graviksShown = {width: shown.width || width, height: shown.height || height};
   if (canvas.width === pixelsWide && canvas.height === pixelsHigh && Module.graviksCanvas) return 0;
   Module.graviksColour = c => 'rgb(' + (c >> 16 & 255) + ',' + (c >> 8 & 255) + ',' + (c & 255) + ')';
   const picture = Module.graviksPictures.background;
-  // The picture at its natural size, one picture pixel to a CSS pixel, from the top-left corner.
+  // The picture at its natural size in pixels of the game, from the top-left corner.
   canvas.style.background = Module.graviksColour(background) + ' url("' + picture.src +
-      '") no-repeat 0 0 / ' + picture.naturalWidth + 'px ' + picture.naturalHeight + 'px';
-  canvas.style.width = width + 'px';
-  canvas.style.height = height + 'px';
+      '") no-repeat 0 0 / ' + picture.naturalWidth / width * 100 + '% ' +
+      picture.naturalHeight / height * 100 + '%';
   canvas.width = pixelsWide;
   canvas.height = pixelsHigh;
   const context = canvas.getContext('2d');
   context.setTransform(pixelsWide / width, 0, 0, pixelsHigh / height, 0, 0);
   Module.graviksCanvas = context;
-  // Pictures of rocks and labels drawn so far, at this pixel ratio; each hit halves a piece and
-  // the counters change, so a few hundred cover a long game before they are drawn afresh.
+  // Pictures of rocks and labels drawn so far, at this ratio; each hit halves a piece and the
+  // counters change, so a few hundred cover a long game before they are drawn afresh.
   Module.graviksDrawn = new Map();
   Module.graviksKeep = (key, picture) => {
     if (Module.graviksDrawn.size >= 256) Module.graviksDrawn.clear();
@@ -46,6 +50,13 @@ EM_JS(int, gk_canvas_fit, (int width, int height, int background), {
     return picture;
   };
   return 1;
+});
+
+// The pixel of the game under a point of the field as laid out, in CSS pixels from its top-left
+// corner: the pixel the point falls in, as on the desktop.
+EM_JS(int, gk_field_pixel, (int cssPixels, int pixels, int across), {
+  const shown = across ? Module.graviksShown.width : Module.graviksShown.height;
+  return Math.floor(cssPixels * pixels / shown);
 });
 
 EM_JS(void, gk_canvas_clear, (int width, int height), {
@@ -101,11 +112,12 @@ EM_JS(void, gk_canvas_label, (int x, int y, int w, int h, const char* text, int 
     const context = picture.getContext('2d');
     context.fillStyle = Module.graviksColour(face);
     context.fillRect(0, 0, w, h);
-    // Labels keep their size: the text is cut off at their edges.
+    // Labels keep their size: the text is cut off at their edges. Its baseline lies the font's
+    // ascent, rounded up to a whole pixel, below the top, where the desktop's font library puts it.
     context.font = pixels + 'px "Graviks Labels"';
-    context.textBaseline = 'top';
+    context.textBaseline = 'alphabetic';
     context.fillStyle = Module.graviksColour(ink);
-    context.fillText(caption, 0, 0);
+    context.fillText(caption, 0, Math.ceil(context.measureText(caption).fontBoundingBoxAscent));
     Module.graviksKeep(key, picture);
   }
   Module.graviksCanvas.drawImage(picture, x, y, w, h);
@@ -131,6 +143,14 @@ void drawCircle(const DrawItem& item, int fill, int outline) {
 
 Canvas::Canvas() {
   gk_canvas_fit(kClientPixelsWide, kClientPixelsHigh, packed(kBackground));
+}
+
+int Canvas::pixelAcross(long cssX) {
+  return gk_field_pixel(static_cast<int>(cssX), kClientPixelsWide, 1);
+}
+
+int Canvas::pixelDown(long cssY) {
+  return gk_field_pixel(static_cast<int>(cssY), kClientPixelsHigh, 0);
 }
 
 bool Canvas::refitted() {

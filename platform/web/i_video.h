@@ -1,5 +1,6 @@
-// Drawing the game into the page's canvas: the field at 916 x 615 CSS pixels, backed by
-// devicePixelRatio times as many pixels so that it stays sharp on HiDPI screens. The window's
+// Drawing the game into the page's canvas: the field at the size the page's layout gives it (at
+// most 916 x 615 CSS pixels, less on a small screen), backed by as many pixels as the screen shows
+// there, so that it stays sharp at any size and pixel ratio. The window's
 // background colour and picture are the canvas element's own background; the canvas holds the
 // controls.
 #pragma once
@@ -17,6 +18,10 @@ class Canvas {
   // True when the canvas has been given new pixels since the last call (the page moved to a
   // screen of another pixel ratio, or was zoomed): they show nothing until a whole frame is drawn.
   bool refitted();
+  // The pixel of the game under a point of the field as laid out, in CSS pixels from its
+  // top-left corner (the field may be shown smaller than the game's pixels).
+  static int pixelAcross(long cssX);
+  static int pixelDown(long cssY);
   // Draws the whole frame over the background.
   void draw(const Frame& frame);
 };

@@ -5,6 +5,7 @@ box, end it after the game-over box, and keep their timers' rates.
 
 usage: page_test.py SITE_FOLDER   (build-web/site after scripts/web.sh build)
 """
+import base64
 import functools
 import http.server
 import io
@@ -28,6 +29,8 @@ STRIP = (1, 0, 66)
 SHIP = (128, 128, 255)
 FIXTURES = {
     "not-a-wave": "RIFF? no: a text file where a wave file should be\n",
+    # Nothing moves until the player does.
+    "still.fixture": "".join(f"set drift {i} 0 0\n" for i in range(16)),
     # A rock on the ship: the first drift tick ends the game.
     "over.fixture": "set rock 0 left 6840\nset rock 0 top 4080\n",
     # One piece short of level 1's quota, and a small rock standing still right of the ship: the
@@ -86,20 +89,36 @@ class Server:
 
 
 BOX_SCRIPT = """
+    // The box of the pixels of a colour within rows and columns of the game's pixels, in the
+    // game's pixels, whatever the canvas's size on screen and pixel ratio.
     const colourBox = (colour, tolerance, top, bottom, left = 0, right = 916) => {
       const canvas = document.getElementById('field');
-      const width = right - left;
-      const data = canvas.getContext('2d').getImageData(left, top, width, bottom - top).data;
+      const k = canvas.width / 916;
+      const x0 = Math.floor(left * k), y0 = Math.floor(top * k);
+      const width = Math.max(1, Math.ceil(right * k) - x0);
+      const height = Math.max(1, Math.ceil(bottom * k) - y0);
+      const data = canvas.getContext('2d').getImageData(x0, y0, width, height).data;
       let box = null;
       for (let i = 0; i < data.length; i += 4) {
         if ([0, 1, 2].some(c => Math.abs(data[i + c] - colour[c]) > tolerance)) continue;
-        const x = left + (i / 4) % width, y = top + Math.floor(i / 4 / width);
+        const x = Math.floor((x0 + (i / 4) % width) / k);
+        const y = Math.floor((y0 + Math.floor(i / 4 / width)) / k);
         box = box ? [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x),
                      Math.max(box[3], y)] : [x, y, x, y];
       }
       return box;
     };
 """
+
+
+# Screens the page must fit: (name, CSS pixels wide and high, device pixels to a CSS pixel).
+SCREENS = [
+    ("small phone", 320, 568, 2),
+    ("phone", 390, 844, 3),
+    ("phone on its side", 844, 390, 3),
+    ("tablet", 820, 1180, 2),
+    ("desktop", 1100, 800, 1),
+]
 
 
 def near(colour, expected, tolerance):
@@ -145,9 +164,8 @@ class Page(unittest.TestCase):
         return [m for m in self.browser.get_log("browser") if m["level"] == "SEVERE"]
 
     def colour_box(self, colour, tolerance, top=0, bottom=578, left=0, right=WIDTH):
-        """The box (left, top, right, bottom) of the canvas pixels of a colour within the rows
-        and columns given, or None; the test's screen has a pixel ratio of 1, so canvas pixels
-        are CSS pixels."""
+        """The box (left, top, right, bottom) of the game's pixels of a colour within the rows
+        and columns given, or None."""
         return self.browser.execute_script(BOX_SCRIPT + "return colourBox(...arguments);",
                                            colour, tolerance, top, bottom, left, right)
 
@@ -403,6 +421,129 @@ class Page(unittest.TestCase):
             "DejaVuSans.ttf", "NOTICE.txt", "LICENSE.txt", "LGPL-2.1.txt", "fast_float-LICENSE.txt",
             "fmt-LICENSE.txt", "DejaVuSans-LICENSE.txt"]))
 
+    def screen(self, width, height, ratio, touch=False):
+        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": touch})
+        self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": touch})
+
+    def normal_screen(self):
+        self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+    def field_picture(self):
+        """The canvas's own pixels (the controls, without the background under them)."""
+        url = self.browser.execute_script(
+            "return document.getElementById('field').toDataURL('image/png');")
+        return Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGB")
+
+    def test_the_field_fits_every_screen_and_shows_the_same_picture(self):
+        self.open("index.html?fixture=/fixtures/still.fixture")
+        reference = self.field_picture()
+        self.assertEqual(reference.size, (WIDTH, HEIGHT))
+        try:
+            for name, width, height, ratio in SCREENS:
+                with self.subTest(screen=name):
+                    self.screen(width, height, ratio, touch=name != "desktop")
+                    self.open("index.html?fixture=/fixtures/still.fixture")
+                    shown = self.browser.execute_script("""
+                        const r = document.getElementById('field').getBoundingClientRect();
+                        const c = document.getElementById('field');
+                        return {left: r.left, right: r.right, top: r.top, bottom: r.bottom,
+                                width: r.width, height: r.height, pixels: [c.width, c.height],
+                                scroll: document.documentElement.scrollWidth,
+                                viewport: document.documentElement.clientWidth,
+                                text: parseFloat(getComputedStyle(
+                                    document.getElementById('controls')).fontSize)};""")
+                    # The viewport is the screen's, nothing scrolls sideways, the whole field is
+                    # in view with its proportions, and the controls line is legible.
+                    self.assertEqual(shown["viewport"], width)
+                    self.assertLessEqual(shown["scroll"], width)
+                    self.assertGreaterEqual(shown["left"], 0)
+                    self.assertLessEqual(shown["right"], width)
+                    self.assertLessEqual(shown["bottom"], height)
+                    self.assertLessEqual(shown["width"], WIDTH)
+                    self.assertAlmostEqual(shown["width"] / shown["height"], WIDTH / HEIGHT,
+                                           delta=0.01)
+                    self.assertGreaterEqual(shown["text"], 14)
+                    # Sharp: a pixel of the canvas for each pixel of the screen.
+                    self.assertLessEqual(abs(shown["pixels"][0] - shown["width"] * ratio), 1)
+                    self.assertLessEqual(abs(shown["pixels"][1] - shown["height"] * ratio), 1)
+                    # The same picture, scaled.
+                    picture = self.field_picture()
+                    size = min(picture.size, reference.size)
+                    a = list(picture.resize(size, Image.BOX).getdata())
+                    b = list(reference.resize(size, Image.BOX).getdata())
+                    difference = sum(abs(p - q) for pa, pb in zip(a, b)
+                                     for p, q in zip(pa, pb)) / (3 * len(a))
+                    self.assertLess(difference, 4, name)
+        finally:
+            self.normal_screen()
+
+    def touch(self, *steps):
+        """Touches the field: each step a CDP touch event type and the points of the game's
+        pixels then on the field."""
+        rect = self.browser.execute_script(
+            "const r = document.getElementById('field').getBoundingClientRect();"
+            "return [r.left, r.top, r.width / 916];")
+        for kind, points in steps:
+            self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
+                {"x": rect[0] + (x + 0.5) * rect[2], "y": rect[1] + (y + 0.5) * rect[2], "id": i}
+                for i, (x, y) in enumerate(points)]})
+
+    def fired_by(self, *steps):
+        """The shot's first place after the touches, or None when none flies."""
+        self.watch_frames_after_press()
+        self.touch(*steps)
+        try:
+            self.wait_for("window.shotBoxes.length === 8", "frames after the press", seconds=2)
+        except AssertionError:
+            return None
+        return next((b for b in self.browser.execute_script("return window.shotBoxes;") if b), None)
+
+    def test_touch_does_what_the_mouse_does_in_both_editions(self):
+        # A phone held upright: the field at about 0.4 of its size.
+        self.screen(390, 844, 3, touch=True)
+        try:
+            for page in ["index.html", "silent.html"]:
+                with self.subTest(page=page):
+                    sound = page == "index.html"
+                    self.open(page)
+                    # A finger set down left of the ship and slid to its right aims there; its
+                    # lifting is the left button: the sound edition fires along the aim line.
+                    slide = [("touchStart", [(300, 288)]), ("touchMove", [(500, 250)]),
+                             ("touchMove", [(700, 288)]), ("touchEnd", [])]
+                    shot = self.fired_by(*slide)
+                    if sound:
+                        self.assertIsNotNone(shot)
+                        self.assertLess(abs(shot[1] - 288), 4, shot)
+                        self.assertTrue(518 <= shot[0] <= 547, shot)
+                        self.assertTrue(self.ship_at_start())
+                    else:
+                        self.assertIsNone(shot)
+                        time.sleep(0.5)
+                        self.assertFalse(self.ship_at_start(), "the silent edition flies")
+                    # A second finger while the first is down: the right button.
+                    self.open(page)
+                    two = [("touchStart", [(200, 150)]), ("touchStart", [(200, 150), (600, 500)]),
+                           ("touchEnd", [])]
+                    shot = self.fired_by(*two)
+                    if sound:
+                        self.assertIsNone(shot)
+                        time.sleep(0.5)
+                        self.assertFalse(self.ship_at_start(), "the sound edition flies")
+                        self.assertIsNotNone(self.colour_box(SHIP, 30, 140, 288, 190, 472))
+                    else:
+                        self.assertIsNotNone(shot, "the silent edition fires")
+                        self.assertTrue(self.ship_at_start())
+                    if sound:
+                        # A tap on a rock (rock 1, at 8, 416) is its click: a shot.
+                        self.open(page)
+                        self.assertIsNotNone(self.fired_by(("touchStart", [(80, 490)]),
+                                                           ("touchEnd", [])))
+                    self.assertEqual(self.errors(), [])
+        finally:
+            self.normal_screen()
+
     def test_hidpi_screens_get_a_sharper_canvas(self):
         self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": 1100, "height": 800, "deviceScaleFactor": 2, "mobile": False})
@@ -413,9 +554,7 @@ class Page(unittest.TestCase):
                 "return [c.width, c.height, c.clientWidth, c.clientHeight];")
             self.assertEqual(size, [2 * WIDTH, 2 * HEIGHT, WIDTH, HEIGHT])
             # Still the same field: the ship's outline where it was, in CSS pixels.
-            self.assertIsNotNone(self.browser.execute_script(
-                BOX_SCRIPT + "return colourBox(arguments[0], 60, 2 * 270, 2 * 275, 2 * 470, 2 * 475);",
-                SHIP))
+            self.assertIsNotNone(self.colour_box(SHIP, 60, 270, 275, 470, 475))
         finally:
             self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
