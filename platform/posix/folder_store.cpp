@@ -104,6 +104,16 @@ std::optional<std::string> playerDataFolder() {
   return homeFolder + "/.local/share/graviks";
 }
 
+std::optional<FolderStore> playerStore(std::string_view program, std::ostream& messages) {
+  std::optional<std::string> folder = playerDataFolder();
+  if (!folder) {
+    messages << program << ": nothing can be kept between games: no home folder (HOME is not set)"
+             << std::endl;
+    return std::nullopt;
+  }
+  return std::make_optional<FolderStore>(std::move(*folder), program, messages);
+}
+
 // The exclusive lock on a document, held while it lives. The lock file stays: removing it would
 // let two writers lock two different files.
 class FolderStore::Lock {

@@ -45,4 +45,7 @@ class FolderStore final : public Store {
   std::ostream& messages_;
 };
 
+// The store in the player's data folder; nothing, with a message, when there is none.
+std::optional<FolderStore> playerStore(std::string_view program, std::ostream& messages);
+
 }  // namespace graviks::platform

@@ -23,6 +23,7 @@
 #include "platform/scale.h"
 #include "platform/sdl/i_box.h"
 #include "platform/sdl/i_font.h"
+#include "platform/sdl/i_scores.h"
 #include "platform/sdl/i_system.h"
 #include "platform/sdl/i_timer.h"
 #include "platform/sdl/i_video.h"
@@ -144,7 +145,12 @@ class Program final : public Host {
   OuterSize outerSize() override;
   void playSound(std::string_view file) override;
   void messageBox(std::string_view prompt) override;
-  [[noreturn]] void endProgram() override { end(std::nullopt); }
+  // The rules' game over, after its box: the game's score is taken first. (This belongs in the
+  // game runner that every platform shares, once there is one.)
+  [[noreturn]] void endProgram() override {
+    showGameScores(edition_, game_.form, std::cout, std::cerr);
+    end(std::nullopt);
+  }
 
  private:
   // One turn of the loop: waits for what comes first, then handles the events that came, the

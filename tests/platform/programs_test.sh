@@ -56,6 +56,41 @@ run_cli() {
     expect 1 err "$name: cannot start: the display: " -- \
       env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 "$program"
   done
+  check_scores_option "$sound" sound
+  check_scores_option "$silent" silent
+  # Options whose output cannot be written say so, with status 3.
+  for args in --version --help --scores; do
+    # shellcheck disable=SC2016 # the inner shell expands them
+    expect 3 err "Graviks: cannot write to standard output" -- \
+      sh -c 'exec "$0" "$1" >/dev/full' "$silent" "$args"
+  done
+}
+
+# --scores prints the edition's table from the player's data folder, as the XDG specification
+# places it, and keeps a damaged table aside.
+check_scores_option() {
+  local program=$1 edition=$2 name
+  name=$(basename "$program")
+  local data=$work/scores-$edition
+  expect 0 out "Best scores of $name:" "none yet" -- env XDG_DATA_HOME="$data" "$program" --scores
+  [ -e "$data" ] && fail "--scores made a folder though there was nothing to keep"
+  mkdir -p "$data/graviks" "$work/home/.local/share/graviks"
+  printf '%s\n' "graviks-scores 1" "entries 2" "1200 3 14 2026-12-13T15:07:38Z" \
+    "900 2 9 2026-12-13T16:00:00Z" >"$data/graviks/scores-$edition"
+  cp "$data/graviks/scores-$edition" "$work/home/.local/share/graviks/"
+  local table="  1.             1200        3         14  2026-12-13 15:07"
+  expect 0 out "$table" -- env XDG_DATA_HOME="$data" "$program" --scores
+  # Unset or relative: the home folder's.
+  expect 0 out "$table" -- env -u XDG_DATA_HOME HOME="$work/home" "$program" --scores
+  expect 0 out "$table" -- env XDG_DATA_HOME=data HOME="$work/home" "$program" --scores
+  # A table of a later version is kept aside, the player told, and a fresh one shown.
+  printf '%s\n' "graviks-scores 2" "whatever it holds" >"$data/graviks/scores-$edition"
+  expect 0 err "$name: $data/graviks/scores-$edition cannot be used (line 1: written by a later version of the game (format 2)): kept aside as scores-$edition.damaged-" -- \
+    env XDG_DATA_HOME="$data" "$program" --scores
+  grep -qF "none yet" "$work/out" || fail "$name --scores showed no fresh table: $(cat "$work/out")"
+  [ -e "$data/graviks/scores-$edition" ] && fail "the table of a later version was not kept aside"
+  grep -qx "whatever it holds" "$data"/graviks/scores-"$edition".damaged-* ||
+    fail "the table kept aside is not the one that was there"
 }
 
 # --- The window ---------------------------------------------------------------------------------
@@ -135,6 +170,28 @@ run_game_over() {
   find_window "${title[$edition]}"
   close_box "${program[$edition]}"
   expect_exit_0 "closing the game-over box"
+  # The game's score went into the table, which the program printed as it ended.
+  local kept=$XDG_DATA_HOME/graviks/scores-$edition
+  grep -qF "Best scores of ${program[$edition]}:" "$work/game.out" ||
+    fail "the ended game printed no best scores"
+  grep -q "^  1\. .*  <- this game$" "$work/game.out" || fail "the game's entry is not marked"
+  [ "$(sed -n 2p "$kept")" = "entries 1" ] || fail "the table kept is not one entry: $(cat "$kept")"
+  # A second game, ended by a rock on the ship at once, scores 0: it comes second.
+  game_over_fixture "$work/game-over.fixture"
+  start_game "${program[$edition]}" GRAVIKS_TEST_FIXTURE="$work/game-over.fixture"
+  close_box "${program[$edition]}"
+  expect_exit_0 "closing the second game-over box"
+  grep -q "^  2\.  *0  *1  *0  .*  <- this game$" "$work/game.out" ||
+    fail "the second game's entry is not second: $(cat "$work/game.out")"
+  [ "$(sed -n 2p "$kept")" = "entries 2" ] || fail "the table kept is not two entries: $(cat "$kept")"
+  # A folder that cannot be written costs the entry, with a message, and nothing else.
+  : >"$work/not-a-folder"
+  start_game "${program[$edition]}" GRAVIKS_TEST_FIXTURE="$work/game-over.fixture" \
+    XDG_DATA_HOME="$work/not-a-folder"
+  close_box "${program[$edition]}"
+  expect_exit_0 "closing the game-over box with nowhere to keep the score"
+  grep -qF "${program[$edition]}: cannot make the folder $work/not-a-folder/graviks: " \
+    "$work/game.err" || fail "no message on the score that could not be kept"
 }
 
 case "$case_name" in
