@@ -1,0 +1,55 @@
+#include "platform/sdl/i_args.h"
+
+#include <string_view>
+
+#include "platform/sdl/i_scores.h"
+
+namespace graviks::platform {
+namespace {
+
+void printUsage(const Edition& edition, std::ostream& out) {
+  out << "Usage: " << edition.program << " [--help | --version | --scores]\n"
+      << "Starts the game in a window. Move the mouse to aim; "
+      << (edition.fireButton == MouseButton::kLeft
+              ? "the left button fires, the right button flies the ship."
+              : "the right button fires, the left button flies the ship.")
+      << '\n'
+      << "When a game ends its score goes into the table of the ten best games, kept in\n"
+      << "$XDG_DATA_HOME/graviks (~/.local/share/graviks by default); --scores prints it.\n";
+}
+
+// The exit status once an option has printed what it prints: 3 when it could not be written.
+int written(const Edition& edition, std::ostream& out, std::ostream& err) {
+  if (out.flush()) return 0;
+  err << edition.program << ": cannot write to standard output\n";
+  return 3;
+}
+
+}  // namespace
+
+std::optional<int> handleArguments(const Edition& edition, std::span<const char* const> args,
+                                   std::ostream& out, std::ostream& err) {
+  if (args.empty()) return std::nullopt;
+  const std::string_view arg = args.front();
+  if (args.size() == 1 && arg == "--version") {
+    out << edition.productName << '\n'
+        << "Version " << edition.version << '\n'
+        << "File version " << edition.fileVersion << '\n'
+        << edition.description << '\n';
+    if (!edition.comment.empty()) out << edition.comment << '\n';
+    return written(edition, out, err);
+  }
+  if (args.size() == 1 && arg == "--help") {
+    printUsage(edition, out);
+    return written(edition, out, err);
+  }
+  if (args.size() == 1 && arg == "--scores") {
+    printBestScores(edition, out, err);
+    return written(edition, out, err);
+  }
+  err << edition.program << ": unexpected argument '" << arg << "'\n";
+  printUsage(edition, err);
+  return 2;
+}
+
+}  // namespace graviks::platform

@@ -1,0 +1,19 @@
+// The program's command line.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <span>
+
+#include "editions/edition.h"
+
+namespace graviks::platform {
+
+// Handles the command line (the arguments after the program's name). Returns the exit status
+// when the program should stop here: after --version, --help or --scores (0, or 3 when out cannot
+// take what they print), or a bad argument (2, with the usage on err). Nothing when the game
+// should start.
+std::optional<int> handleArguments(const Edition& edition, std::span<const char* const> args,
+                                   std::ostream& out, std::ostream& err);
+
+}  // namespace graviks::platform

@@ -1,0 +1,68 @@
+#include "platform/sdl/i_desktop.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/scale.h"
+
+namespace graviks::platform {
+
+void nameWindowClass(const Edition& edition) {
+  const std::string program(edition.program);
+  for (const char* variable : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+    setenv(variable, program.c_str(), 0);
+  }
+}
+
+OuterSize outerSizeOf(SDL_Window* window, int scale) {
+  int width = 0, height = 0, top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  // Fails under no window manager, which draws no frame: the sides stay 0.
+  SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+  return outerSizeAt(width + left + right, height + top + bottom, scale);
+}
+
+int desktopScaleOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 1;
+  std::optional<std::string> dpi;
+  // Xlib read the resources when SDL opened the display.
+  if (const char* resources = XResourceManagerString(info.info.x11.display)) {
+    XrmInitialize();
+    const XrmDatabase database = XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value{};
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+      dpi = value.addr;
+    }
+    XrmDestroyDatabase(database);
+  }
+  const char* gdkScale = SDL_getenv("GDK_SCALE");
+  return desktopScale(gdkScale ? std::optional<std::string_view>(gdkScale) : std::nullopt, dpi);
+}
+
+void watchCovering(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return;
+  // Added to what SDL listens for, which leaves covering out.
+  XSelectInput(display, info.info.x11.window, attributes.your_event_mask | VisibilityChangeMask);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+std::optional<bool> fullyCovered(const SDL_SysWMmsg& msg) {
+  if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != VisibilityNotify) {
+    return std::nullopt;
+  }
+  return msg.msg.x11.event.xvisibility.state == VisibilityFullyObscured;
+}
+
+}  // namespace graviks::platform

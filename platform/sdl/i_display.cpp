@@ -1,0 +1,36 @@
+#include "platform/sdl/i_display.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <wayland-client.h>
+
+#include <string_view>
+
+namespace graviks::platform {
+
+std::optional<std::string> missingDisplay() {
+  const char* name = SDL_GetCurrentVideoDriver();
+  const std::string_view driver = name != nullptr ? name : "";
+  if (SDL_getenv("SDL_VIDEODRIVER") != nullptr || (driver != "offscreen" && driver != "dummy")) {
+    return std::nullopt;
+  }
+  const char* display = SDL_getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return "no display (DISPLAY is not set)";
+  return "no display (cannot reach the X server of DISPLAY=" + std::string(display) + ")";
+}
+
+std::optional<int> displayDescriptor(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return std::nullopt;
+  switch (info.subsystem) {
+    case SDL_SYSWM_X11:
+      return ConnectionNumber(info.info.x11.display);
+    case SDL_SYSWM_WAYLAND:
+      return wl_display_get_fd(info.info.wl.display);
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace graviks::platform
