@@ -239,6 +239,7 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
 }
 
 void Program::run() {
+  signals_.handOver();
   SDL_ShowWindow(window_.get());
   if (recorder_) outerSize();  // a recording starts from the size before any event
   ticks_.emplace(intervalsOf(edition_), Clock::now());

@@ -1,22 +1,48 @@
 #include "platform/sdl/i_signals.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 
 namespace graviks::platform {
 namespace {
 
+// How long the loop may take to end the program once a signal came: it closes the window and
+// the sound device, whose worker it waits 0.4 s for, and writes the recording.
+constexpr std::chrono::milliseconds kEndingGrace(3000);
+
+// The ending signals that the parent left to their default action or gave a handler, which an
+// exec resets to the default: an ignored one stays ignored.
 sigset_t endSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, s);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction action {};
+    if (sigaction(s, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, s);
+  }
   return set;
+}
+
+int eventDescriptor(const char* what) {
+  const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), what);
+  return fd;
+}
+
+void post(int fd) {
+  const std::uint64_t one = 1;
+  // A full counter already says the same.
+  [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
 }
 
 }  // namespace
@@ -26,18 +52,49 @@ EndSignals::EndSignals() {
   if (const int error = pthread_sigmask(SIG_BLOCK, &set, nullptr); error != 0) {
     throw std::system_error(error, std::generic_category(), "blocking the signals");
   }
-  fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "a signal descriptor");
+  try {
+    signals_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signals_ < 0)
+      throw std::system_error(errno, std::generic_category(), "a signal descriptor");
+    ready_ = eventDescriptor("a signal descriptor");
+    stop_ = eventDescriptor("a signal descriptor");
+    // Started after the block: the watcher inherits it, and reads the signals from signals_.
+    watcher_ = std::thread([this] { watch(); });
+  } catch (...) {
+    for (int fd : {signals_, ready_, stop_}) {
+      if (fd >= 0) close(fd);
+    }
+    throw;
+  }
 }
 
 EndSignals::~EndSignals() {
-  close(fd_);
+  post(stop_);
+  watcher_.join();
+  for (int fd : {signals_, ready_, stop_}) close(fd);
+}
+
+void EndSignals::watch() {
+  pollfd fds[] = {{signals_, POLLIN, 0}, {stop_, POLLIN, 0}};
+  for (;;) {
+    if (poll(fds, 2, -1) < 0) continue;  // only EINTR: every signal it could take is blocked
+    if (fds[1].revents != 0) return;
+    signalfd_siginfo info{};
+    if (read(signals_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+    const int s = static_cast<int>(info.ssi_signo);
+    if (!handedOver_) endBy(s);
+    taken_ = s;
+    post(ready_);
+    pollfd stop = {stop_, POLLIN, 0};
+    if (poll(&stop, 1, static_cast<int>(kEndingGrace.count())) > 0) return;
+    endBy(s);
+  }
 }
 
 std::optional<int> EndSignals::take() {
-  signalfd_siginfo info{};
-  if (read(fd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return std::nullopt;
-  return static_cast<int>(info.ssi_signo);
+  std::uint64_t count = 0;
+  if (read(ready_, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return std::nullopt;
+  return taken_.load();
 }
 
 void EndSignals::endBy(int s) {
@@ -45,7 +102,8 @@ void EndSignals::endBy(int s) {
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, s);
-  // The signal, raised again with its default action, ends the process here.
+  // The signal, raised again with its default action, ends the process here, whichever thread
+  // raises it.
   raise(s);
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   std::_Exit(128 + s);

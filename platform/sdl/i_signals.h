@@ -1,13 +1,22 @@
 // The signals that end the program.
 #pragma once
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 namespace graviks::platform {
 
-// The signals that end the program (SIGTERM, SIGINT, SIGHUP), taken as input of the event loop
-// rather than at any moment: blocked in every thread and read from a file descriptor. Create it
-// before any thread starts, so that every thread inherits the block. std::system_error on failure.
+// The signals that end the program (SIGTERM, SIGINT, SIGHUP), at every moment of its life. They
+// are blocked in every thread and read by a watcher thread of their own. Until the event loop
+// takes them over, a signal ends the program at once, as its default action would: start-up may
+// wait on a FIFO nobody opens or on a display that does not answer. From then on they are input
+// of the loop (descriptor(), take()); should the program not have ended a few seconds after one
+// came, because the loop is stuck in a display that does not answer, the watcher ends it.
+//
+// A signal that the program's parent set to be ignored (as nohup does) stays ignored. Create it
+// before any other thread starts, so that every thread inherits the block. std::system_error on
+// failure.
 class EndSignals {
  public:
   EndSignals();
@@ -15,14 +24,23 @@ class EndSignals {
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;
 
-  int descriptor() const { return fd_; }
+  // From now on a signal goes to the event loop: descriptor() becomes readable.
+  void handOver() { handedOver_ = true; }
+  int descriptor() const { return ready_; }
   // The signal that has come, if one has.
   std::optional<int> take();
   // Ends the process as signal s would have ended it with its default action.
   [[noreturn]] static void endBy(int s);
 
  private:
-  int fd_;
+  void watch();
+
+  int signals_ = -1;  // the blocked signals, as a signalfd
+  int ready_ = -1;    // an eventfd: a signal waits for the loop
+  int stop_ = -1;     // an eventfd: the watcher stops
+  std::atomic<bool> handedOver_ = false;
+  std::atomic<int> taken_ = 0;
+  std::thread watcher_;
 };
 
 }  // namespace graviks::platform

@@ -104,13 +104,16 @@ start_weston() {
 
 # start_game PROGRAM [NAME=VALUE...]: starts PROGRAM (a path, or a name in $bin) in the background
 # with the extra environment given, in the folder $game_cwd (default $work), with sound going to
-# $work/audio.raw should it open a sound device.
+# $work/audio.raw should it open a sound device. The ending signals have their default actions,
+# as for a program started from a terminal: a background job of a script starts with SIGINT
+# ignored, and the program keeps a signal ignored that it was started with.
 start_game() {
   local program=$1
   shift
   [[ $program == */* ]] || program=$bin/$program
-  (cd "${game_cwd:-$work}" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
-    SDL_DISKAUDIOFILE="$work/audio.raw" "$@" "$program") >"$work/game.out" 2>"$work/game.err" &
+  (cd "${game_cwd:-$work}" && exec env --default-signal=INT,HUP,TERM SDL_VIDEODRIVER=x11 \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$@" "$program") \
+    >"$work/game.out" 2>"$work/game.err" &
   game_pid=$!
 }
 

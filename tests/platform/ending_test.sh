@@ -5,7 +5,8 @@
 # signals.
 #
 # Usage: ending_test.sh CASE PROGRAM_DIR X_CLOSE SANITIZED
-#   CASE: box-bare | box-openbox | box-keys | signals | start-failures | unshown-box
+#   CASE: box-bare | box-openbox | box-keys | signals | ignored-signals | blocked-start |
+#         start-failures | unshown-box
 #   SANITIZED: 1 in a sanitizer build, whose shadow memory no small memory limit can hold and
 #              whose checks need file descriptors of their own
 set -euo pipefail
@@ -139,6 +140,52 @@ run_signals() {
   done
 }
 
+# A signal that the program was started with ignored stays ignored (nohup ignores SIGHUP, a
+# launcher may ignore SIGINT); one left to its default still ends it.
+run_ignored_signals() {
+  start_x
+  local program
+  for program in Graviks-Sound Graviks; do
+    (cd "$work" && exec nohup env --ignore-signal=INT SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+      SDL_DISKAUDIOFILE=/dev/null "$bin/$program") >"$work/game.out" 2>"$work/game.err" &
+    game_pid=$!
+    find_window "${title[$program]}"
+    kill -HUP "$game_pid"
+    kill -INT "$game_pid"
+    sleep 1
+    game_running || fail "$program: an ignored SIGHUP or SIGINT ended it"
+    ends_by TERM 143 "$program started under nohup"
+  done
+}
+
+# Start-up can wait long before the window shows: on a FIFO nobody opens as the recording, the
+# fixture or the timing log, or on an X server that does not answer; so can play, on a stopped X
+# server. SIGTERM ends it all the same.
+run_blocked_start() {
+  start_x
+  mkfifo "$work/fifo"
+  local variable
+  for variable in GRAVIKS_RECORD GRAVIKS_TEST_FIXTURE GRAVIKS_TIMING_LOG; do
+    start_game Graviks-Sound "$variable=$work/fifo"
+    sleep 1
+    game_running || fail "$variable as a FIFO: the program did not wait for it"
+    ends_by TERM 143 "waiting for $variable"
+  done
+  kill -STOP "$xvfb_pid"
+  start_game Graviks
+  sleep 1
+  ends_by TERM 143 "waiting for a stopped X server"
+  kill -CONT "$xvfb_pid"
+  # In play, the loop stuck in a display that stopped answering: the program ends a few seconds
+  # after the signal.
+  start_game Graviks
+  find_window Form1
+  kill -STOP "$xvfb_pid"
+  sleep 0.5
+  ends_by TERM 143 "in play with a stopped X server"
+  kill -CONT "$xvfb_pid"
+}
+
 # Under any memory limit the program either plays or ends with status 1 and one line naming what
 # failed: never an abort.
 run_start_failures() {
@@ -205,6 +252,8 @@ case "$case_name" in
   box-openbox) run_box openbox ;;
   box-keys) run_box_keys ;;
   signals) run_signals ;;
+  ignored-signals) run_ignored_signals ;;
+  blocked-start) run_blocked_start ;;
   start-failures) run_start_failures ;;
   unshown-box) run_unshown_box ;;
   *) fail "unknown case $case_name" ;;
