@@ -414,8 +414,10 @@ void Program::end(std::optional<int> signal) {
   shutdown();
   if (signal) EndSignals::endBy(*signal);
   if (soundStuck_) {
-    // Exit handlers could wait on the sound system the worker is stuck in.
-    std::fflush(nullptr);
+    // Exit handlers could wait on the sound system the worker is stuck in, and so could flushing
+    // every stream: SDL's disk driver holds its file's lock while it waits in a write. Only the
+    // program's own output is flushed.
+    std::fflush(stdout);
     std::_Exit(0);
   }
   std::exit(0);

@@ -8,6 +8,8 @@
 #     closed.
 #   fifo-close, fifo-sigterm: SDL's disk driver writing into a FIFO nobody reads; the window is
 #     closed, or SIGTERM is sent.
+#   fifo-stalled: the device stalls in play: the FIFO's reader takes the first sound and is then
+#     stopped, so that SDL's audio thread waits in a write; the window is closed.
 #
 # Usage: sound_hang_test.sh CASE PROGRAM_DIR X_CLOSE
 set -euo pipefail
@@ -26,7 +28,7 @@ bound_ms=5000
 echo "set ship left -600" >"$work/fixture"
 
 server_pid=
-stop_server() { if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi; }
+stop_server() { if [ -n "$server_pid" ]; then kill -9 "$server_pid" 2>/dev/null || true; fi; }
 trap 'stop_server; cleanup' EXIT
 
 # A sound server that takes every connection and never says a word.
@@ -90,6 +92,19 @@ case "$case_name" in
       kill -TERM "$game_pid"
       ends_in_time "$case_name with a FIFO nobody reads" "$started" $((128 + $(kill -l TERM)))
     fi
+    ;;
+  fifo-stalled)
+    mkfifo "$work/fifo"
+    cat "$work/fifo" >"$work/heard" &
+    server_pid=$!
+    start_stuck_game SDL_DISKAUDIOFILE="$work/fifo"
+    wait_for 20 test -s "$work/heard" || fail "the reader heard nothing"
+    kill -STOP "$server_pid"
+    # The pipe's buffer holds about a third of a second of sound: then the audio thread waits.
+    sleep 1
+    started=$EPOCHREALTIME
+    "$x_close" "$wid"
+    ends_in_time "closing while the sound device stalls" "$started"
     ;;
   *) fail "unknown case $case_name" ;;
 esac
