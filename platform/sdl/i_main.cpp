@@ -355,6 +355,7 @@ std::optional<Clock::duration> Program::present() {
     return std::nullopt;
   }
   if (output_->fit()) damaged_ = true;
+  if (!output_->drawable()) return std::nullopt;
   Frame frame = painter_->frameOf(game_.form);
   if (!damaged_ && frame == shown_) return std::nullopt;
   const Clock::time_point now = Clock::now();

@@ -254,8 +254,10 @@ WindowPtr createGameWindow(const Edition& edition) {
   WindowPtr window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     kClientPixelsWide, kClientPixelsHigh,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+  if (!window) return window;
+  SDL_SetWindowMaximumSize(window.get(), kLargestWindowSide, kLargestWindowSide);
   // The title bar and the task switcher show the picture the desktop entries name.
-  if (window) SDL_SetWindowIcon(window.get(), decodePng(assets::iconPng()).get());
+  SDL_SetWindowIcon(window.get(), decodePng(assets::iconPng()).get());
   return window;
 }
 
@@ -273,10 +275,16 @@ WindowOutput::WindowOutput(SDL_Window* window, SDL_Renderer* renderer, int scale
 }
 
 bool WindowOutput::fit() {
-  if (scale_ == 1) return false;
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
-  if ((w + scale_ - 1) / scale_ == canvasW_ && (h + scale_ - 1) / scale_ == canvasH_) return false;
+  // Drawing into a larger window would have SDL make its pixels, gigabytes of them.
+  const bool drawable = w <= kLargestWindowSide && h <= kLargestWindowSide;
+  const bool changed = drawable != drawable_;
+  drawable_ = drawable;
+  if (!drawable_ || scale_ == 1) return changed;
+  if ((w + scale_ - 1) / scale_ == canvasW_ && (h + scale_ - 1) / scale_ == canvasH_) {
+    return changed;
+  }
   // Without memory for a new canvas the old one stays, and shows what it can.
   makeCanvas();
   return true;

@@ -94,9 +94,15 @@ class Painter {
 using WindowPtr = std::unique_ptr<SDL_Window, SdlDeleter<SDL_Window, SDL_DestroyWindow>>;
 using RendererPtr = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_Renderer, SDL_DestroyRenderer>>;
 
+// The longest side of a window the game draws into, in device pixels: its pixels then take at
+// most 256 MiB. A window manager is asked never to make the window larger; in a larger one,
+// which a window system may still grant, nothing is drawn until it is smaller again.
+inline constexpr int kLargestWindowSide = 8192;
+
 // The game window, hidden until the caller shows it: the edition's title and the game's icon, a
-// client area of 916 x 615 pixels centred on the screen, a resizable frame. Null, with SDL's
-// error, on failure; std::runtime_error if the icon cannot be decoded.
+// client area of 916 x 615 pixels centred on the screen, a resizable frame of at most
+// kLargestWindowSide a side. Null, with SDL's error, on failure; std::runtime_error if the icon
+// cannot be decoded.
 WindowPtr createGameWindow(const Edition& edition);
 
 // Gives the hidden game window a client area of 916 x 615 game pixels at the scale, centred on
@@ -118,6 +124,8 @@ class WindowOutput {
   // Gives the canvas the window's size in game pixels; true when it changed, and the next frame
   // must then be drawn whole.
   bool fit();
+  // Whether the window, as fit() last found it, is small enough to draw into.
+  bool drawable() const { return drawable_; }
   // Shows all that was drawn since.
   void present();
   // Shows the areas (game pixels) drawn since; the rest of the window keeps what it shows.
@@ -131,6 +139,7 @@ class WindowOutput {
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   int scale_;
+  bool drawable_ = true;
   TexturePtr canvas_;  // none at scale 1
   int canvasW_ = 0, canvasH_ = 0;
 };

@@ -8,6 +8,10 @@
 #     and its timers tick (its timing log shows drift ticks in every phase); afterwards the pointer
 #     still aims and fires, and closing the window ends it with status 0. Where the rocks go in
 #     such windows is checked exactly through the headless driver (reliability.FieldBounds).
+#   huge-window: with no window manager to refuse it, the window is made 40000 x 40000 pixels and
+#     then given its usual size back, at scale 1 and 2. The program neither crashes nor takes
+#     gigabytes for the huge window, draws the field again at the usual size and ends with status
+#     0 on a close.
 #
 # Usage: devices_test.sh CASE PROGRAM_DIR X_CLOSE
 set -euo pipefail
@@ -101,9 +105,28 @@ run_window_sizes() {
   done
 }
 
+run_huge_window() {
+  start_x 1900x1300
+  local s
+  for s in 1 2; do
+    open_game GDK_SCALE=$s
+    xdotool windowsize "$wid" 40000 40000
+    wait_for 20 eval '[ "$(client_size)" = "40000 x 40000" ]' ||
+      fail "scale $s: the window did not grow ($(client_size))"
+    # Time for the program to take the new size and try to draw into it.
+    sleep 1
+    game_running || fail "scale $s: the program ended in the huge window"
+    xdotool windowsize "$wid" $((916 * s)) $((615 * s))
+    wait_for 20 eval "shoot && is $((50 * s)) $((600 * s)) 1 0 66 && is $((140 * s)) $((600 * s)) 240 240 240" ||
+      fail "scale $s: the field was not drawn again at the usual size"
+    close_game "scale $s after the huge window"
+  done
+}
+
 case "$case_name" in
   no-sound-device) run_no_sound_device ;;
   window-sizes) run_window_sizes ;;
+  huge-window) run_huge_window ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"
