@@ -67,6 +67,10 @@ class SdlSession {
     nameWindowClass(edition);
     // The loop reads the signals that end the program itself (EndSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL would grab the pointer at each press and let it go at each release, round trips to the
+    // X server that a storm of clicks made the loop wait seconds for. The game needs no grab: the
+    // X server already sends a window the moves of a press that began on it.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     // The game reads no text, so the X input method needs no compose table: parsing the
     // locale's table was a third of SDL_Init's time and half a megabyte. A table the user
     // names is still read, and Wayland's keyboard library, which wants a real file, is left

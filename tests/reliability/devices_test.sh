@@ -12,6 +12,10 @@
 #     then given its usual size back, at scale 1 and 2. The program neither crashes nor takes
 #     gigabytes for the huge window, draws the field again at the usual size and ends with status
 #     0 on a close.
+#   input-storm: while the game-over box is open (so that nothing is drawn), a hundred clicks on
+#     the game window. SDL tells the window manager the time of each press, one write with no
+#     reply; a pointer grab at each press and its release at each release, round trips to the X
+#     server, took 17 writes a click. Fewer than two a click must remain.
 #
 # Usage: devices_test.sh CASE PROGRAM_DIR X_CLOSE
 set -euo pipefail
@@ -123,10 +127,35 @@ run_huge_window() {
   done
 }
 
+# The program's write calls so far.
+writes() { awk '$1 == "syscw:" { print $2 }' "/proc/$game_pid/io"; }
+
+run_input_storm() {
+  start_x
+  game_over_fixture "$work/over.fixture"
+  start_game Graviks GRAVIKS_TEST_FIXTURE="$work/over.fixture"
+  find_window Form1
+  wid=$found
+  find_window Graviks
+  wait_for 30 viewable "$found" || fail "the game-over box was never shown"
+  locate_client "$wid"
+  point_at 100 100
+  sleep 0.5
+  local before after
+  before=$(writes)
+  xdotool click --repeat 100 --delay 1 1
+  sleep 0.5
+  after=$(writes)
+  echo "a hundred clicks: $((after - before)) writes"
+  ((after - before < 200)) || fail "a hundred clicks took $((after - before)) writes to the X server"
+  close_game "after the clicks"
+}
+
 case "$case_name" in
   no-sound-device) run_no_sound_device ;;
   window-sizes) run_window_sizes ;;
   huge-window) run_huge_window ;;
+  input-storm) run_input_storm ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"
