@@ -1,5 +1,6 @@
 #include "platform/scale.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -35,6 +36,15 @@ int desktopScale(std::optional<std::string_view> gdkScale, std::optional<std::st
     }
   }
   return 1;
+}
+
+int fittingScale(int asked, int areaWidth, int areaHeight) {
+  int scale = asked;
+  while (scale > 1 &&
+         (kClientPixelsWide * scale > areaWidth || kClientPixelsHigh * scale > areaHeight)) {
+    --scale;
+  }
+  return std::max(scale, 1);
 }
 
 float twipsAt(int devicePixels, int scale) {

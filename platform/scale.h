@@ -19,6 +19,11 @@ inline constexpr int kMaxScale = 32767 / kClientPixelsWide;
 // 1 when neither says anything usable.
 int desktopScale(std::optional<std::string_view> gdkScale, std::optional<std::string_view> xftDpi);
 
+// The scale the window shows the game at: the largest from 1 to `asked` at which the game's
+// client area fits an area of areaWidth x areaHeight device pixels (the screen's work area, and
+// what the window may take), and 1 when none does.
+int fittingScale(int asked, int areaWidth, int areaHeight);
+
 // A mouse position of device pixels in twips: the game pixel it falls in, floor(p / scale), so
 // that positions fall on exactly the twips of the unscaled game.
 float twipsAt(int devicePixels, int scale);

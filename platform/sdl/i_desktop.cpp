@@ -46,6 +46,13 @@ int desktopScaleOf(SDL_Window* window) {
   return desktopScale(gdkScale ? std::optional<std::string_view>(gdkScale) : std::nullopt, dpi);
 }
 
+std::optional<SDL_Rect> workAreaOf(SDL_Window* window) {
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect area{};
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) return std::nullopt;
+  return area;
+}
+
 void watchCovering(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

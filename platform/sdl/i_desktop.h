@@ -26,6 +26,10 @@ OuterSize outerSizeOf(SDL_Window* window, int scale);
 // Xft.dpi resource. 1 elsewhere: a Wayland compositor scales windows itself.
 int desktopScaleOf(SDL_Window* window);
 
+// The work area of the window's screen (the screen less its panels) in device pixels; the whole
+// screen when the desktop does not say, and nothing when SDL knows no screen.
+std::optional<SDL_Rect> workAreaOf(SDL_Window* window);
+
 // From now on the window's events include SDL_SYSWMEVENT messages that fullyCovered() reads:
 // on X11 the window then hears when it becomes wholly covered or uncovered. Elsewhere it never
 // counts as covered.

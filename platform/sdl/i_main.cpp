@@ -163,6 +163,8 @@ class Program final : public Host {
   // One turn of the loop: waits for what comes first, then handles the events that came, the
   // ticks that are due (none while a box is open) and the frame. With a box open the game window
   // is still drawn and can still be closed, but takes no mouse input.
+  // The scale the window shows the game at: the desktop's, unless the window would not fit.
+  int windowScale() const;
   void step(MessageBox* box);
   void handle(const SDL_Event& e, bool boxOpen);
   void runDueTicks();
@@ -213,7 +215,7 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
     if (!window) throw std::runtime_error(SDL_GetError());
     return window;
   });
-  const int scale = desktopScaleOf(window_.get());
+  const int scale = windowScale();
   scaleGameWindow(window_.get(), scale);
   // A frame this small is cheap to draw in software, and the window then shows exactly the
   // pixels that drawing into a surface gives.
@@ -240,6 +242,22 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
   }
   watchCovering(window_.get());
   Form_Load(game_);
+}
+
+int Program::windowScale() const {
+  const int asked = desktopScaleOf(window_.get());
+  // The client area fits the screen's work area: at a scale too large for it the status line
+  // lay below the screen, or the window's pixels took gigabytes.
+  const SDL_Rect area =
+      workAreaOf(window_.get()).value_or(SDL_Rect{0, 0, kLargestWindowSide, kLargestWindowSide});
+  const int scale = fittingScale(asked, std::min(area.w, kLargestWindowSide),
+                                 std::min(area.h, kLargestWindowSide));
+  if (scale < asked) {
+    std::cerr << edition_.program << ": the desktop asks for scale " << asked << "; the game shows"
+              << " at scale " << scale << ", the largest at which its window fits the screen's "
+              << area.w << " x " << area.h << " pixels\n";
+  }
+  return scale;
 }
 
 void Program::run() {

@@ -8,6 +8,11 @@
 #     area of 1832 x 1230, every pixel a 2 x 2 square. Halved, the screen shows exactly what the
 #     unscaled game shows after the same input, the scaled input at device pixels (2x, 2y) or
 #     (2x + 1, 2y + 1) where the unscaled got (x, y). The message box is twice the size too.
+#   scale-huge: on a 1280 x 1024 screen, GDK_SCALE 31 to 35 (which the desktop may ask for) and
+#     an Xft.dpi of 5000: the window would be wider than the screen, so the game shows at scale 1,
+#     says so on standard error, and plays.
+#   scale-screen: at Xft.dpi 144 (scale 2) on a 1920 x 1080 screen the client area, 1832 x 1230,
+#     would be taller than the screen: the game shows at scale 1, wholly on the screen.
 #
 # Usage: desktop_test.sh CASE PROGRAM_DIR X_CLOSE
 set -euo pipefail
@@ -142,6 +147,7 @@ run_hidpi() {
   play_at_scale 2
   local twice i
   read -r -a twice <<<"$frames"
+  [ -s "$work/game.err" ] && fail "at scale 2 on a screen it fits: $(cat "$work/game.err")"
   [ "${twice[0]}" = "${unscaled[0]}" ] || fail "at scale 2 the first frame, halved, differs"
   for i in 1 2 3 4; do
     [ "${twice[i]}" = "${unscaled[i]}" ] || fail "at scale 2 step $i of the input acts otherwise"
@@ -157,10 +163,46 @@ run_hidpi() {
   done
 }
 
+# reduced_to_1 WHAT [NAME=VALUE...]: the silent edition, started with the environment given,
+# shows its window at scale 1 wholly on the screen, and says on standard error that the desktop's
+# scale was reduced; it plays (its first frame shows) and ends with status 0 on a close.
+reduced_to_1() {
+  local what=$1
+  shift
+  start_game Graviks "$@"
+  find_window Form1
+  local wid=$found size
+  size=$(xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w " x " h}')
+  [ "$size" = "916 x 615" ] || fail "$what: the client area is $size, not 916 x 615"
+  locate_client "$wid"
+  ((wx >= 0 && wy >= 0)) || fail "$what: the client area starts at $wx,$wy, off the screen"
+  wait_for 30 eval "shoot && is 50 600 1 0 66" || fail "$what: no first frame"
+  grep -q "^Graviks: the desktop asks for scale [0-9]*; the game shows at scale 1," "$work/game.err" ||
+    fail "$what: no word of the reduced scale: $(cat "$work/game.err")"
+  "$x_close" "$wid"
+  expect_exit_0 "$what: closing the window"
+}
+
+run_scale_huge() {
+  start_x
+  local s
+  for s in 31 32 33 34 35; do reduced_to_1 "GDK_SCALE=$s" GDK_SCALE="$s"; done
+  echo 'Xft.dpi: 5000' | xrdb -nocpp -merge
+  reduced_to_1 "Xft.dpi 5000"
+}
+
+run_scale_screen() {
+  start_x 1920x1080
+  echo 'Xft.dpi: 144' | xrdb -nocpp -merge
+  reduced_to_1 "Xft.dpi 144 on 1920 x 1080"
+}
+
 case "$case_name" in
   identity-sound) run_identity sound ;;
   identity-silent) run_identity silent ;;
   hidpi) run_hidpi ;;
+  scale-huge) run_scale_huge ;;
+  scale-screen) run_scale_screen ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"

@@ -54,6 +54,28 @@ TEST(DesktopScale, FollowsGdkScaleThenXftDpi) {
   }
 }
 
+TEST(FittingScale, TakesTheLargestWhoseClientAreaFits) {
+  struct Case {
+    int asked, areaWidth, areaHeight, scale;
+  };
+  const std::vector<Case> cases = {
+      {1, 1280, 1024, 1},  {2, 1900, 1300, 2}, {2, 1832, 1230, 2},  // exactly
+      {2, 1831, 1230, 1},                                           // a pixel too narrow
+      {2, 1832, 1229, 1},                                           // a pixel too low
+      {2, 1920, 1080, 1},   // 1832 x 1230 is taller than the screen
+      {3, 3840, 2160, 3},   // 2748 x 1845
+      {5, 3840, 2160, 3},   // reduced to the largest that fits
+      {35, 1280, 1024, 1},  // the largest the desktop may ask for
+      {35, 8192, 8192, 8},  // the largest window the game draws into
+      {2, 800, 600, 1},     // 1 even when the game does not fit
+      {1, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fittingScale(c.asked, c.areaWidth, c.areaHeight), c.scale)
+        << "scale " << c.asked << " in " << c.areaWidth << " x " << c.areaHeight;
+  }
+}
+
 TEST(TwipsAt, TakesTheGamePixelThePositionFallsIn) {
   struct Case {
     int devicePixels, scale;
