@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
@@ -19,6 +20,9 @@ namespace {
 // How long the loop may take to end the program once a signal came: it closes the window and
 // the sound device, whose worker it waits 0.4 s for, and writes the recording.
 constexpr std::chrono::milliseconds kEndingGrace(3000);
+
+// Enough for poll, read and raise, under the sanitizers too.
+constexpr std::size_t kWatcherStack = 256 * 1024;
 
 // The ending signals that the parent left to their default action or gave a handler, which an
 // exec resets to the default: an ignored one stays ignored.
@@ -58,8 +62,21 @@ EndSignals::EndSignals() {
       throw std::system_error(errno, std::generic_category(), "a signal descriptor");
     ready_ = eventDescriptor("a signal descriptor");
     stop_ = eventDescriptor("a signal descriptor");
-    // Started after the block: the watcher inherits it, and reads the signals from signals_.
-    watcher_ = std::thread([this] { watch(); });
+    // Started after the block: the watcher inherits it, and reads the signals from signals_. A
+    // small stack: the default 8 MiB would take address space that a tight memory limit leaves
+    // the main thread's stack, which then cannot grow.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kWatcherStack);
+    const int error = pthread_create(
+        &watcher_, &attributes,
+        [](void* self) -> void* {
+          static_cast<EndSignals*>(self)->watch();
+          return nullptr;
+        },
+        this);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) throw std::system_error(error, std::generic_category(), "a signal watcher");
   } catch (...) {
     for (int fd : {signals_, ready_, stop_}) {
       if (fd >= 0) close(fd);
@@ -70,7 +87,7 @@ EndSignals::EndSignals() {
 
 EndSignals::~EndSignals() {
   post(stop_);
-  watcher_.join();
+  pthread_join(watcher_, nullptr);
   for (int fd : {signals_, ready_, stop_}) close(fd);
 }
 

@@ -1,9 +1,10 @@
 // The signals that end the program.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <optional>
-#include <thread>
 
 namespace graviks::platform {
 
@@ -40,7 +41,7 @@ class EndSignals {
   int stop_ = -1;     // an eventfd: the watcher stops
   std::atomic<bool> handedOver_ = false;
   std::atomic<int> taken_ = 0;
-  std::thread watcher_;
+  pthread_t watcher_{};
 };
 
 }  // namespace graviks::platform
