@@ -144,17 +144,18 @@ run_signals() {
 # launcher may ignore SIGINT); one left to its default still ends it.
 run_ignored_signals() {
   start_x
-  local program
-  for program in Graviks-Sound Graviks; do
+  local edition
+  for edition in sound silent; do
     (cd "$work" && exec nohup env --ignore-signal=INT SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
-      SDL_DISKAUDIOFILE=/dev/null "$bin/$program") >"$work/game.out" 2>"$work/game.err" &
+      SDL_DISKAUDIOFILE=/dev/null "$bin/${program[$edition]}") >"$work/game.out" \
+      2>"$work/game.err" &
     game_pid=$!
-    find_window "${title[$program]}"
+    find_window "${title[$edition]}"
     kill -HUP "$game_pid"
     kill -INT "$game_pid"
     sleep 1
-    game_running || fail "$program: an ignored SIGHUP or SIGINT ended it"
-    ends_by TERM 143 "$program started under nohup"
+    game_running || fail "$edition edition: an ignored SIGHUP or SIGINT ended it"
+    ends_by TERM 143 "the $edition edition started under nohup"
   done
 }
 
