@@ -50,7 +50,7 @@ struct Field {
   QuietHost host;
   Game game;
   Form1 start;
-  GameState startVars;
+  WindowVariables startVars;
 };
 
 template <void (*Tick)(Game&)>

@@ -2,20 +2,12 @@
 // them lives in this one table; each program picks its row when it is built.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace graviks {
+#include "game/state/mouse_button.h"
 
-// The mouse buttons by the codes the window's mouse handlers receive.
-enum class MouseButton : std::int16_t {
-  kLeft = 1,
-  kRight = 2,
-  kMiddle = 4,
-  kX1 = 8,  // the side buttons: no order uses them
-  kX2 = 16,
-};
+namespace graviks {
 
 struct Edition {
   std::string_view id;           // "sound" or "silent"

@@ -38,7 +38,7 @@ void appendBox(std::string& out, const Box& b, bool withSize) {
 void appendDump(std::string& out, const Game& game, OuterSize outer, std::uint64_t draws) {
   const Edition& e = game.edition;
   const Form1& f = game.form;
-  const GameState& v = game.vars;
+  const WindowVariables& v = game.vars;
   out += R"({"edition":)";
   appendString(out, e.id);
   out += R"(,"title":)";

@@ -101,7 +101,7 @@ void setShotStep(Game& game, const SetWords& words, std::string_view) {
 void setFlight(Game& game, const SetWords& words, std::string_view) {
   const double values[] = {parseNumber(words[2]), parseNumber(words[3]), parseNumber(words[4]),
                            parseNumber(words[5])};
-  GameState& v = game.vars;
+  WindowVariables& v = game.vars;
   v.flightTargetX = values[0];
   v.flightTargetY = values[1];
   v.flightStepX = values[2];

@@ -9,7 +9,7 @@ namespace {
 
 // Launches the next shot from the tip of the aim line with a fifth of the line as its step.
 void fire(Game& game) {
-  GameState& v = game.vars;
+  WindowVariables& v = game.vars;
   const Line& line = game.form.Line1;
   const auto n = static_cast<std::size_t>(v.nextShot);
   v.shotStepX[n] = static_cast<float>(static_cast<double>(line.x2 - line.x1) / 5);

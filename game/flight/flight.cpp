@@ -6,7 +6,7 @@
 namespace graviks {
 
 void FlightPath(Game& game, float FPX, float FPY) {
-  GameState& v = game.vars;
+  WindowVariables& v = game.vars;
   const Line& line = game.form.Line1;
   v.flightTargetX = FPX;
   v.flightTargetY = FPY;
@@ -17,7 +17,7 @@ void FlightPath(Game& game, float FPX, float FPY) {
 }
 
 void Timer1_Timer(Game& game) {
-  GameState& v = game.vars;
+  WindowVariables& v = game.vars;
   Shape& ship = game.form.Shape1;
 
   // Each axis moves while the target lies outside the ship's extent on that axis.

@@ -56,7 +56,7 @@ std::size_t visibleRocks(const std::vector<Picture>& rocks) {
 }
 
 void moveRocks(Game& game, bool useGrid) {
-  GameState& v = game.vars;
+  WindowVariables& v = game.vars;
   v.driftIndex = 0;
   // Quirk: the rocks caption, not the array, says how many elements there are.
   const std::int64_t last = counterIndex(number(game.form.rocks) - 1);
@@ -98,7 +98,7 @@ void moveRocksComparingAllPairs(Game& game) {
 }
 
 void bounceRock(Game& game, std::int64_t i, std::size_t slot) {
-  GameState& v = game.vars;
+  WindowVariables& v = game.vars;
   double& a = v.driftTableA[slot];
   double& b = v.driftTableB[slot];
   const Picture& ri = game.form.rock[static_cast<std::size_t>(i)];

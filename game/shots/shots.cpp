@@ -24,7 +24,7 @@ void add(Label& counter, double amount) {
 // Shot s has hit rock r: pay, carry the shot on, and split or vaporise the piece.
 void hit(Game& game, std::size_t s, std::size_t r) {
   Form1& f = game.form;
-  GameState& v = game.vars;
+  WindowVariables& v = game.vars;
   if (game.edition.sounds) game.host.playSound("hit.wav");
   add(f.Score, number(f.Level) * 10);
 
@@ -67,7 +67,7 @@ void hit(Game& game, std::size_t s, std::size_t r) {
 
 void tmrFire_Timer(Game& game) {
   Form1& f = game.form;
-  GameState& v = game.vars;
+  WindowVariables& v = game.vars;
   for (v.shotIndex = 0; v.shotIndex <= 7; ++v.shotIndex) {
     Shape& shot = f.bullet[static_cast<std::size_t>(v.shotIndex)];
     shot.left = shot.left + v.shotStepX[static_cast<std::size_t>(v.shotIndex)];

@@ -6,7 +6,7 @@ namespace graviks {
 
 void Form_Load(Game& game) {
   const Shape& ship = game.form.Shape1;
-  GameState& v = game.vars;
+  WindowVariables& v = game.vars;
   v.flightTargetX = static_cast<double>(ship.width) * 0.5 + ship.left;
   v.flightTargetY = static_cast<double>(ship.height) * 0.5 + ship.top;
   v.nextShot = 0;

@@ -14,8 +14,9 @@ inline constexpr std::int16_t kTrue = -1;
 inline constexpr std::int16_t kFalse = 0;
 inline constexpr int kDriftSlots = 16;
 
-// The window-level variables. Unset values read as 0.
-struct GameState {
+// The rules' window-level variables: declared once for the whole window, they keep their values
+// from one handler to the next. Unset values read as 0.
+struct WindowVariables {
   std::int16_t levelPending = kFalse;
   std::int16_t nextShot = 0;
   std::array<float, kShots> shotStepX{};
@@ -34,8 +35,8 @@ struct Game {
 
   const Edition& edition;
   Host& host;
-  Form1 form;  // the controls with their start-up values
-  GameState vars;
+  Form1 form;            // the controls with their start-up values
+  WindowVariables vars;  // the rules' window-level variables
 };
 
 // The window's load handler: the start values of the game state. Runs once, before the window is

@@ -131,7 +131,7 @@ std::string stateText(const Game& game) {
     box(out, "label", *l);
     out << "caption '" << l->caption << "'\n";
   }
-  const GameState& v = game.vars;
+  const WindowVariables& v = game.vars;
   out << "levelPending " << v.levelPending << "\nnextShot " << v.nextShot << '\n';
   values(out, "shotStepX", v.shotStepX);
   values(out, "shotStepY", v.shotStepY);

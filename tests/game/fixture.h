@@ -55,7 +55,7 @@ class GameTest : public ::testing::Test, protected LoadedGame {
   explicit GameTest(const Edition& edition = kSoundEdition) : LoadedGame(edition) {}
 
   Form1& form() { return game.form; }
-  GameState& vars() { return game.vars; }
+  WindowVariables& vars() { return game.vars; }
   Picture& rock(std::size_t i) { return game.form.rock[i]; }
 
   // The rock array gets exactly n elements (new ones as the array creates them, hidden) and the

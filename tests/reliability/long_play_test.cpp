@@ -49,7 +49,7 @@ bool finite(const Box& b) {
 // What must hold after every event; empty when it does.
 std::string brokenRule(const Game& game) {
   const Form1& f = game.form;
-  const GameState& v = game.vars;
+  const WindowVariables& v = game.vars;
   const double n = number(f.rocks);
   if (n != static_cast<double>(f.rock.size())) {
     return "the rocks caption says " + f.rocks.caption + " with " + std::to_string(f.rock.size()) +
