@@ -1,6 +1,7 @@
 // graviks-headless through its command line: the dump, the set forms, the options, the events
 // and every way a run can fail.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "script/set_forms.h"
@@ -311,6 +313,57 @@ TEST(Failures, AFullDeviceForTheOutput) {
     EXPECT_EQ(run.err, "graviks-headless: cannot write the output\n") << dumps;
   }
   std::remove(script.c_str());
+}
+
+// A closed standard stream is a stream that cannot be read or written, also when all the output is
+// the usage or the version.
+TEST(Failures, ClosedStandardStreams) {
+  const std::string script = ::testing::TempDir() + "graviks-driver-closed.script";
+  std::ofstream(script) << "dump\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, output;  // empty: closed
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, "", "/dev/null", 2, "cannot read standard input: Bad file descriptor"},
+      {{script}, "", "/dev/null", 0, ""},  // standard input is not read
+      {{script}, "/dev/null", "", 3, "cannot write the output"},
+      {{}, script, "", 3, "cannot write the output"},
+      {{"--help"}, "/dev/null", "", 3, "cannot write the output"},
+      {{"--version"}, "/dev/null", "", 3, "cannot write the output"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = (c.args.empty() ? "" : c.args[0]) + " < " + c.input + " > " + c.output;
+    const Outcome run = runDriverOn(c.args, c.input, c.output);
+    EXPECT_EQ(run.status, c.status) << what;
+    EXPECT_EQ(run.err, c.err.empty() ? "" : "graviks-headless: " + c.err + "\n") << what;
+  }
+  std::remove(script.c_str());
+}
+
+// A script named by a path that is no regular file is read as it comes: a FIFO, standard input
+// through /dev/stdin.
+TEST(Script, AFifoOrStandardInputByPath) {
+  const std::string script = "set nextShot 5\ndump\n";
+  const std::string expected = runScript(script).out;
+  ASSERT_NE(expected, "");
+
+  const Outcome named = runDriver({"/dev/stdin"}, script);
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, expected);
+
+  const std::string fifo = ::testing::TempDir() + "graviks-driver.fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Opening a FIFO waits for the other end: the writer runs beside the driver.
+  std::thread writer([&] { std::ofstream(fifo) << script; });
+  const Outcome fromFifo = runDriver({fifo});
+  writer.join();
+  EXPECT_EQ(fromFifo.status, 0) << fromFifo.err;
+  EXPECT_EQ(fromFifo.out, expected);
+  std::remove(fifo.c_str());
 }
 
 TEST(Script, SetRocksRemovesTheElementsAboveTheCount) {

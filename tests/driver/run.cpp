@@ -58,17 +58,25 @@ std::vector<std::string> Outcome::lines() const {
 namespace {
 
 // Runs the driver with its three standard streams opened on the files named; a null output path
-// means the file `out` is used and read back.
+// means the file `out` is used and read back, an empty path that the stream is closed.
 Outcome spawn(const std::vector<std::string>& args, const std::string& inputPath,
               const std::string* outputPath) {
   const TempFile out;
   const TempFile err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(
-      &actions, 1, outputPath ? outputPath->c_str() : out.path().c_str(), O_WRONLY | O_TRUNC, 0);
   posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
+  if (inputPath.empty()) {
+    posix_spawn_file_actions_addclose(&actions, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+  }
+  if (outputPath && outputPath->empty()) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_addopen(
+        &actions, 1, outputPath ? outputPath->c_str() : out.path().c_str(), O_WRONLY | O_TRUNC, 0);
+  }
 
   std::vector<std::string> words{GRAVIKS_HEADLESS};
   words.insert(words.end(), args.begin(), args.end());

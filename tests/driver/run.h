@@ -20,7 +20,7 @@ Outcome runDriver(const std::vector<std::string>& args,
                   const std::optional<std::string>& input = {});
 
 // Runs the driver with standard input and standard output opened on the given files (a folder, a
-// device); Outcome::out is then empty.
+// device), or closed for an empty path; Outcome::out is then empty.
 Outcome runDriverOn(const std::vector<std::string>& args, const std::string& inputPath,
                     const std::string& outputPath);
 

@@ -1,11 +1,16 @@
 // graviks-headless: the game with no window, driven by a script.
-#include <fstream>
+#include <unistd.h>
+
 #include <iostream>
+#include <istream>
+#include <ostream>
+#include <string>
 #include <string_view>
 
 #include "editions/edition.h"
 #include "script/driver.h"
 #include "script/script.h"
+#include "tools/headless/descriptors.h"
 
 namespace {
 
@@ -19,19 +24,26 @@ int usageError(std::string_view message) {
   return graviks::script::kBadScript;
 }
 
+// Prints text that is the whole output (the usage, the version).
+int print(std::ostream& out, std::string_view text) {
+  out << text;
+  out.flush();
+  if (out) return 0;
+  std::cerr << "graviks-headless: cannot write the output\n";
+  return graviks::script::kWriteFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+  graviks::headless::DescriptorWriter output(STDOUT_FILENO);
+  std::ostream out(&output);
   const graviks::Edition* edition = &graviks::kSoundEdition;
   const char* scriptPath = nullptr;
   bool version = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
+    if (arg == "--help") return print(out, kUsage);
     if (arg == "--version") {
       version = true;
     } else if (arg == "--edition") {
@@ -48,15 +60,15 @@ int main(int argc, char** argv) {
       scriptPath = argv[i];
     }
   }
-  if (version) {
-    std::cout << edition->productName << '\n';
-    return 0;
+  if (version) return print(out, std::string(edition->productName) + '\n');
+  int fd = STDIN_FILENO;
+  std::string name = "standard input";
+  if (scriptPath != nullptr) {
+    name = "script " + graviks::script::quoted(scriptPath);
+    fd = graviks::headless::openForReading(scriptPath);
+    if (fd < 0) return usageError("cannot open " + name);
   }
-  if (scriptPath == nullptr) {
-    return graviks::script::runScript(*edition, std::cin, std::cout, std::cerr, "standard input");
-  }
-  const std::string name = "script " + graviks::script::quoted(scriptPath);
-  std::ifstream script(scriptPath);
-  if (!script) return usageError("cannot open " + name);
-  return graviks::script::runScript(*edition, script, std::cout, std::cerr, name);
+  graviks::headless::DescriptorReader input(fd);
+  std::istream script(&input);
+  return graviks::script::runScript(*edition, script, out, std::cerr, name);
 }
