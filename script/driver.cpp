@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/aim/orders.h"
@@ -12,6 +13,7 @@
 #include "game/state/random.h"
 #include "script/dump.h"
 #include "script/json.h"
+#include "script/record.h"
 #include "script/script.h"
 #include "script/set_forms.h"
 
@@ -19,6 +21,8 @@ namespace graviks::script {
 namespace {
 
 struct ProgramEnded {};
+// The command being run stops at a message box, as the recorded game did (`cut-at-box`).
+struct CommandCut {};
 
 class HeadlessHost final : public Host {
  public:
@@ -38,6 +42,7 @@ class HeadlessHost final : public Host {
     out_ += R"(,"text":)";
     appendString(out_, prompt);
     out_ += "}\n";
+    if (boxesBeforeCut > 0 && --boxesBeforeCut == 0) throw CommandCut{};
   }
   [[noreturn]] void endProgram() override {
     out_ += "{\"event\":\"end\"}\n";
@@ -47,6 +52,7 @@ class HeadlessHost final : public Host {
   std::uint64_t draws() const { return random_.draws(); }
 
   OuterSize outer = kDefaultOuterSize;  // until an `outer` command
+  std::int64_t boxesBeforeCut = 0;      // the command being run stops at this box; 0: never
 
  private:
   const Edition& edition_;
@@ -64,6 +70,27 @@ class Driver {
   void run(std::string_view line) {
     const auto words = splitWords(line);
     if (isBlank(words)) return;
+    if (words[0] == "cut-at-box") {
+      expectWords(words, 2, "cut-at-box N");
+      cutAtBox_ = parseWhole(words[1], "box", 1, std::numeric_limits<std::int32_t>::max());
+      return;
+    }
+    host_.boxesBeforeCut = std::exchange(cutAtBox_, 0);
+    try {
+      runCommand(words, line);
+    } catch (const CommandCut&) {
+      // The rest of the command never ran in the recorded game.
+    }
+    host_.boxesBeforeCut = 0;
+  }
+
+  void dumpState() {
+    appendDump(out_, game_, host_.outer, host_.draws());
+    out_ += '\n';
+  }
+
+ private:
+  void runCommand(const std::vector<std::string_view>& words, std::string_view line) {
     const std::string_view cmd = words[0];
     if (cmd == "tick") return tick(words);
     if (cmd == "move") {
@@ -102,12 +129,6 @@ class Driver {
     throw BadLine{"unknown command " + quoted(cmd)};
   }
 
-  void dumpState() {
-    appendDump(out_, game_, host_.outer, host_.draws());
-    out_ += '\n';
-  }
-
- private:
   void tick(const std::vector<std::string_view>& words) {
     if (words.size() != 2 && words.size() != 3) {
       throw BadLine{"wrong number of words (expected 'tick rocks|shots|ship [N]')"};
@@ -124,6 +145,7 @@ class Driver {
   HeadlessHost host_;
   Game game_;
   std::string& out_;
+  std::int64_t cutAtBox_ = 0;  // from a `cut-at-box` line, for the next command
 };
 
 }  // namespace
@@ -143,8 +165,13 @@ int runScript(const Edition& edition, std::istream& script, std::ostream& out, s
   };
   LineReader reader(*script.rdbuf());
   std::string line;
+  bool recording = false;
   try {
     while (reader.next(line)) {
+      // A recording is written in whole lines: one without its line ending was cut off as it was
+      // written, and may read as another valid line ("tick shots 1" of "tick shots 12").
+      if (reader.number() == 1) recording = isRecordingHeader(line);
+      if (recording && !reader.ended()) throw BadLine{"the recording ends part-way through a line"};
       const std::size_t kept = buffer.size();
       try {
         driver.run(line);

@@ -71,6 +71,7 @@ bool LineReader::next(std::string& line) {
     line.push_back(Traits::to_char_type(c));
     c = in_.sbumpc();
   }
+  ended_ = c == '\n';
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > kMaxLineBytes) throw BadLine{"line too long"};
   return true;

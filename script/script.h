@@ -39,10 +39,13 @@ class LineReader {
   bool next(std::string& line);
   // The number of the line last read, from 1.
   long number() const { return number_; }
+  // Whether the line last read had a line ending: only the last line of the input may lack one.
+  bool ended() const { return ended_; }
 
  private:
   std::streambuf& in_;
   long number_ = 0;
+  bool ended_ = false;
 };
 
 // The game's timers as scripts name them.

@@ -415,7 +415,7 @@ void Program::messageBox(std::string_view prompt) {
   // the new level, not the old one.
   nextPresent_ = {};
   present();
-  if (recorder_) recorder_->flush();  // the box may stay open for long
+  if (recorder_) recorder_->boxOpened();
   std::optional<MessageBox> box;
   try {
     box.emplace(window_.get(), output_->scale(), edition_.program, prompt, font_);
@@ -423,10 +423,12 @@ void Program::messageBox(std::string_view prompt) {
     // The player must still learn what the box had to say.
     std::cerr << edition_.program << ": " << prompt << '\n'
               << edition_.program << ": (the message box could not be shown: " << e.what() << ")\n";
+    if (recorder_) recorder_->boxClosed();
     return;
   }
   while (!box->closed()) step(&*box);
   box.reset();
+  if (recorder_) recorder_->boxClosed();
   // What the mouse did to the window just before the box closed is dropped, not acted on late.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
@@ -481,7 +483,8 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
   // Recordings for tests and bug reports, replayed by the headless driver; unset in normal use.
   if (const char* path = std::getenv("GRAVIKS_RECORD")) {
     try {
-      program->record(std::make_unique<script::Recorder>(path, edition));
+      program->record(
+          std::make_unique<script::Recorder>(path, edition, std::getenv("GRAVIKS_TEST_FIXTURE")));
     } catch (const std::exception& e) {
       std::cerr << edition.program << ": " << e.what() << '\n';
       return 1;

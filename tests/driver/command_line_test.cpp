@@ -404,6 +404,94 @@ TEST(Events, SilentEditionBoxesCarryItsProgramName) {
             "Destroying 0 rock. Creating a score of 0!\"}\n{\"event\":\"end\"}\n");
 }
 
+// `cut-at-box N` stops the next command at its N-th message box, as a recorded game stopped when it
+// ended with that box open: here a hit that starts the silent edition's level change, with its
+// two boxes, and the game-over box, which is followed by the end of the program.
+TEST(Events, CutAtBoxStopsTheNextCommandAtThatBox) {
+  const std::string lastPiece =
+      "set caption Ghosts 15\nset rocks 32\nset rock 1 visible 0\nset rock 2 visible 0\n"
+      "set rock 3 visible 0\nset rock 0 left 9000\nset rock 0 top 4000\nset rock 0 width 500\n"
+      "set rock 0 height 700\nset bullet 0 left 9200\nset bullet 0 top 4300\n";
+  const std::string gameOver = "set rock 0 left 6000\nset rock 0 top 3000\n";
+  const std::string loading = R"({"event":"msgbox","title":"Graviks","text":"Loading Next Level"})";
+  const std::string loaded = R"({"event":"msgbox","title":"Graviks","text":"Next Level Loaded"})";
+  const std::string over =
+      R"({"event":"msgbox","title":"Graviks","text":"You got to Level 1, Destroying 0 rock. )"
+      R"(Creating a score of 0!"})";
+  struct Case {
+    std::string fixture, cut, event;
+    std::vector<std::string> events;  // the event lines printed
+    const char* level;                // in the dump after the event, if there is one
+    const char* rocks;
+    int levelPending;
+  };
+  const Case cases[] = {
+      {lastPiece, "", "tick shots", {loading, loaded}, "2", "5", -1},
+      {lastPiece, "cut-at-box 1\n", "tick shots", {loading}, "1", "33", -1},
+      {lastPiece, "cut-at-box 2\n", "tick shots", {loading, loaded}, "2", "5", -1},
+      // A cut past the command's last box, or before a command that shows none, cuts nothing.
+      {lastPiece, "cut-at-box 3\n", "tick shots", {loading, loaded}, "2", "5", -1},
+      {lastPiece, "cut-at-box 1\n# a comment\n\n", "tick shots", {loading}, "1", "33", -1},
+      {lastPiece, "cut-at-box 1\ndump\n", "tick shots", {loading, loaded}, "2", "5", -1},
+      {gameOver, "", "tick rocks", {over, R"({"event":"end"})"}, nullptr, nullptr, 0},
+      {gameOver, "cut-at-box 1\n", "tick rocks", {over}, "1", "4", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.cut + c.event;
+    const Outcome run =
+        runScript(c.fixture + c.cut + c.event + "\ndump\n", {"--edition", "silent"});
+    ASSERT_EQ(run.status, 0) << what << run.err;
+    std::vector<std::string> events;
+    json dump;
+    for (const std::string& line : run.lines()) {
+      if (line.rfind(R"({"event")", 0) == 0) {
+        events.push_back(line);
+      } else {
+        dump = json::parse(line);
+      }
+    }
+    EXPECT_EQ(events, c.events) << what;
+    if (c.level == nullptr) {
+      EXPECT_TRUE(dump.is_null()) << what;
+      continue;
+    }
+    EXPECT_EQ(dump["captions"]["Level"], c.level) << what;
+    EXPECT_EQ(dump["captions"]["rocks"], c.rocks) << what;
+    EXPECT_EQ(dump["levelPending"], c.levelPending) << what;
+  }
+}
+
+// A recording (known by its first line) is written in whole lines: a last line without its line
+// ending was cut off as it was written, and is reported rather than read as what it happens to
+// say. Any other script may end without a line ending.
+TEST(Script, ARecordingCutPartWayThroughALineIsReported) {
+  const std::string header = "# Graviks version 1.0, silent edition\n";
+  struct Case {
+    std::string script;
+    int status;
+    std::string err;
+  };
+  const std::string cut = "graviks-headless: line 3: the recording ends part-way through a line\n";
+  const Case cases[] = {
+      {header + "tick rocks\ntick s", 2, cut},        // an unknown timer otherwise
+      {header + "tick rocks\ntick shots 1", 2, cut},  // "tick shots 12" cut to another count
+      {header + "tick rocks\n# final {\"edition\"", 2, cut},
+      {header + "tick rocks\ntick shots 1\n", 0, ""},
+      {header + "tick rocks\ntick shots 1\r\n", 0, ""},
+      {"tick rocks\ntick shots 1", 0, ""},  // no recording
+      {"# Graviks version 1.0, silent edition, or so\ntick shots 1", 0, ""},
+      {"# Graviks-Sound version 1.06, sound edition\ntick shots 1", 2,
+       "graviks-headless: line 2: the recording ends part-way through a line\n"},
+      {"# Graviks version 1.0, silent edition", 2,
+       "graviks-headless: line 1: the recording ends part-way through a line\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = runScript(c.script, {"--edition", "silent"});
+    EXPECT_EQ(run.status, c.status) << c.script;
+    EXPECT_EQ(run.err, c.err) << c.script;
+  }
+}
+
 TEST(Options, HelpPrintsTheUsage) {
   const Outcome run = runDriver({"--help"});
   EXPECT_EQ(run.status, 0);
@@ -461,10 +549,10 @@ INSTANTIATE_TEST_SUITE_P(
         "set bullet 0 width 1", "set rock 0 depth 1", "set caption Label1 x", "set caption rocks 5",
         // wrong number of words
         "tick", "tick rocks 1 2", "move 1", "move 1 2 3", "down 1 2", "down 1 2 3 4", "click-rock",
-        "click-rock 1 2", "outer 1", "outer 1 2 3", "dump now", "set", "set ship", "set ship left",
-        "set ship left 1 2", "set line x1", "set bullet 0 left", "set rock 0 left", "set rocks",
-        "set caption Score", "set levelPending", "set nextShot 1 2", "set shotStep 0 1",
-        "set flight 1 2 3", "set drift 0 1",
+        "click-rock 1 2", "outer 1", "outer 1 2 3", "dump now", "cut-at-box", "cut-at-box 1 2",
+        "set", "set ship", "set ship left", "set ship left 1 2", "set line x1", "set bullet 0 left",
+        "set rock 0 left", "set rocks", "set caption Score", "set levelPending", "set nextShot 1 2",
+        "set shotStep 0 1", "set flight 1 2 3", "set drift 0 1",
         // not a number
         "move a 1", "move 1 b", "move 0x10 1", "move 1e 1", "down x 1 2", "tick rocks x",
         "tick rocks 1.5", "outer 1 inf", "outer nan 1", "set ship left 1,5", "set drift 0 1 -",
@@ -472,7 +560,8 @@ INSTANTIATE_TEST_SUITE_P(
         // index or value out of range
         "tick rocks -1", "set bullet 8 left 1", "set bullet -1 top 1", "set nextShot 8",
         "set nextShot -1", "set shotStep 8 1 1", "set drift 16 1 1", "set drift -1 1 1",
-        "set rocks 32768", "set rocks -1", "set rocks 1.5", "set rock 0 visible 2",
+        "set rocks 32768", "set rocks -1", "set rocks 1.5", "set rock 0 visible 2", "cut-at-box 0",
+        "cut-at-box -1", "cut-at-box 1.5", "cut-at-box x",
         // missing rock
         "click-rock 4", "click-rock -1", "set rock 4 left 1", "set rock 99999 top 1"));
 

@@ -6,6 +6,8 @@
 # Usage: record_test.sh CASE PROGRAM_DIR X_CLOSE REPLAY
 #   CASE: sound | silent (a game with a hit, a level change and a resize, closed by the window's
 #         close button, and a game that ends in game over) | killed (a recording cut off by SIGKILL)
+#         | in-box (silent games ended while a level-change box is open) | fixture (a recording
+#         that would overwrite the test fixture)
 set -euo pipefail
 
 case_name=$1
@@ -158,6 +160,67 @@ play_killed() {
   [ ! -s "$work/replay.err" ] || fail "the replay complained: $(cat "$work/replay.err")"
 }
 
+# The silent edition ended while a level-change box is open, by the window's close button or by
+# SIGTERM: the game stopped inside the shot tick that opened the box. Its recording ends with
+# `cut-at-box N` before that tick, so that a replay stops where the game stopped, and a replay
+# followed by `dump` prints the recording's final state.
+play_ended_in_box() {
+  local box=$1 how=$2 status=$3
+  echo "the silent game ends by $how with level-change box $box open"
+  record_game silent box.rec "set caption Ghosts 15" "set rocks 32" "set rock 1 visible 0"     "set rock 2 visible 0" "set rock 3 visible 0" "set rock 0 left 9000" "set rock 0 top 4200"     "set rock 0 width 500" "set rock 0 height 250" "set drift 0 0 0"
+  point_at 560 288
+  xdotool click "${fire_button[silent]}"
+  find_window Graviks
+  wait_for 30 viewable "$found" || fail "the first level box was never shown"
+  if [ "$box" = 2 ]; then
+    local level1
+    shoot
+    level1=$(region_sum "${level_label[@]}")
+    close_box Graviks
+    wait_for 30 eval 'shoot && [ "$(region_sum "${level_label[@]}")" != "$level1" ] &&
+      has_window Graviks' || fail "no second level box over level 2"
+    find_window Graviks
+    wait_for 30 viewable "$found" || fail "the second level box was never shown"
+  fi
+  if [ "$how" = close ]; then
+    "$x_close" "$wid"
+  else
+    kill -TERM "$game_pid"
+  fi
+  expect_exit "$status" "ending by $how in box $box"
+
+  local rec=$work/box.rec
+  if [ "$(grep -c '^cut-at-box ' "$rec")" -ne 1 ] ||
+    [ "$(tail -n 3 "$rec" | head -n 2 | tr '\n' ' ')" != "cut-at-box $box tick shots " ]; then
+    fail "the recording does not end with the cut tick: $(tail -n 5 "$rec" | head -c 2000)"
+  fi
+  { cat "$rec"; echo dump; } | "$headless" --edition silent >"$work/replay.out" 2>"$work/replay.err" ||
+    fail "the replay failed: $(cat "$work/replay.err")"
+  [ "$(grep -c '"msgbox"' "$work/replay.out")" -eq "$box" ] ||
+    fail "the replay does not show $box boxes: $(grep msgbox "$work/replay.out")"
+  same_final "$rec" "$work/replay.out"
+  final_of "$rec" | grep -q "\"Level\":\"$box\"" || fail "the game did not end at level $box: $(final_of "$rec")"
+}
+
+# GRAVIKS_RECORD naming the fixture, by the same path, a symbolic link or a hard link: refused
+# with a message and status 1 before anything is written; the fixture is left as it was.
+refuse_fixture() {
+  mkdir "$work/links"
+  game_over_fixture "$work/links/fixture"
+  cp "$work/links/fixture" "$work/fixture.copy"
+  ln -s fixture "$work/links/symbolic"
+  ln "$work/links/fixture" "$work/links/hard"
+  local record
+  for record in "$work/links/fixture" "$work/links/symbolic" "$work/links/hard" \
+    "$work/links/../links/fixture"; do
+    start_game Graviks GRAVIKS_TEST_FIXTURE="$work/links/fixture" GRAVIKS_RECORD="$record"
+    expect_exit 1 "recording into the fixture as $record"
+    grep -qxF "Graviks: cannot record into '$record': it is the test fixture '$work/links/fixture'" \
+      "$work/game.err" || fail "no clear message for $record: $(cat "$work/game.err")"
+    cmp -s "$work/links/fixture" "$work/fixture.copy" || fail "the fixture was changed through $record"
+  done
+}
+
 start_x
 start_openbox
 case "$case_name" in
@@ -166,6 +229,12 @@ case "$case_name" in
     play_game_over "$case_name"
     ;;
   killed) play_killed ;;
+  in-box)
+    play_ended_in_box 1 close 0
+    play_ended_in_box 1 SIGTERM 143
+    play_ended_in_box 2 SIGTERM 143
+    ;;
+  fixture) refuse_fixture ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"

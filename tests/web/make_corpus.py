@@ -116,6 +116,9 @@ def level_change(r, out):
     out.append("move 9200 4327.5")
     out.append("down 1 9200 4327.5")
     out.append("down 2 9200 4327.5")
+    if r.random() < 0.3:
+        # As a recording ends when the game ended with a level-change box open.
+        out.append(f"cut-at-box {r.randrange(1, 3)}")
     out.append(f"tick shots {r.randrange(15, 40)}")
     out.append("dump")
     out.append(f"tick rocks {r.randrange(1, 30)}")
