@@ -18,7 +18,7 @@ test_packages=(
   lintian devscripts appstream man-db groff-base
   weston libdecor-0-plugin-1-cairo
   emscripten node-acorn libfmt-dev libfast-float-dev chromium chromium-driver python3-selenium
-  python3-pil
+  python3-pil fonttools python3-brotli
 )
 
 case "${1:-test}" in

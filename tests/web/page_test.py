@@ -378,8 +378,9 @@ class Page(unittest.TestCase):
             ("index.html", {"/rock.jpg": "missing"}, ["rock.jpg", "missing from the site", "404"]),
             ("silent.html", {"/background.jpg": "over.fixture"},
              ["background.jpg", "damaged", "not a picture"]),
-            ("index.html", {"/DejaVuSans.ttf": "missing"}, ["font", "DejaVuSans.ttf", "missing"]),
-            ("silent.html", {"/DejaVuSans.ttf": "over.fixture"}, ["font", "not a font"]),
+            ("index.html", {"/DejaVuSans-labels.woff2": "missing"},
+             ["font", "DejaVuSans-labels.woff2", "missing"]),
+            ("silent.html", {"/DejaVuSans-labels.woff2": "over.fixture"}, ["font", "not a font"]),
             ("index.html", {"/Graviks-Sound.wasm": "missing"},
              ["program", "Graviks-Sound.wasm", "missing"]),
             ("silent.html", {"/Graviks.wasm": "over.fixture"}, ["Graviks.wasm", "damaged"]),
@@ -418,7 +419,7 @@ class Page(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(SITE)), sorted([
             "index.html", "silent.html", "Graviks-Sound.js", "Graviks-Sound.wasm", "Graviks.js",
             "Graviks.wasm", "background.jpg", "rock.jpg", "fire.wav", "hit.wav", "graviks.svg",
-            "DejaVuSans.ttf", "NOTICE.txt", "LICENSE.txt", "LGPL-2.1.txt", "fast_float-LICENSE.txt",
+            "DejaVuSans-labels.woff2", "NOTICE.txt", "LICENSE.txt", "LGPL-2.1.txt", "fast_float-LICENSE.txt",
             "fmt-LICENSE.txt", "DejaVuSans-LICENSE.txt"]))
 
     def screen(self, width, height, ratio, touch=False):
