@@ -7,6 +7,8 @@ usage: page_test.py SITE_FOLDER   (build-web/site after scripts/web.sh build)
 """
 import base64
 import functools
+import json
+import shutil
 import http.server
 import io
 import os
@@ -419,6 +421,7 @@ class Page(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(SITE)), sorted([
             "index.html", "silent.html", "Graviks-Sound.js", "Graviks-Sound.wasm", "Graviks.js",
             "Graviks.wasm", "background.jpg", "rock.jpg", "fire.wav", "hit.wav", "graviks.svg",
+            "graviks-128.png", "graviks-256.png", "manifest.webmanifest", "sw.js",
             "DejaVuSans-labels.woff2", "NOTICE.txt", "LICENSE.txt", "LGPL-2.1.txt", "fast_float-LICENSE.txt",
             "fmt-LICENSE.txt", "DejaVuSans-LICENSE.txt"]))
 
@@ -452,7 +455,7 @@ class Page(unittest.TestCase):
                         return {left: r.left, right: r.right, top: r.top, bottom: r.bottom,
                                 width: r.width, height: r.height, pixels: [c.width, c.height],
                                 scroll: document.documentElement.scrollWidth,
-                                viewport: document.documentElement.clientWidth,
+                                viewport: window.innerWidth,
                                 text: parseFloat(getComputedStyle(
                                     document.getElementById('controls')).fontSize)};""")
                     # The viewport is the screen's, nothing scrolls sideways, the whole field is
@@ -544,6 +547,81 @@ class Page(unittest.TestCase):
                     self.assertEqual(self.errors(), [])
         finally:
             self.normal_screen()
+
+    def test_the_site_is_an_app_with_its_icons(self):
+        with open(os.path.join(SITE, "manifest.webmanifest")) as f:
+            manifest = json.load(f)
+        self.assertEqual(manifest["name"], "Graviks")
+        self.assertEqual(manifest["start_url"], "./index.html")
+        self.assertEqual(manifest["display"], "standalone")
+        self.assertTrue(manifest["description"])
+        for icon in manifest["icons"]:
+            path = os.path.join(SITE, icon["src"])
+            self.assertTrue(os.path.isfile(path), icon)
+            if icon["type"] == "image/png":
+                with Image.open(path) as picture:
+                    width, height = picture.size
+                self.assertEqual(icon["sizes"], f"{width}x{height}")
+        self.open("silent.html")
+        self.assertEqual(self.browser.execute_script(
+            "return document.querySelector('link[rel=manifest]').href;"),
+            self.server.url + "manifest.webmanifest")
+        self.assertIn("tap a second finger",
+                      self.browser.find_element(By.ID, "controls").text)
+
+    def cached_files(self, version=""):
+        """How many files the service worker keeps, in caches whose name holds the version."""
+        return self.browser.execute_async_script("""
+            const [version, done] = arguments;
+            caches.keys().then(names => Promise.all(names.filter(n => n.includes(version))
+                .map(n => caches.open(n).then(c => c.keys()))))
+                .then(kept => done(kept.flat().length), () => done(-1));""", version)
+
+    def test_the_site_plays_offline_after_a_first_visit_and_takes_up_a_new_version(self):
+        # A copy of the site on a server of its own, stopped once the browser has kept the site.
+        site = os.path.join(tempfile.mkdtemp(), "site")
+        shutil.copytree(SITE, site)
+        with open(os.path.join(site, "sw.js")) as f:
+            worker = f.read()
+        files = worker.count("', '") + 1
+        server = Server(site, {})
+        first_tab = self.browser.current_window_handle
+        self.browser.switch_to.new_window("tab")
+        try:
+            self.browser.get(server.url + "index.html")
+            self.wait_for("window.graviksFirstFrame !== undefined", "the first frame")
+            self.wait_for("navigator.serviceWorker.controller !== null", "the service worker")
+            end = time.monotonic() + 10
+            while self.cached_files() != files and time.monotonic() < end:
+                time.sleep(0.1)
+            self.assertEqual(self.cached_files(), files)
+            # A new version is published: the next visit takes it up, and only it is kept.
+            with open(os.path.join(site, "index.html")) as f:
+                page = f.read()
+            with open(os.path.join(site, "index.html"), "w") as f:
+                f.write(page.replace("<h1>Graviks</h1>", "<h1>Graviks, again</h1>"))
+            version = worker.split("const version = '")[1].split("'")[0]
+            with open(os.path.join(site, "sw.js"), "w") as f:
+                f.write(worker.replace(version, "a-new-version"))
+            self.browser.refresh()
+            end = time.monotonic() + 10
+            while (self.cached_files("a-new-version") != files or self.cached_files() != files) \
+                    and time.monotonic() < end:
+                time.sleep(0.1)
+            self.assertEqual(self.cached_files("a-new-version"), files)
+            self.assertEqual(self.cached_files(), files, "the old version is still kept")
+            # The server gone, both pages still play, the new version's.
+            server.httpd.shutdown()
+            server.httpd.server_close()
+            for page in ["index.html", "silent.html"]:
+                self.browser.get(server.url + page)
+                self.wait_for("window.graviksFirstFrame !== undefined", f"{page} offline")
+            self.browser.get(server.url + "index.html?timing")
+            self.wait_for("window.graviksFirstFrame !== undefined", "index.html offline")
+            self.assertEqual(self.browser.find_element(By.TAG_NAME, "h1").text, "Graviks, again")
+        finally:
+            self.browser.close()
+            self.browser.switch_to.window(first_tab)
 
     def test_hidpi_screens_get_a_sharper_canvas(self):
         self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
