@@ -7,7 +7,7 @@ set -euo pipefail
 
 play_packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-gfx-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-gfx-dev libasound2-dev
   libfontconfig-dev libx11-dev libwayland-dev fonts-dejavu-core libjpeg-dev libpng-dev
   librsvg2-dev dpkg-dev gzip
 )

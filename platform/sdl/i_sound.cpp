@@ -1,11 +1,11 @@
-// The wave player. play() runs on the event thread and only hands the name to a worker thread;
-// the worker owns everything slow or shared with the sound system: the device, the files and the
-// decoded sounds. The voices are mixed on SDL's audio thread. Every failure ends in silence, never
-// in an error the game would see.
+// The wave player on SDL's audio device. play() runs on the event thread and only hands the name
+// to a worker thread; the worker owns everything slow or shared with the sound system: the
+// device, the files and the decoded sounds. The voices are mixed on SDL's audio thread. Every
+// failure ends in silence and one line on standard error, never in an error the game would see.
 #include "platform/sdl/i_sound.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <map>
@@ -87,10 +88,12 @@ struct FoundFile {
   FileStamp stamp;
 };
 
-struct FreeChunk {
-  void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+// A wave file's sound converted for the device: 16-bit samples, its channels interleaved.
+using Wave = std::vector<Sint16>;
+
+struct FreeWav {
+  void operator()(Uint8* samples) const { SDL_FreeWAV(samples); }
 };
-using Chunk = std::unique_ptr<Mix_Chunk, FreeChunk>;
 
 // A file descriptor closed on every way out.
 class Descriptor {
@@ -137,9 +140,9 @@ std::optional<std::vector<Uint8>> readWhole(const std::string& path, FileStamp& 
 // The voices, added up in 32 bits on SDL's audio thread and brought under kCeiling by a limiter:
 // a frame that would go over it lowers the level at once, just enough, and the level comes back
 // over kReleaseSeconds. Below the ceiling, at full level, the sum is exact.
-class Mixer {
+class Voices {
  public:
-  // Sets the device's sample rate and channels, before the mixer becomes its post-mix callback.
+  // Sets the device's sample rate and channels, before the device starts calling mix.
   void configure(int rate, int channels) {
     channels_ = static_cast<std::size_t>(std::max(channels, 1));
     release_ = 1 - std::exp(-1 / (kReleaseSeconds * std::max(rate, 1)));
@@ -149,18 +152,18 @@ class Mixer {
     lastHeard_ = Clock::now();
   }
 
-  // The chunk sounds from the start of the next buffer. With every voice busy the oldest sound
+  // The wave sounds from the start of the next buffer. With every voice busy the oldest sound
   // gives way: the newest belongs to what the player has just done.
-  void start(const Mix_Chunk* chunk) {
+  void start(const Wave* wave) {
     const std::lock_guard lock(mutex_);
     if (voices_.size() == kVoices) voices_.erase(voices_.begin());
-    voices_.push_back({chunk, 0});
+    voices_.push_back({wave, 0});
   }
 
-  // Silences the chunk's voices; the chunk may be freed afterwards.
-  void stop(const Mix_Chunk* chunk) {
+  // Silences the wave's voices; the wave may be freed afterwards.
+  void stop(const Wave* wave) {
     const std::lock_guard lock(mutex_);
-    std::erase_if(voices_, [chunk](const Voice& voice) { return voice.chunk == chunk; });
+    std::erase_if(voices_, [wave](const Voice& voice) { return voice.wave == wave; });
   }
 
   // Whether nothing has sounded for kIdleClose; if something may still, when to ask again.
@@ -170,34 +173,33 @@ class Mixer {
     return voices_.empty() && Clock::now() >= *askAgain;
   }
 
-  // SDL_mixer's post-mix callback: its own channels are never used, so the stream holds
-  // silence, and the voices are written over it.
-  static void SDLCALL mix(void* mixer, Uint8* stream, int bytes) {
-    static_cast<Mixer*>(mixer)->mix(reinterpret_cast<Sint16*>(stream),
-                                    static_cast<std::size_t>(bytes) / sizeof(Sint16));
+  // The device's callback: fills the whole buffer, silence included.
+  static void SDLCALL mix(void* voices, Uint8* stream, int bytes) {
+    static_cast<Voices*>(voices)->mix(reinterpret_cast<Sint16*>(stream),
+                                      static_cast<std::size_t>(bytes) / sizeof(Sint16));
   }
 
  private:
   struct Voice {
-    const Mix_Chunk* chunk;
+    const Wave* wave;
     std::size_t played;  // samples
   };
 
   void mix(Sint16* out, std::size_t samples) {
     {
       const std::lock_guard lock(mutex_);
-      if (voices_.empty() && gain_ == 1) return;
+      if (voices_.empty() && gain_ == 1) {
+        std::fill_n(out, samples, Sint16{0});
+        return;
+      }
       sum_.assign(samples, 0);
       for (Voice& voice : voices_) {
-        const auto* in = reinterpret_cast<const Sint16*>(voice.chunk->abuf);
-        const std::size_t n = std::min(samples, voice.chunk->alen / sizeof(Sint16) - voice.played);
-        for (std::size_t i = 0; i < n; ++i) sum_[i] += in[voice.played + i];
+        const std::size_t n = std::min(samples, voice.wave->size() - voice.played);
+        for (std::size_t i = 0; i < n; ++i) sum_[i] += (*voice.wave)[voice.played + i];
         voice.played += n;
       }
       if (!voices_.empty()) lastHeard_ = Clock::now();
-      std::erase_if(voices_, [](const Voice& voice) {
-        return voice.played == voice.chunk->alen / sizeof(Sint16);
-      });
+      std::erase_if(voices_, [](const Voice& voice) { return voice.played == voice.wave->size(); });
     }
     for (std::size_t frame = 0; frame + channels_ <= samples; frame += channels_) {
       int peak = 0;
@@ -248,7 +250,7 @@ class Library {
   ~Library() {
     if (device_ == Device::kUntried || device_ == Device::kFailed) return;
     // The audio thread stops before the sounds it reads go.
-    if (device_ == Device::kOpen) Mix_CloseAudio();
+    if (device_ == Device::kOpen) SDL_CloseAudioDevice(deviceId_);
     sounds_.clear();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
@@ -271,25 +273,25 @@ class Library {
       // The old version, if any, is freed here; should it still be sounding, it stops.
       if (known != sounds_.end()) forget(known);
       Sound fresh{found->path, found->stamp, nullptr};
-      fresh.chunk = decode(fresh.path, fresh.stamp, stop);
+      fresh.wave = decode(fresh.path, fresh.stamp, stop);
       known = sounds_.emplace(name, std::move(fresh)).first;
     }
-    if (known->second.chunk) mixer_.start(known->second.chunk.get());
+    if (known->second.wave) voices_.start(known->second.wave.get());
   }
 
   // When the device may be found idle, or nothing while it is closed.
   std::optional<Clock::time_point> idleDeadline() {
     Clock::time_point when;
     if (device_ != Device::kOpen) return std::nullopt;
-    mixer_.idle(&when);
+    voices_.idle(&when);
     return when;
   }
 
   // Closes the device once nothing has sounded for kIdleClose. The sounds stay decoded.
   void closeIfIdle() {
     Clock::time_point when;
-    if (device_ != Device::kOpen || !mixer_.idle(&when)) return;
-    Mix_CloseAudio();
+    if (device_ != Device::kOpen || !voices_.idle(&when)) return;
+    SDL_CloseAudioDevice(deviceId_);
     device_ = Device::kIdle;
   }
 
@@ -301,7 +303,7 @@ class Library {
   struct Sound {
     std::string path;
     FileStamp stamp;
-    Chunk chunk;
+    std::unique_ptr<const Wave> wave;
   };
 
   // Opened on the first request only, so that a game that never makes a sound never touches the
@@ -311,29 +313,57 @@ class Library {
     if (device_ == Device::kOpen || device_ == Device::kFailed) return device_ == Device::kOpen;
     const bool first = device_ == Device::kUntried;
     device_ = Device::kFailed;
-    if (first && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    // CD rate, 16-bit stereo; 512 frames (12 ms) keep a shot's sound close to the click.
-    int rate = 0, channels = 0;
-    Uint16 format = 0;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
+    // ALSA, asked for a device on a machine without a sound card, prints each step of its
+    // configuration that failed; the one line below says all a player needs.
+    snd_lib_error_set_handler(&ignoreAlsa);
+    if (first && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      playWithoutSound(SDL_GetError());
+      return false;
+    }
+    // CD rate, 16-bit stereo; 512 frames (12 ms) keep a shot's sound close to the click. The
+    // device may take another rate or number of channels: the sounds are converted to its own.
+    SDL_AudioSpec wanted{};
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = 512;
+    wanted.callback = &Voices::mix;
+    wanted.userdata = &voices_;
+    SDL_AudioSpec got{};
+    deviceId_ =
+        SDL_OpenAudioDevice(nullptr, 0, &wanted, &got,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (deviceId_ == 0) {
+      playWithoutSound(SDL_GetError());
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       sounds_.clear();
       return false;
     }
-    Mix_QuerySpec(&rate, &format, &channels);
     // The sounds were converted for the device they were decoded on; another one needs them
     // decoded again.
-    if (rate != rate_ || channels != channels_) sounds_.clear();
-    rate_ = rate;
-    channels_ = channels;
-    mixer_.configure(rate, channels);
-    Mix_SetPostMix(&Mixer::mix, &mixer_);
+    if (got.freq != rate_ || got.channels != channels_) sounds_.clear();
+    rate_ = got.freq;
+    channels_ = got.channels;
+    voices_.configure(rate_, channels_);
+    SDL_PauseAudioDevice(deviceId_, 0);
     device_ = Device::kOpen;
     return true;
   }
 
+  static void ignoreAlsa(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
+                         const char* /*format*/, ...) {}
+
+  // The player's one word on standard error: from now on the game plays without sound.
+  static void playWithoutSound(const char* why) {
+    const std::string line = std::string(program_invocation_short_name) + ": no sound device (" +
+                             why + "); the game plays without sound\n";
+    // Straight to the descriptor: the stream's lock may be held by a thread stuck in the sound
+    // system.
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+  }
+
   void forget(std::map<std::string, Sound>::iterator sound) {
-    if (sound->second.chunk) mixer_.stop(sound->second.chunk.get());
+    if (sound->second.wave) voices_.stop(sound->second.wave.get());
     sounds_.erase(sound);
   }
 
@@ -353,24 +383,50 @@ class Library {
     return FoundFile{std::move(path), stampOf(status)};
   }
 
-  static Chunk decode(const std::string& path, FileStamp& stamp, std::stop_token stop) {
-    const std::optional<std::vector<Uint8>> bytes = readWhole(path, stamp, stop);
+  // The file's sound in the device's format, or nothing if it is no wave file SDL can read.
+  std::unique_ptr<const Wave> decode(const std::string& path, FileStamp& stamp,
+                                     std::stop_token stop) const {
+    std::optional<std::vector<Uint8>> bytes = readWhole(path, stamp, stop);
     if (!bytes) return nullptr;
     SDL_RWops* source = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
     if (source == nullptr) return nullptr;
-    return Chunk(Mix_LoadWAV_RW(source, 1));
+    SDL_AudioSpec spec{};
+    Uint8* samples = nullptr;
+    Uint32 length = 0;
+    if (SDL_LoadWAV_RW(source, 1, &spec, &samples, &length) == nullptr) return nullptr;
+    const std::unique_ptr<Uint8, FreeWav> loaded(samples);
+    bytes.reset();  // a big file is not held twice while it is converted
+    SDL_AudioCVT convert{};
+    if (SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
+                          static_cast<Uint8>(channels_), rate_) < 0) {
+      return nullptr;
+    }
+    const std::size_t room = std::size_t{length} * static_cast<std::size_t>(convert.len_mult);
+    auto wave = std::make_unique<Wave>((room + 1) / sizeof(Sint16));
+    std::memcpy(wave->data(), loaded.get(), length);
+    std::size_t converted = length;
+    if (convert.needed != 0) {
+      convert.buf = reinterpret_cast<Uint8*>(wave->data());
+      convert.len = static_cast<int>(length);
+      if (SDL_ConvertAudio(&convert) != 0) return nullptr;
+      converted = static_cast<std::size_t>(convert.len_cvt);
+    }
+    wave->resize(converted / sizeof(Sint16));
+    wave->shrink_to_fit();
+    return wave;
   }
 
   std::vector<std::string> folders_;
   Device device_ = Device::kUntried;
+  SDL_AudioDeviceID deviceId_ = 0;       // while open
   int rate_ = 0, channels_ = 0;          // of the device the sounds were decoded for
   std::map<std::string, Sound> sounds_;  // by the name asked for
-  Mixer mixer_;
+  Voices voices_;
 };
 
 }  // namespace
 
-struct WavePlayer::Impl {
+struct SdlWavePlayer::Impl {
   struct Request {
     std::string name;
     Clock::time_point at;
@@ -433,17 +489,17 @@ struct WavePlayer::Impl {
   }
 };
 
-WavePlayer::WavePlayer() : impl_(std::make_shared<Impl>()) {
+SdlWavePlayer::SdlWavePlayer() : impl_(std::make_shared<Impl>()) {
   // A wave file cut short is broken: it stays silent rather than playing the part that is left.
   SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
   worker_ = std::jthread([impl = impl_](std::stop_token stop) { impl->run(stop); });
 }
 
-WavePlayer::~WavePlayer() {
+SdlWavePlayer::~SdlWavePlayer() {
   close();
 }
 
-bool WavePlayer::close() {
+bool SdlWavePlayer::close() {
   if (!worker_.joinable()) return true;
   worker_.request_stop();
   bool finished = false;
@@ -459,7 +515,7 @@ bool WavePlayer::close() {
   return finished;
 }
 
-void WavePlayer::play(std::string_view file) {
+void SdlWavePlayer::play(std::string_view file) {
   Impl::Request request{std::string(file), Clock::now()};
   {
     const std::lock_guard lock(impl_->mutex);

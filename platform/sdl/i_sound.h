@@ -1,4 +1,5 @@
-// The wave player: plays short wave files without ever making the caller wait.
+// The wave player on SDL's audio device: plays short wave files, mixed by the game itself, without
+// ever making the caller wait.
 #pragma once
 
 #include <chrono>
@@ -8,17 +9,17 @@
 
 namespace graviks {
 
-class WavePlayer {
+class SdlWavePlayer {
  public:
   // How long closing waits for the worker; it may be stuck inside the sound system (a sound server
   // that never answers, a device that never takes its samples) for good.
   static constexpr std::chrono::milliseconds kCloseWait{400};
 
-  WavePlayer();
+  SdlWavePlayer();
   // Closes the player if close() has not, leaving a stuck worker behind.
-  ~WavePlayer();
-  WavePlayer(const WavePlayer&) = delete;
-  WavePlayer& operator=(const WavePlayer&) = delete;
+  ~SdlWavePlayer();
+  SdlWavePlayer(const SdlWavePlayer&) = delete;
+  SdlWavePlayer& operator=(const SdlWavePlayer&) = delete;
 
   // Starts the named wave file playing and returns at once. A file that cannot be found, read or
   // decoded, or a machine with no sound device, means no sound and nothing else. A request that

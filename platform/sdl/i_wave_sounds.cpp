@@ -11,7 +11,7 @@ class WaveSounds final : public Sounds {
   bool close() override { return player_.close(); }
 
  private:
-  WavePlayer player_;
+  SdlWavePlayer player_;
 };
 
 }  // namespace

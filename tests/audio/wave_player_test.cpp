@@ -205,7 +205,7 @@ class WavePlayerTest : public ::testing::Test {
 
   void play(std::string_view name) {
     mustReturn("play()", [&] {
-      if (!player_) player_ = std::make_unique<WavePlayer>();
+      if (!player_) player_ = std::make_unique<SdlWavePlayer>();
       player_->play(name);
     });
   }
@@ -245,7 +245,7 @@ class WavePlayerTest : public ::testing::Test {
 
  private:
   fs::path previous_;
-  std::unique_ptr<WavePlayer> player_;
+  std::unique_ptr<SdlWavePlayer> player_;
 };
 
 // Names each test of a table after its row.
@@ -577,7 +577,7 @@ class HangingDeviceTest : public WavePlayerTest {
 
 TEST_F(HangingDeviceTest, ClosingWaitsOnlyABoundedTime) {
   write("test-fire.wav", wave(kFire));
-  WavePlayer player;
+  SdlWavePlayer player;
   player.play("test-fire.wav");
   std::this_thread::sleep_for(200ms);
   bool finished = true;

@@ -48,10 +48,12 @@ run_contents() {
   # with SIGPIPE, and pipefail would count that as a failure.
   local depends library
   depends=$(field Depends)
-  for library in libsdl2-2.0-0 libjpeg62-turbo libpng16-16 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 \
+  for library in libsdl2-2.0-0 libjpeg62-turbo libpng16-16 libsdl2-ttf-2.0-0 libasound2 \
     libsdl2-gfx-1.0-0 libfontconfig1; do
     grep -q "\b$library\b" <<<"$depends" || fail "the package does not depend on $library: $depends"
   done
+  # The sound edition mixes its sounds itself on SDL's own audio.
+  ! grep -q "libsdl2-mixer" <<<"$depends" || fail "the package still depends on SDL2_mixer: $depends"
 
   local file size
   local files=(usr/share/graviks/fire.wav usr/share/graviks/hit.wav

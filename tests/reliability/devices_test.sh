@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The sound edition on unusual devices, in a window on an X server of the test's own.
 #
-#   no-sound-device: SDL knows no such audio driver. The game plays silently: shots fly, nothing
-#     is recorded, and closing the window ends it with status 0.
+#   no-sound-device: SDL knows no such audio driver, or ALSA no such sound card. The game plays
+#     silently: shots fly, nothing is recorded, closing the window ends it with status 0, and all
+#     it says on standard error is its one line that it plays without sound.
 #   window-sizes: under openbox the window is made tiny (100 x 100), huge (4000 x 3000, beyond the
 #     screen), minimised, restored and given its usual size back. Through it all the program runs
 #     and its timers tick (its timing log shows drift ticks in every phase); afterwards the pointer
@@ -51,11 +52,20 @@ close_game() {
 
 run_no_sound_device() {
   start_x
-  open_game SDL_AUDIODRIVER=nosuchdriver
-  fire_shot 0
-  fire_shot 1
-  close_game "no sound device"
-  [ ! -e "$work/audio.raw" ] || fail "something was recorded without a sound device"
+  local devices=("SDL_AUDIODRIVER=nosuchdriver" "SDL_AUDIODRIVER=alsa ALSA_CARD=NoSuchCard")
+  local device said
+  for device in "${devices[@]}"; do
+    # shellcheck disable=SC2086 # the environment is a list of words
+    open_game $device
+    fire_shot 0
+    fire_shot 1
+    close_game "$device"
+    [ ! -e "$work/audio.raw" ] || fail "$device: something was recorded without a sound device"
+    said=$(cat "$work/game.err")
+    [[ $said =~ ^Graviks-Sound:\ no\ sound\ device\ \(.+\)\;\ the\ game\ plays\ without\ sound$ ]] ||
+      fail "$device: standard error is not the one line about sound"
+    echo "$device: $said"
+  done
 }
 
 # The client area's size as "W x H" pixels.
