@@ -154,7 +154,7 @@ class Program final : public Host {
   Game game_;
   PageTimers timers_;
   Canvas canvas_;
-  std::optional<WavePlayer> sound_;  // the sound edition's
+  std::optional<WebAudioPlayer> sound_;  // the sound edition's
   Frame shown_;
   bool modal_ = false;
   bool ended_ = false;

@@ -50,11 +50,11 @@ EM_JS(void, gk_sound_play, (const char* name), {
 
 }  // namespace
 
-WavePlayer::WavePlayer() {
+WebAudioPlayer::WebAudioPlayer() {
   gk_sound_setup();
 }
 
-void WavePlayer::play(std::string_view file) {
+void WebAudioPlayer::play(std::string_view file) {
   gk_sound_play(std::string(file).c_str());
 }
 

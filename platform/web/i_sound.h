@@ -1,15 +1,15 @@
-// The wave player in the page: Web Audio, each file fetched and decoded once.
+// The page's sound player: Web Audio, each file fetched and decoded once.
 #pragma once
 
 #include <string_view>
 
 namespace graviks::platform {
 
-class WavePlayer {
+class WebAudioPlayer {
  public:
   // Browsers let a page make sound only after a gesture: the audio starts on the first press of
   // a mouse button anywhere on the page.
-  WavePlayer();
+  WebAudioPlayer();
 
   // Starts the named wave file (beside the page) playing and returns at once; the first time, as
   // soon as it has been fetched and decoded. A file that is missing or cannot be decoded, or a
