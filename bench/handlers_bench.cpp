@@ -5,8 +5,8 @@
 
 #include "bench/rock_field.h"
 #include "game/aim/aim_line.h"
-#include "game/aim/orders.h"
 #include "game/flight/flight.h"
+#include "game/orders/routing.h"
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"
 #include "tests/lib/quiet_host.h"

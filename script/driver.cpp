@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/aim/orders.h"
+#include "game/orders/orders.h"
+#include "game/orders/routing.h"
 #include "game/state/game.h"
 #include "game/state/random.h"
 #include "script/dump.h"

@@ -24,6 +24,16 @@ for folder in game editions; do
   forbid "the game includes only the game" "$folder" '"(script|platform|tools|tests|bench|assets)/'
   forbid "the game includes no toolkit" "$folder" '<(SDL|emscripten)'
 done
+# Inside the game the folders point one way too: each includes only those before it in this list.
+# The aim line comes before the flight, which re-aims it; the mouse orders after both, as they
+# start flights; the shot tick after the level change it runs.
+game_folders=(state aim flight orders rocks levels shots)
+for i in "${!game_folders[@]}"; do
+  later=("${game_folders[@]:i+1}")
+  [ "${#later[@]}" -gt 0 ] || continue
+  forbid "game/${game_folders[i]} includes only the game's folders before it" \
+    "game/${game_folders[i]}" "\"game/($(IFS='|' && echo "${later[*]}"))/"
+done
 forbid "the script language includes only the game and itself" script \
   '"(platform|tools|tests|bench|assets)/'
 for folder in game editions script platform tools; do

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/aim/orders.h"
+#include "game/orders/routing.h"
 #include "game/state/game.h"
 #include "game/state/random.h"
 #include "platform/damage.h"

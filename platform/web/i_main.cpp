@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "game/aim/orders.h"
+#include "game/orders/routing.h"
 #include "game/state/game.h"
 #include "game/state/random.h"
 #include "platform/frame.h"

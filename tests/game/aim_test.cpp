@@ -3,8 +3,7 @@
 #include <string>
 
 #include "game/aim/aim_line.h"
-#include "game/aim/orders.h"
-#include "game/state/routing.h"
+#include "game/orders/routing.h"
 #include "tests/game/fixture.h"
 
 namespace graviks::test {

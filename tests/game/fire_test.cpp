@@ -2,8 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "game/aim/orders.h"
 #include "game/flight/flight.h"
+#include "game/orders/orders.h"
+#include "game/orders/routing.h"
 #include "tests/game/fixture.h"
 
 namespace graviks::test {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "game/aim/aim_line.h"
-#include "game/aim/orders.h"
 #include "game/flight/flight.h"
 #include "game/levels/levels.h"
+#include "game/orders/routing.h"
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"
 #include "game/state/counters.h"

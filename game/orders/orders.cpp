@@ -1,8 +1,6 @@
-#include "game/aim/orders.h"
+#include "game/orders/orders.h"
 
-#include "game/aim/aim_line.h"
 #include "game/flight/flight.h"
-#include "game/state/routing.h"
 
 namespace graviks {
 namespace {
@@ -30,26 +28,6 @@ void Form_MouseDown(Game& game, MouseButton button, std::int16_t /*shift*/, floa
 
 void rock_Click(Game& game, std::int64_t /*index*/) {
   fire(game);
-}
-
-void routeMouseMove(Game& game, float x, float y) {
-  if (mouseTarget(game.form, x, y).kind == MouseTarget::kWindow) {
-    Form_MouseMove(game, 0, 0, x, y);
-  }
-}
-
-void routeMouseDown(Game& game, MouseButton button, float x, float y) {
-  const MouseTarget target = mouseTarget(game.form, x, y);
-  switch (target.kind) {
-    case MouseTarget::kWindow:
-      Form_MouseDown(game, button, 0, x, y);
-      break;
-    case MouseTarget::kRock:
-      pressRock(game, button, target.rock);
-      break;
-    case MouseTarget::kLabel:
-      break;
-  }
 }
 
 void pressRock(Game& game, MouseButton button, std::int64_t index) {

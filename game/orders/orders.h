@@ -1,6 +1,5 @@
-// The player's mouse orders (fire along the aim line, fly towards the pointer) and the routing of
-// the window's mouse events. The aim line comes before the flight, which re-aims it; the orders
-// come after it, as they start flights.
+// The player's mouse orders: fire along the aim line, fly towards the pointer. They come after the
+// aim line and the flight, as they start flights.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +12,6 @@ namespace graviks {
 void Form_MouseDown(Game& game, MouseButton button, std::int16_t shift, float x, float y);
 // A click on a rock picture (sound edition): fires along the aim line as it stands.
 void rock_Click(Game& game, std::int64_t index);
-
-// Mouse events as the window delivers them, routed to the control under the point.
-void routeMouseMove(Game& game, float x, float y);
-void routeMouseDown(Game& game, MouseButton button, float x, float y);
 // A button pressed over rock picture `index`, wherever it lies: the edition's rock-click button
 // runs rock_Click, any other press does nothing.
 void pressRock(Game& game, MouseButton button, std::int64_t index);
