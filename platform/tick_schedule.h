@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "editions/edition.h"
-#include "script/script.h"
+#include "script/tick.h"
 
 namespace graviks::platform {
 

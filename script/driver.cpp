@@ -12,11 +12,14 @@
 #include "game/orders/routing.h"
 #include "game/state/game.h"
 #include "game/state/random.h"
+#include "script/bad_line.h"
 #include "script/dump.h"
 #include "script/json.h"
+#include "script/line_reader.h"
 #include "script/record.h"
-#include "script/script.h"
 #include "script/set_forms.h"
+#include "script/tick.h"
+#include "script/words.h"
 
 namespace graviks::script {
 namespace {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "script/bad_line.h"
 #include "script/dump.h"
 #include "script/json.h"
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "game/state/counters.h"
-#include "script/script.h"
+#include "script/bad_line.h"
+#include "script/words.h"
 
 namespace graviks::script {
 namespace {

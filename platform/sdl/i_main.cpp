@@ -30,8 +30,8 @@
 #include "platform/sdl/i_signals.h"
 #include "platform/sdl/i_timer.h"
 #include "platform/sdl/i_video.h"
+#include "script/fixture.h"
 #include "script/record.h"
-#include "script/script.h"
 
 namespace graviks::platform {
 namespace {

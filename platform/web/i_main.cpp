@@ -17,7 +17,7 @@
 #include "platform/web/i_system.h"
 #include "platform/web/i_timer.h"
 #include "platform/web/i_video.h"
-#include "script/script.h"
+#include "script/fixture.h"
 
 namespace graviks::platform {
 namespace {

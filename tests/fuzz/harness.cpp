@@ -9,7 +9,7 @@
 #include "editions/edition.h"
 #include "game/state/counters.h"
 #include "script/driver.h"
-#include "script/script.h"
+#include "script/words.h"
 
 namespace graviks::fuzz {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "editions/edition.h"
+#include "script/bad_line.h"
 #include "script/driver.h"
-#include "script/script.h"
 #include "tools/headless/descriptors.h"
 
 namespace {
