@@ -166,48 +166,57 @@ std::string scoresDocument(const Edition& edition) {
   return "scores-" + std::string(edition.id);
 }
 
+namespace {
+
+// The table a document holds: none is an empty table, and so is a damaged one, whose fault goes
+// into `change` to have it kept aside.
+ScoreTable tableOf(const Document& document, Change& change) {
+  if (document.kind != Document::Kind::kText) return {};
+  try {
+    return parseScores(document.text);
+  } catch (const BadScores& e) {
+    change.damaged = e.what();
+    return {};
+  }
+}
+
+}  // namespace
+
 ScoreTable loadScores(Store& store, const Edition& edition) {
   const std::string name = scoresDocument(edition);
+  Change unused;
   const Document document = store.read(name);
   if (document.kind == Document::Kind::kNone) return {};
-  if (document.kind == Document::Kind::kText) {
-    try {
-      return parseScores(document.text);
-    } catch (const BadScores&) {
-    }
-  }
-  // Put aside under the lock, if it is still damaged then.
-  ScoreTable table;
+  ScoreTable table = tableOf(document, unused);
+  if (!unused.damaged && document.kind == Document::Kind::kText) return table;
+  // Kept aside under the lock, if it is still damaged then.
   store.update(name, [&](const Document& d) {
     Change change;
-    if (d.kind == Document::Kind::kText) {
-      try {
-        table = parseScores(d.text);
-      } catch (const BadScores& e) {
-        change.damaged = e.what();
-      }
-    }
+    table = tableOf(d, change);
     return change;
   });
   return table;
 }
 
 TakenScore takeScore(Store& store, const Edition& edition, const ScoreEntry& entry) {
+  const std::string name = scoresDocument(edition);
   TakenScore taken;
-  store.update(scoresDocument(edition), [&](const Document& d) {
+  bool merged = false;
+  store.update(name, [&](const Document& d) {
+    merged = true;
     Change change;
-    taken = {};
-    if (d.kind == Document::Kind::kText) {
-      try {
-        taken.table = parseScores(d.text);
-      } catch (const BadScores& e) {
-        change.damaged = e.what();
-      }
-    }
+    taken.table = tableOf(d, change);
     taken.place = taken.table.add(entry);
     if (taken.place) change.text = formatScores(taken.table);
     return change;
   });
+  if (!merged) {
+    // The store could not take the entry (and said why): the player still sees where the game
+    // stands among those kept.
+    Change unused;
+    taken.table = tableOf(store.read(name), unused);
+    taken.place = taken.table.add(entry);
+  }
   return taken;
 }
 

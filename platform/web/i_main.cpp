@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -13,7 +14,9 @@
 #include "game/state/random.h"
 #include "platform/frame.h"
 #include "platform/scale.h"
+#include "platform/scores.h"
 #include "platform/web/i_sound.h"
+#include "platform/web/i_store.h"
 #include "platform/web/i_system.h"
 #include "platform/web/i_timer.h"
 #include "platform/web/i_video.h"
@@ -111,7 +114,10 @@ class Program final : public Host {
     emscripten_set_mousemove_callback(kField, nullptr, false, nullptr);
     emscripten_set_mousedown_callback(kField, nullptr, false, nullptr);
     ended_ = true;
-    showGameEnded();
+    // The game's score is taken at the rules' game over, after its box. (This belongs in the game
+    // runner that every platform shares, once there is one.)
+    PageStore store(edition_.program);
+    showGameEnded(scoresAtGameEnd(store, edition_, game_.form, std::chrono::system_clock::now()));
     emscripten_force_exit(0);
   }
 

@@ -28,7 +28,10 @@ EM_JS(void, gk_set_controls, (const char* text), {
   document.getElementById('controls').textContent = UTF8ToString(text);
 });
 
-EM_JS(void, gk_game_ended, (), {
+EM_JS(void, gk_game_ended, (const char* scores), {
+  const table = document.getElementById('scores');
+  table.textContent = UTF8ToString(scores);
+  table.hidden = false;
   document.getElementById('ended').hidden = false;
   document.getElementById('again').focus();
 });
@@ -79,8 +82,8 @@ void showMessageBox(const Edition& edition, std::string_view prompt) {
   gk_message_box(std::string(edition.program).c_str(), std::string(prompt).c_str());
 }
 
-void showGameEnded() {
-  gk_game_ended();
+void showGameEnded(const std::string& scores) {
+  gk_game_ended(scores.c_str());
 }
 
 PageFixture fixture(std::size_t lineBound) {

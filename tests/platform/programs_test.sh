@@ -192,6 +192,8 @@ run_game_over() {
   expect_exit_0 "closing the game-over box with nowhere to keep the score"
   grep -qF "${program[$edition]}: cannot make the folder $work/not-a-folder/graviks: " \
     "$work/game.err" || fail "no message on the score that could not be kept"
+  grep -q "^  1\. .*  <- this game$" "$work/game.out" ||
+    fail "the game's place among the best was not shown: $(cat "$work/game.out")"
 }
 
 case "$case_name" in

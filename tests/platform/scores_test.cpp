@@ -239,6 +239,19 @@ TEST_F(KeptScores, TakesEachGameAndKeepsTheTable) {
   EXPECT_EQ(messages.str(), "");
 }
 
+TEST_F(KeptScores, ATableThatCannotBeWrittenStillShowsWhereTheGameStands) {
+  takeScore(store, kSoundEdition, {500, 2, 9, "2026-12-13T15:00:00Z"});
+  // The lock file cannot be made: a folder in its place.
+  fs::remove(folder_ / ".scores-sound.lock");
+  fs::create_directory(folder_ / ".scores-sound.lock");
+  const TakenScore taken = takeScore(store, kSoundEdition, {700, 3, 12, "2026-12-13T15:10:00Z"});
+  EXPECT_EQ(taken.place, 0u);
+  EXPECT_EQ(scores(taken.table), (std::vector<std::uint64_t>{700, 500}));
+  EXPECT_EQ(scores(loadScores(store, kSoundEdition)), std::vector<std::uint64_t>{500});
+  EXPECT_NE(messages.str().find("cannot write " + file().string()), std::string::npos)
+      << messages.str();
+}
+
 TEST_F(KeptScores, ADamagedOrLaterTableIsKeptAsideAndAFreshOneStarts) {
   const std::string good = "graviks-scores 1\nentries 1\n100 1 1 2026-12-13T15:07:38Z\n";
   struct Case {

@@ -318,6 +318,45 @@ class Page(unittest.TestCase):
         self.assertFalse(self.browser.execute_script("return document.getElementById('box').open"))
         self.assertEqual(self.errors(), [])
 
+    def test_best_scores_are_kept_in_the_browsers_storage(self):
+        """Each game's entry goes into the edition's table in local storage, shown beside the
+        field when the game ends; a damaged table is kept aside, with a message, and a fresh one
+        starts."""
+        key = "graviks/scores-silent"
+
+        def end_game(before_the_end):
+            self.open("silent.html?fixture=/fixtures/over.fixture")
+            self.wait_for("document.getElementById('box').open", "game-over box")
+            self.browser.execute_script(before_the_end)
+            self.browser.find_element(By.ID, "box-ok").click()
+            self.wait_for("!document.getElementById('scores').hidden", "the best scores")
+            return (self.browser.execute_script(
+                        "return document.getElementById('scores').textContent;"),
+                    self.browser.execute_script(f"return localStorage.getItem('{key}');"))
+
+        shown, kept = end_game("localStorage.clear();")
+        self.assertTrue(shown.startswith("Best scores of Graviks:\n"), shown)
+        self.assertRegex(shown, r"\n  1\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game\n$")
+        self.assertTrue(kept.startswith("graviks-scores 1\nentries 1\n0 1 0 "), kept)
+        self.assertEqual(self.errors(), [])
+        # A second game scoring the same comes after the first.
+        shown, kept = end_game("")
+        self.assertRegex(shown, r"\n  2\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game\n$")
+        self.assertTrue(kept.startswith("graviks-scores 1\nentries 2\n"), kept)
+        # A table of a later version.
+        shown, kept = end_game(f"localStorage.setItem('{key}', 'graviks-scores 9\\n');")
+        self.assertRegex(shown, r"\n  1\. .*  <- this game\n$")
+        self.assertTrue(kept.startswith("graviks-scores 1\nentries 1\n"), kept)
+        aside = self.browser.execute_script(
+            "return Object.keys(localStorage).filter(k => k.startsWith(arguments[0]));",
+            key + ".damaged-")
+        self.assertEqual(len(aside), 1, aside)
+        self.assertEqual(self.browser.execute_script(
+            "return localStorage.getItem(arguments[0]);", aside[0]), "graviks-scores 9\n")
+        told = [m["message"] for m in self.browser.get_log("browser")]
+        self.assertTrue([m for m in told if "written by a later version" in m
+                         and "kept aside as " + aside[0] in m], told)
+
     def test_broken_or_missing_wave_files_mean_silence_and_nothing_else(self):
         self.server.replaced = {"/fire.wav": "not-a-wave", "/hit.wav": "missing"}
         try:
