@@ -21,6 +21,7 @@
 #include "platform/web/i_timer.h"
 #include "platform/web/i_video.h"
 #include "script/fixture.h"
+#include "script/line_reader.h"
 
 namespace graviks::platform {
 namespace {
