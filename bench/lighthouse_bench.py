@@ -36,13 +36,19 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 
 def install():
-    """Lighthouse as the lockfile pins it, into bench/lighthouse/node_modules (not committed)."""
-    stamp = os.path.join(TOOLS, "node_modules", ".package-lock.json")
-    lock = os.path.join(TOOLS, "package-lock.json")
-    if os.path.exists(stamp) and os.path.getmtime(stamp) >= os.path.getmtime(lock):
-        return
+    """Lighthouse as the lockfile pins it, into bench/lighthouse/node_modules (not committed),
+    again only when the lockfile has changed since."""
+    with open(os.path.join(TOOLS, "package-lock.json"), "rb") as f:
+        lock = f.read()
+    installed = os.path.join(TOOLS, "node_modules", ".installed-lock.json")
+    if os.path.exists(installed):
+        with open(installed, "rb") as f:
+            if f.read() == lock:
+                return
     subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=TOOLS,
                    check=True)
+    with open(installed, "wb") as f:
+        f.write(lock)
 
 
 def audit(url):

@@ -25,11 +25,8 @@ EM_JS(int, gk_canvas_fit, (int width, int height, int background), {
   Module.graviksShown = {width: shown.width || width, height: shown.height || height};
   if (canvas.width === pixelsWide && canvas.height === pixelsHigh && Module.graviksCanvas) return 0;
   Module.graviksColour = c => 'rgb(' + (c >> 16 & 255) + ',' + (c >> 8 & 255) + ',' + (c & 255) + ')';
-  const picture = Module.graviksPictures.background;
-  // The picture at its natural size in pixels of the game, from the top-left corner.
-  canvas.style.background = Module.graviksColour(background) + ' url("' + picture.src +
-      '") no-repeat 0 0 / ' + picture.naturalWidth / width * 100 + '% ' +
-      picture.naturalHeight / height * 100 + '%';
+  Module.graviksShowBackground(Module.graviksPictures.background, width, height,
+                               Module.graviksColour(background));
   canvas.width = pixelsWide;
   canvas.height = pixelsHigh;
   const context = canvas.getContext('2d');

@@ -241,6 +241,11 @@ class Page(unittest.TestCase):
         for channel in range(3):
             mean = sum(p[channel] for p in region) / len(region)
             self.assertAlmostEqual(mean, expected[channel], delta=12, msg=f"rock channel {channel}")
+        # The labels' text where the desktop's font library puts it: the baseline the font's
+        # ascent (17 pixels, rounded up) below the label's top. "Score:" (its label's top on row
+        # 584) has its ink from row 588, the top of the S, to row 600, on the baseline.
+        ink = self.colour_box((0, 0, 0), 100, 584, 609, 400, 457)
+        self.assertEqual((ink[1], ink[3]), (588, 600), ink)
         # No wave file before the first shot.
         self.assertFalse([p for p in self.server.requested if p.endswith(".wav")])
         # The first frame came soon after the load event (a generous bound on a hang only).
