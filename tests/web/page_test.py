@@ -589,6 +589,19 @@ class Page(unittest.TestCase):
                         self.assertIsNotNone(self.fired_by(("touchStart", [(80, 490)]),
                                                            ("touchEnd", [])))
                     self.assertEqual(self.errors(), [])
+            # The box's button is large enough for a finger, and a tap closes it.
+            self.open("index.html?fixture=/fixtures/over.fixture")
+            self.wait_for("document.getElementById('box').open", "game-over box")
+            size = self.browser.execute_script(
+                "const r = document.getElementById('box-ok').getBoundingClientRect();"
+                "return [r.width, r.height, r.left + r.width / 2, r.top + r.height / 2];")
+            self.assertGreaterEqual(size[0], 48)
+            self.assertGreaterEqual(size[1], 48)
+            for kind in ["touchStart", "touchEnd"]:
+                self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                    "type": kind,
+                    "touchPoints": [] if kind == "touchEnd" else [{"x": size[2], "y": size[3]}]})
+            self.wait_for("!document.getElementById('ended').hidden", "end of the game")
         finally:
             self.normal_screen()
 
