@@ -7,6 +7,18 @@
 #include <string_view>
 
 namespace graviks::platform {
+namespace {
+
+// Xlib's own handler prints its message and exits; the program's exit handler says its own.
+int quietIoError(Display*) {
+  return 0;
+}
+
+void lostX(Display*, void* loss) {
+  static_cast<DisplayLoss*>(loss)->displayLost();
+}
+
+}  // namespace
 
 std::optional<std::string> missingDisplay() {
   const char* name = SDL_GetCurrentVideoDriver();
@@ -31,6 +43,21 @@ std::optional<int> displayDescriptor(SDL_Window* window) {
     default:
       return std::nullopt;
   }
+}
+
+void onDisplayLoss(SDL_Window* window, DisplayLoss& loss) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  XSetIOErrorHandler(quietIoError);
+  XSetIOErrorExitHandler(info.info.x11.display, lostX, &loss);
+}
+
+bool displayGone(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND &&
+         wl_display_get_error(info.info.wl.display) != 0;
 }
 
 }  // namespace graviks::platform

@@ -1,5 +1,5 @@
-// The display the game window lives on: whether there is one, and the descriptor its input
-// arrives on.
+// The display the game window lives on: whether there is one, the descriptor its input arrives
+// on, and its loss.
 #pragma once
 
 #include <SDL.h>
@@ -17,5 +17,22 @@ std::optional<std::string> missingDisplay();
 // The file descriptor on which input from the display arrives (X11 or Wayland), or nothing when
 // the video driver has none to give.
 std::optional<int> displayDescriptor(SDL_Window* window);
+
+// What the program does when the connection to its display breaks (the X server or the Wayland
+// compositor ended): it must neither return nor use the display again.
+class DisplayLoss {
+ public:
+  [[noreturn]] virtual void displayLost() = 0;
+
+ protected:
+  ~DisplayLoss() = default;
+};
+
+// Has loss.displayLost() called when the window's X connection breaks, instead of Xlib's own
+// message and exit. A broken Wayland connection comes as SDL_QUIT: see displayGone().
+void onDisplayLoss(SDL_Window* window, DisplayLoss& loss);
+
+// Whether the window's Wayland connection has broken.
+bool displayGone(SDL_Window* window);
 
 }  // namespace graviks::platform

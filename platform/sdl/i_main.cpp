@@ -127,7 +127,7 @@ MouseButton mouseButton(Uint8 sdlButton) {
 // display's input, the next tick and the signals that end the program all at once. Draws only
 // when what the window shows has changed, at most once per display refresh, and never while
 // nobody can see the window.
-class Program final : public Host {
+class Program final : public Host, public DisplayLoss {
  public:
   Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds);
   ~Program() override { shutdown(); }
@@ -154,6 +154,16 @@ class Program final : public Host {
   void messageBox(std::string_view prompt) override;
   // The rules' game over, after its box: the game's score is taken first. (This belongs in the
   // game runner that every platform shares, once there is one.)
+  // Nothing more can be shown or read: the recording gets its end, and the program ends with
+  // status 1, as when it cannot start, without the exit handlers, which would use the display.
+  [[noreturn]] void displayLost() override {
+    std::cerr << edition_.program
+              << ": the display went away (its X server or Wayland compositor ended)\n";
+    if (recorder_) recorder_->finish(game_, random_.draws());
+    recorder_.reset();
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
   [[noreturn]] void endProgram() override {
     showGameScores(edition_, game_.form, std::cout, std::cerr);
     end(std::nullopt);
@@ -215,6 +225,7 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
     if (!window) throw std::runtime_error(SDL_GetError());
     return window;
   });
+  onDisplayLoss(window_.get(), *this);
   const int scale = windowScale();
   scaleGameWindow(window_.get(), scale);
   // A frame this small is cheap to draw in software, and the window then shows exactly the
@@ -301,6 +312,7 @@ void Program::handle(const SDL_Event& e, bool boxOpen) {
   outer_.reset();
   switch (e.type) {
     case SDL_QUIT:
+      if (displayGone(window_.get())) displayLost();
       end(std::nullopt);
     case SDL_WINDOWEVENT:
       switch (e.window.event) {

@@ -6,7 +6,7 @@
 #
 # Usage: ending_test.sh CASE PROGRAM_DIR X_CLOSE SANITIZED
 #   CASE: box-bare | box-openbox | box-keys | signals | ignored-signals | blocked-start |
-#         start-failures | unshown-box
+#         lost-display | start-failures | unshown-box
 #   SANITIZED: 1 in a sanitizer build, whose shadow memory no small memory limit can hold and
 #              whose checks need file descriptors of their own
 set -euo pipefail
@@ -187,6 +187,40 @@ run_blocked_start() {
   kill -CONT "$xvfb_pid"
 }
 
+# The display goes away in play, its X server or its Wayland compositor killed: either way the
+# program ends with status 1 and a message of its own, and its recording gets its final state.
+run_lost_display() {
+  start_x
+  local edition
+  for edition in sound silent; do
+    start_game "${program[$edition]}" GRAVIKS_RECORD="$work/x.rec"
+    find_window "${title[$edition]}"
+    lost_display "$edition edition, X server killed" "$work/x.rec" "$xvfb_pid"
+    xvfb_pid=
+    start_x
+  done
+  for edition in sound silent; do
+    start_weston 1200 900
+    start_game "${program[$edition]}" GRAVIKS_RECORD="$work/wayland.rec" "${wayland_env[@]}" \
+      ASAN_OPTIONS=detect_leaks=0
+    lost_display "$edition edition, Wayland compositor killed" "$work/wayland.rec" "$weston_pid"
+    weston_pid=
+    rm -r "$work/runtime"
+  done
+}
+
+# lost_display WHAT RECORDING PID: once the game plays (its recording holds a tick), the display
+# server PID is killed; the game must end as a lost display ends it.
+lost_display() {
+  wait_for 30 grep -qs '^tick ' "$2" || fail "$1: the game never played"
+  kill -KILL "$3"
+  expect_exit 1 "$1"
+  grep -qx "Graviks[-A-Za-z]*: the display went away (its X server or Wayland compositor ended)" \
+    "$work/game.err" || fail "$1: not our message: $(cat "$work/game.err")"
+  grep -q '^# final ' "$2" || fail "$1: the recording has no final state: $(tail -n 2 "$2")"
+  rm "$2"
+}
+
 # Under any memory limit the program either plays or ends with status 1 and one line naming what
 # failed: never an abort.
 run_start_failures() {
@@ -255,6 +289,7 @@ case "$case_name" in
   signals) run_signals ;;
   ignored-signals) run_ignored_signals ;;
   blocked-start) run_blocked_start ;;
+  lost-display) run_lost_display ;;
   start-failures) run_start_failures ;;
   unshown-box) run_unshown_box ;;
   *) fail "unknown case $case_name" ;;
