@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/sdl/i_desktop.h"
+
 namespace graviks::platform {
 namespace {
 
@@ -72,7 +74,7 @@ MessageBox::MessageBox(SDL_Window* owner, int scale, std::string_view title,
             okPixels->w, okPixels->h};
 
   // Modal: the window manager keeps it above the game window and the game window's input away.
-  SDL_SetWindowModalFor(window_.get(), owner);
+  makeDialogOf(window_.get(), owner);
   SDL_ShowWindow(window_.get());
   SDL_RaiseWindow(window_.get());
   draw();

@@ -1,5 +1,6 @@
 #include "platform/sdl/i_desktop.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
@@ -44,6 +45,24 @@ int desktopScaleOf(SDL_Window* window) {
   }
   const char* gdkScale = SDL_getenv("GDK_SCALE");
   return desktopScale(gdkScale ? std::optional<std::string_view>(gdkScale) : std::nullopt, dpi);
+}
+
+void makeDialogOf(SDL_Window* box, SDL_Window* owner) {
+  // On Wayland this makes the box the owner's child, which is all the protocol has to say.
+  SDL_SetWindowModalFor(box, owner);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(box, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  // SDL types every window a normal one and leaves the modal state out; a window manager reads
+  // both when the window is mapped.
+  Display* display = info.info.x11.display;
+  const Window window = info.info.x11.window;
+  const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog), 1);
+  const Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeAppend, reinterpret_cast<const unsigned char*>(&modal), 1);
 }
 
 std::optional<SDL_Rect> workAreaOf(SDL_Window* window) {

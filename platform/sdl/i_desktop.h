@@ -26,6 +26,11 @@ OuterSize outerSizeOf(SDL_Window* window, int scale);
 // Xft.dpi resource. 1 elsewhere: a Wayland compositor scales windows itself.
 int desktopScaleOf(SDL_Window* window);
 
+// Makes the hidden window `box` a dialog of `owner`: modal for it and kept above it, typed as a
+// dialog so that window managers give it neither a minimise nor a maximise button. Call it before
+// the box shows.
+void makeDialogOf(SDL_Window* box, SDL_Window* owner);
+
 // The work area of the window's screen (the screen less its panels) in device pixels; the whole
 // screen when the desktop does not say, and nothing when SDL knows no screen.
 std::optional<SDL_Rect> workAreaOf(SDL_Window* window);

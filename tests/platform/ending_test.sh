@@ -52,12 +52,24 @@ check_centred() {
     fail "the box's centre is ($dx, $dy) pixels off the game window's centre"
 }
 
+# The box is a dialog of the game window, as the window manager reads it: typed as a dialog (no
+# minimise or maximise button), transient for the game window and modal.
+check_dialog() {
+  local props
+  props=$(xprop -id "$box" _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR _NET_WM_STATE)
+  grep -qx '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG' <<<"$props" &&
+    grep -qx "WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$wid")" <<<"$props" &&
+    grep -q '^_NET_WM_STATE(ATOM) = .*_NET_WM_STATE_MODAL' <<<"$props" ||
+    fail "the box is not a modal dialog of the game window: $props"
+}
+
 # While the box is open the game window is alive: it shows the field again after losing its
 # pixels, takes no mouse input, and closing it ends the program at once with status 0.
 box_keeps_window_alive() {
   local edition=$1
   open_box "$edition"
   check_centred
+  check_dialog
   wait_for 20 eval 'shoot && field_drawn' || fail "no field behind the box"
   # Unmapped and mapped again, the window has lost its pixels (Xvfb keeps none): they come back.
   xdotool windowunmap --sync "$wid"
