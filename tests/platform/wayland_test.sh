@@ -3,7 +3,8 @@
 # server, and the program starts in it as it would on a Wayland desktop. It must draw the same
 # frame as under X, aim and fire with the real pointer, and end with status 0 when the close
 # button of its title bar is clicked. Its app id is the program's name even when its file is
-# called something else.
+# called something else. Its game-over box shows the same text and button as under X, and a click
+# on OK closes it and ends the program.
 #
 # Usage: wayland_test.sh EDITION PROGRAM_DIR X_CLOSE
 #   EDITION: sound | silent
@@ -43,6 +44,10 @@ red_corner() {
   echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
 }
 
+# The first drift tick ends the game: the game-over box comes at once.
+over_fixture=$work/over.fixture
+game_over_fixture "$over_fixture"
+
 # --- The frame under X, to compare with -----------------------------------------------------------
 
 start_x
@@ -59,6 +64,18 @@ shots_x=$((rx - wx))
 shots_y=$((ry - wy))
 "$x_close" "$wid"
 expect_exit_0 "closing the window under X"
+
+# The game-over box: its size and its pixels.
+start_game "$renamed" GRAVIKS_TEST_FIXTURE="$over_fixture"
+find_window "${program[$edition]}"
+box=$found
+wait_for 30 viewable "$box" || fail "the box was never shown under X"
+locate_client "$box"
+read -r box_w box_h <<<"$(xwininfo -id "$box" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')"
+wait_for 20 eval 'shoot && is 2 2 240 240 240' || fail "the box under X shows no face"
+x_box=$(region_sum 0 0 "$box_w" "$box_h")
+xdotool key --window "$box" Return
+expect_exit_0 "closing the box under X"
 
 # --- The same program on Wayland ------------------------------------------------------------------
 
@@ -107,4 +124,29 @@ fi
 game_running || fail "the program ended before its window was closed"
 xdotool mousemove $((wx + 916 - 16)) $((wy - 12)) click 1
 expect_exit_0 "closing the window on Wayland"
+
+# The game-over box on Wayland, wherever weston puts it: the largest area of its face colour is
+# its client area, which must show what it shows under X (once it did show as a black rectangle).
+xdotool mousemove 600 10
+start_game "$renamed" GRAVIKS_TEST_FIXTURE="$over_fixture" "${wayland_env[@]}" \
+  ASAN_OPTIONS=detect_leaks=0
+box_located() {
+  local area
+  area=$(convert "$work/shot.png" -fill black +opaque '#F0F0F0' -fill white -opaque '#F0F0F0' \
+    -define connected-components:verbose=true -connected-components 8 null: |
+    awk '$NF == "srgb(255,255,255)" { print $4, $2 }' | sort -n -r | head -n 1)
+  [[ $area =~ \ ([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+  box_size="${BASH_REMATCH[1]} x ${BASH_REMATCH[2]}"
+  wx=${BASH_REMATCH[3]}
+  wy=${BASH_REMATCH[4]}
+  [ "$box_size" = "$box_w x $box_h" ]
+}
+box_shown() {
+  game_running || fail "the program ended before its box was closed on Wayland"
+  shoot && box_located && [ "$(region_sum 0 0 "$box_w" "$box_h")" = "$x_box" ]
+}
+wait_for 60 box_shown || fail "the box on Wayland (${box_size:-not found}) differs from the one under X"
+# OK lies in the middle of the box's bottom row.
+xdotool mousemove $((wx + box_w / 2)) $((wy + box_h - 29)) click 1
+expect_exit_0 "closing the box on Wayland"
 echo "PASS: wayland-$edition"
