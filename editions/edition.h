@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "game/state/mouse_button.h"
+#include "game/state/timer.h"
 
 namespace graviks {
 
@@ -19,9 +20,7 @@ struct Edition {
   std::string_view comment;  // empty when the edition has none
   std::string_view title;    // the window's title
 
-  int rocksIntervalMs;  // MoveRocks
-  int shotsIntervalMs;  // tmrFire
-  int shipIntervalMs;   // Timer1
+  TimerIntervals intervalMs;
 
   MouseButton flyButton;   // tested first by Form_MouseDown
   MouseButton fireButton;  // tested second

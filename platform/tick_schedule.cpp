@@ -26,9 +26,9 @@ Clock::time_point TickSchedule::next() const {
 
 Intervals intervalsOf(const Edition& edition) {
   Intervals intervals{};
-  intervals[kMoveRocks] = std::chrono::milliseconds(edition.rocksIntervalMs);
-  intervals[kTmrFire] = std::chrono::milliseconds(edition.shotsIntervalMs);
-  intervals[kTimer1] = std::chrono::milliseconds(edition.shipIntervalMs);
+  for (const Timer timer : kTimers) {
+    intervals[indexOf(timer)] = std::chrono::milliseconds(edition.intervalMs[timer]);
+  }
   return intervals;
 }
 

@@ -1,4 +1,4 @@
-// The game's three timers and when each is due, whichever platform waits for them.
+// When each of the game's three timers is due, whichever platform waits for them.
 #pragma once
 
 #include <array>
@@ -7,21 +7,14 @@
 #include <cstddef>
 
 #include "editions/edition.h"
-#include "script/tick.h"
+#include "game/state/timer.h"
 
 namespace graviks::platform {
 
 using Clock = std::chrono::steady_clock;
 
-// The timers, in the order their ticks are delivered when they fall due together.
-enum TimerId : std::size_t { kMoveRocks, kTmrFire, kTimer1 };
-inline constexpr std::size_t kTimerCount = 3;
-
+// One interval a timer, in the order of kTimers.
 using Intervals = std::array<Clock::duration, kTimerCount>;
-
-// The timers as scripts and recordings name them, by TimerId; script::tick runs their handlers.
-inline constexpr std::array<script::Timer, kTimerCount> kScriptTimers = {
-    script::Timer::kRocks, script::Timer::kShots, script::Timer::kShip};
 
 // When each timer is due. Each deadline is the previous one plus the interval, so the ticks keep
 // their rate however late each wake-up is. After a stall (a modal box, a suspended machine) a timer
@@ -30,12 +23,12 @@ class TickSchedule {
  public:
   TickSchedule(const Intervals& intervals, Clock::time_point start);
 
-  // The timers due at `now`, each at most once; their deadlines move on.
+  // The timers due at `now`, each at most once, by indexOf; their deadlines move on.
   std::bitset<kTimerCount> due(Clock::time_point now);
   // The earliest deadline.
   Clock::time_point next() const;
-  // Timer i's next deadline.
-  Clock::time_point deadline(TimerId i) const { return deadlines_[i]; }
+  // The timer's next deadline.
+  Clock::time_point deadline(Timer timer) const { return deadlines_[indexOf(timer)]; }
 
  private:
   Intervals intervals_;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "script/json.h"
+#include "script/timer_names.h"
 
 namespace graviks::script {
 namespace {
@@ -43,9 +44,13 @@ void appendDump(std::string& out, const Game& game, OuterSize outer, std::uint64
   appendString(out, e.id);
   out += R"(,"title":)";
   appendString(out, e.title);
-  out += R"(,"intervals":{"rocks":)" + std::to_string(e.rocksIntervalMs) + R"(,"shots":)" +
-         std::to_string(e.shotsIntervalMs) + R"(,"ship":)" + std::to_string(e.shipIntervalMs) +
-         R"(},"outer":[)";
+  out += R"(,"intervals":{)";
+  for (const Timer timer : kTimers) {
+    if (timer != kTimers.front()) out += ',';
+    appendString(out, kTimerNames[indexOf(timer)]);
+    out += ':' + std::to_string(e.intervalMs[timer]);
+  }
+  out += R"(},"outer":[)";
   appendNumber(out, outer.width);
   out += ',';
   appendNumber(out, outer.height);

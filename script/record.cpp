@@ -12,6 +12,7 @@
 #include "script/bad_line.h"
 #include "script/dump.h"
 #include "script/json.h"
+#include "script/timer_names.h"
 
 namespace graviks::script {
 namespace {
@@ -165,7 +166,7 @@ void Recorder::settle() {
 void Recorder::writeTicks() {
   if (!tickTimer_) return;
   buffer_ += "tick ";
-  buffer_ += kTimerNames[static_cast<std::size_t>(*tickTimer_)];
+  buffer_ += kTimerNames[indexOf(*tickTimer_)];
   if (tickCount_ > 1) buffer_ += " " + std::to_string(tickCount_);
   buffer_ += '\n';
   tickTimer_.reset();

@@ -12,7 +12,7 @@
 #include "editions/edition.h"
 #include "game/state/game.h"
 #include "game/state/host.h"
-#include "script/tick.h"
+#include "game/state/timer.h"
 
 namespace graviks::script {
 

@@ -26,8 +26,9 @@ for folder in game editions; do
 done
 # Inside the game the folders point one way too: each includes only those before it in this list.
 # The aim line comes before the flight, which re-aims it; the mouse orders after both, as they
-# start flights; the shot tick after the level change it runs.
-game_folders=(state aim flight orders rocks levels shots)
+# start flights; the shot tick after the level change it runs; the timers' dispatch after the
+# ticks it runs.
+game_folders=(state aim flight orders rocks levels shots timers)
 for i in "${!game_folders[@]}"; do
   later=("${game_folders[@]:i+1}")
   [ "${#later[@]}" -gt 0 ] || continue
@@ -42,9 +43,22 @@ done
 for folder in game editions script platform bench tests; do
   forbid "nothing includes the tools" "$folder" '"tools/'
 done
-forbid "one platform does not include another" platform/sdl '"platform/web/'
-forbid "one platform does not include another" platform/web '"platform/sdl/'
+# What every platform shares (the files directly in platform/) includes no platform of its own.
+found=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/(sdl|web|headless)/' \
+  platform/*.cpp platform/*.h || true)
+if [ -n "$found" ]; then
+  echo "what every platform shares includes no platform:"
+  echo "$found"
+  broken=1
+fi
+platforms=(sdl web headless)
+for one in "${platforms[@]}"; do
+  for other in "${platforms[@]}"; do
+    [ "$one" = "$other" ] && continue
+    forbid "one platform does not include another" "platform/$one" "\"platform/$other/"
+  done
+done
 forbid "the browser build compiles no POSIX code" platform/web '"platform/posix/'
-forbid "the desktop's POSIX code includes no platform" platform/posix '"platform/(sdl|web)/'
+forbid "the desktop's POSIX code includes no platform" platform/posix '"platform/(sdl|web|headless)/'
 
 exit "$broken"

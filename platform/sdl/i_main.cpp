@@ -16,10 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/orders/routing.h"
-#include "game/state/game.h"
-#include "game/state/random.h"
 #include "platform/damage.h"
+#include "platform/runner.h"
 #include "platform/scale.h"
 #include "platform/sdl/i_args.h"
 #include "platform/sdl/i_box.h"
@@ -127,7 +125,7 @@ MouseButton mouseButton(Uint8 sdlButton) {
 // display's input, the next tick and the signals that end the program all at once. Draws only
 // when what the window shows has changed, at most once per display refresh, and never while
 // nobody can see the window.
-class Program final : public Host, public DisplayLoss {
+class Program final : public Port, public DisplayLoss {
  public:
   Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds);
   ~Program() override { shutdown(); }
@@ -136,36 +134,26 @@ class Program final : public Host, public DisplayLoss {
 
   [[noreturn]] void run();
 
-  // Applies a fixture file of `set` lines to the loaded game; returns what went wrong, if anything.
-  std::string applyFixture(const std::string& path) {
-    std::vector<std::string> applied;
-    std::string error = script::applyFixtureFile(game_, path, &applied);
-    if (recorder_) {
-      for (const std::string& line : applied) recorder_->fixtureLine(line);
-    }
-    return error;
-  }
-  // Records the game from now on.
-  void record(std::unique_ptr<script::Recorder> recorder) { recorder_ = std::move(recorder); }
+  GameRunner& runner() { return runner_; }
 
-  float random() override { return random_.next(); }
   OuterSize outerSize() override;
+  Frame frameOf(const Form1& form) override { return painter_->frameOf(form); }
+  bool show(const Frame& frame, const Frame& shown) override;
   void playSound(std::string_view file) override;
   void messageBox(std::string_view prompt) override;
-  // The rules' game over, after its box: the game's score is taken first. (This belongs in the
-  // game runner that every platform shares, once there is one.)
   // Nothing more can be shown or read: the recording gets its end, and the program ends with
   // status 1, as when it cannot start, without the exit handlers, which would use the display.
   [[noreturn]] void displayLost() override {
     std::cerr << edition_.program
               << ": the display went away (its X server or Wayland compositor ended)\n";
-    if (recorder_) recorder_->finish(game_, random_.draws());
-    recorder_.reset();
+    runner_.finish();
     std::fflush(stdout);
     std::_Exit(1);
   }
-  [[noreturn]] void endProgram() override {
-    showGameScores(edition_, game_.form, std::cout, std::cerr);
+  // The rules' game over, after its box (the runner has finished the game): the game's score is
+  // taken first. Closing the window and the signals end the program without one.
+  [[noreturn]] void end() override {
+    showGameScores(edition_, runner_.game().form, std::cout, std::cerr);
     end(std::nullopt);
   }
 
@@ -176,9 +164,8 @@ class Program final : public Host, public DisplayLoss {
   // The scale the window shows the game at: the desktop's, unless the window would not fit.
   int windowScale() const;
   void step(MessageBox* box);
-  void handle(const SDL_Event& e, bool boxOpen);
+  void handle(const SDL_Event& e);
   void runDueTicks();
-  void tick(TimerId timer);
   // Draws and presents the frame if it differs from the one on screen and a display refresh has
   // passed since the last one. Returns how long to wait before trying again, if it has to.
   std::optional<Clock::duration> present();
@@ -196,30 +183,28 @@ class Program final : public Host, public DisplayLoss {
   std::unique_ptr<WindowOutput> output_;
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<Sounds> sound_;
-  RandomSource random_;
-  Game game_;
+  GameRunner runner_;
   std::optional<TickSchedule> ticks_;  // from the moment the window shows
   std::unique_ptr<TimingLog> timing_ = TimingLog::fromEnvironment();  // null in normal use
-  std::unique_ptr<script::Recorder> recorder_;                        // null in normal use
   Waiter waiter_;
   std::size_t signalSlot_ = 0;
   std::optional<std::size_t> displaySlot_;  // none: the driver gives no descriptor to wait on
 
   bool soundStuck_ = false;         // the wave player's worker did not finish when closed
   std::optional<OuterSize> outer_;  // read once per event: it costs a trip to the X server
-  Frame shown_;
-  bool damaged_ = true;    // the window lost its contents: draw even an unchanged frame
-  bool obscured_ = false;  // another window covers all of it
+  bool damaged_ = true;             // the window lost its contents: draw even an unchanged frame
+  bool obscured_ = false;           // another window covers all of it
   Clock::duration refresh_ = std::chrono::microseconds(16667);
   Clock::time_point nextPresent_{};
   std::optional<Clock::duration> redrawIn_;
+  std::optional<Clock::duration> showIn_;  // how long present() must wait to show its frame
 };
 
 // Without a display descriptor to wait on, the loop looks for input this often.
 constexpr auto kInputPollWithoutDisplay = std::chrono::milliseconds(10);
 
 Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds)
-    : edition_(edition), signals_(signals), sdl_(edition), game_(edition, *this) {
+    : edition_(edition), signals_(signals), sdl_(edition), runner_(edition, *this) {
   window_ = startStep("the game window", [&] {
     WindowPtr window = createGameWindow(edition_);
     if (!window) throw std::runtime_error(SDL_GetError());
@@ -252,7 +237,6 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
     displaySlot_ = waiter_.watch(*display);
   }
   watchCovering(window_.get());
-  Form_Load(game_);
 }
 
 int Program::windowScale() const {
@@ -274,7 +258,7 @@ int Program::windowScale() const {
 void Program::run() {
   signals_.handOver();
   SDL_ShowWindow(window_.get());
-  if (recorder_) outerSize();  // a recording starts from the size before any event
+  runner_.start();
   ticks_.emplace(intervalsOf(edition_), Clock::now());
   for (;;) step(nullptr);
 }
@@ -302,13 +286,13 @@ void Program::step(MessageBox* box) {
       if (box->closed()) break;
       continue;
     }
-    handle(e, box != nullptr);
+    handle(e);
   }
   if (!box) runDueTicks();
   redrawIn_ = present();
 }
 
-void Program::handle(const SDL_Event& e, bool boxOpen) {
+void Program::handle(const SDL_Event& e) {
   outer_.reset();
   switch (e.type) {
     case SDL_QUIT:
@@ -336,23 +320,15 @@ void Program::handle(const SDL_Event& e, bool boxOpen) {
         damaged_ = true;
       }
       break;
-    // The box is modal: what the mouse does to the game window meanwhile is dropped.
-    case SDL_MOUSEMOTION: {
-      if (boxOpen) break;
-      const float x = twipsAt(e.motion.x, output_->scale());
-      const float y = twipsAt(e.motion.y, output_->scale());
-      if (recorder_) recorder_->move(x, y);
-      routeMouseMove(game_, x, y);
+    // With a box open the runner drops what the mouse does to the game window.
+    case SDL_MOUSEMOTION:
+      runner_.mouseMove(twipsAt(e.motion.x, output_->scale()),
+                        twipsAt(e.motion.y, output_->scale()));
       break;
-    }
-    case SDL_MOUSEBUTTONDOWN: {
-      if (boxOpen) break;
-      const float x = twipsAt(e.button.x, output_->scale());
-      const float y = twipsAt(e.button.y, output_->scale());
-      if (recorder_) recorder_->down(mouseButton(e.button.button), x, y);
-      routeMouseDown(game_, mouseButton(e.button.button), x, y);
+    case SDL_MOUSEBUTTONDOWN:
+      runner_.mouseDown(mouseButton(e.button.button), twipsAt(e.button.x, output_->scale()),
+                        twipsAt(e.button.y, output_->scale()));
       break;
-    }
     default:
       break;
   }
@@ -360,21 +336,14 @@ void Program::handle(const SDL_Event& e, bool boxOpen) {
 
 void Program::runDueTicks() {
   std::array<Clock::time_point, kTimerCount> deadlines{};
-  for (std::size_t i = 0; i < kTimerCount; ++i) {
-    deadlines[i] = ticks_->deadline(static_cast<TimerId>(i));
-  }
+  for (const Timer timer : kTimers) deadlines[indexOf(timer)] = ticks_->deadline(timer);
   const std::bitset<kTimerCount> fired = ticks_->due(Clock::now());
-  for (std::size_t i = 0; i < kTimerCount; ++i) {
-    if (!fired.test(i)) continue;
+  for (const Timer timer : kTimers) {
+    if (!fired.test(indexOf(timer))) continue;
     outer_.reset();
-    if (timing_) timing_->tick(static_cast<TimerId>(i), deadlines[i], Clock::now());
-    tick(static_cast<TimerId>(i));
+    if (timing_) timing_->tick(timer, deadlines[indexOf(timer)], Clock::now());
+    runner_.tick(timer);
   }
-}
-
-void Program::tick(TimerId timer) {
-  if (recorder_) recorder_->tick(kScriptTimers[timer]);
-  script::tick(game_, kScriptTimers[timer]);
 }
 
 bool Program::seen() const {
@@ -390,31 +359,34 @@ std::optional<Clock::duration> Program::present() {
   }
   if (output_->fit()) damaged_ = true;
   if (!output_->drawable()) return std::nullopt;
-  Frame frame = painter_->frameOf(game_.form);
-  if (!damaged_ && frame == shown_) return std::nullopt;
+  showIn_.reset();
+  runner_.present(damaged_);
+  return showIn_;
+}
+
+bool Program::show(const Frame& frame, const Frame& shown) {
   const Clock::time_point now = Clock::now();
-  if (now < nextPresent_) return nextPresent_ - now;
+  if (now < nextPresent_) {
+    showIn_ = nextPresent_ - now;
+    return false;
+  }
   if (damaged_) {
     painter_->draw(frame);
     output_->present();
   } else {
     // The window keeps the frame on screen: only what changed is drawn again.
-    const std::vector<PixelRect> areas = changedAreas(shown_, frame);
+    const std::vector<PixelRect> areas = changedAreas(shown, frame);
     painter_->draw(frame, areas);
     output_->present(areas);
   }
   if (timing_) timing_->present(now, Clock::now());
-  shown_ = std::move(frame);
   damaged_ = false;
   nextPresent_ = now + refresh_;
-  return std::nullopt;
+  return true;
 }
 
 OuterSize Program::outerSize() {
-  if (!outer_) {
-    outer_ = outerSizeOf(window_.get(), output_->scale());
-    if (recorder_) recorder_->outerRead(*outer_);
-  }
+  if (!outer_) outer_ = outerSizeOf(window_.get(), output_->scale());
   return *outer_;
 }
 
@@ -427,7 +399,6 @@ void Program::messageBox(std::string_view prompt) {
   // the new level, not the old one.
   nextPresent_ = {};
   present();
-  if (recorder_) recorder_->boxOpened();
   std::optional<MessageBox> box;
   try {
     box.emplace(window_.get(), output_->scale(), edition_.program, prompt, font_);
@@ -435,12 +406,10 @@ void Program::messageBox(std::string_view prompt) {
     // The player must still learn what the box had to say.
     std::cerr << edition_.program << ": " << prompt << '\n'
               << edition_.program << ": (the message box could not be shown: " << e.what() << ")\n";
-    if (recorder_) recorder_->boxClosed();
     return;
   }
   while (!box->closed()) step(&*box);
   box.reset();
-  if (recorder_) recorder_->boxClosed();
   // What the mouse did to the window just before the box closed is dropped, not acted on late.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
@@ -461,8 +430,7 @@ void Program::end(std::optional<int> signal) {
 }
 
 void Program::shutdown() {
-  if (recorder_) recorder_->finish(game_, random_.draws());
-  recorder_.reset();
+  runner_.finish();
   ticks_.reset();
   timing_.reset();
   // The window goes at once, whatever the sound device does.
@@ -495,7 +463,7 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
   // Recordings for tests and bug reports, replayed by the headless driver; unset in normal use.
   if (const char* path = std::getenv("GRAVIKS_RECORD")) {
     try {
-      program->record(
+      program->runner().record(
           std::make_unique<script::Recorder>(path, edition, std::getenv("GRAVIKS_TEST_FIXTURE")));
     } catch (const std::exception& e) {
       std::cerr << edition.program << ": " << e.what() << '\n';
@@ -504,7 +472,7 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
   }
   // Window tests start the game in a state of their choosing; in normal use this is unset.
   if (const char* fixture = std::getenv("GRAVIKS_TEST_FIXTURE")) {
-    if (const std::string error = program->applyFixture(fixture); !error.empty()) {
+    if (const std::string error = program->runner().applyFixtureFile(fixture); !error.empty()) {
       std::cerr << edition.program << ": test fixture: " << error << '\n';
       return 2;
     }

@@ -55,8 +55,8 @@ TimingLog::~TimingLog() {
   std::fclose(file_);
 }
 
-void TimingLog::tick(TimerId timer, Clock::time_point deadline, Clock::time_point start) {
-  records_.push_back({'T', static_cast<std::uint8_t>(timer), deadline, start});
+void TimingLog::tick(Timer timer, Clock::time_point deadline, Clock::time_point start) {
+  records_.push_back({'T', static_cast<std::uint8_t>(indexOf(timer)), deadline, start});
   if (records_.size() == kBatch) write();
 }
 

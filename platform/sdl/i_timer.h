@@ -49,7 +49,7 @@ class TimingLog {
   TimingLog& operator=(const TimingLog&) = delete;
 
   // A tick of `timer` due at `deadline` whose handler started at `start`.
-  void tick(TimerId timer, Clock::time_point deadline, Clock::time_point start);
+  void tick(Timer timer, Clock::time_point deadline, Clock::time_point start);
   // A frame drawn from `start` and shown by `end`.
   void present(Clock::time_point start, Clock::time_point end);
 

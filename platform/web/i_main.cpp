@@ -9,10 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "game/orders/routing.h"
-#include "game/state/game.h"
-#include "game/state/random.h"
 #include "platform/frame.h"
+#include "platform/runner.h"
 #include "platform/scale.h"
 #include "platform/scores.h"
 #include "platform/web/i_sound.h"
@@ -20,7 +18,6 @@
 #include "platform/web/i_system.h"
 #include "platform/web/i_timer.h"
 #include "platform/web/i_video.h"
-#include "script/fixture.h"
 #include "script/line_reader.h"
 
 namespace graviks::platform {
@@ -52,14 +49,13 @@ float twips(int pixel) {
 
 // The game in the page. Draws at most once per display refresh, and only when what the field
 // shows has changed.
-class Program final : public Host {
+class Program final : public Port {
  public:
   explicit Program(const Edition& edition)
-      : edition_(edition), game_(edition, *this), timers_(intervalsOf(edition)) {
+      : edition_(edition), runner_(edition, *this), timers_(intervalsOf(edition)) {
     if (edition_.sounds) sound_.emplace();
     setPageTitle(edition_.title);
     showControls(edition_);
-    Form_Load(game_);
   }
 
   // Applies the page's test fixture, if any (in normal use there is none). False when it cannot
@@ -69,7 +65,7 @@ class Program final : public Host {
     const PageFixture asked = fixture(script::kMaxLineBytes + 2);
     if (!asked.asked) return true;
     if (!asked.text) return false;
-    if (const std::string error = script::applyFixture(game_, *asked.text); !error.empty()) {
+    if (const std::string error = runner_.applyFixture(*asked.text); !error.empty()) {
       std::fprintf(stderr, "%.*s: test fixture: %s\n", static_cast<int>(edition_.program.size()),
                    edition_.program.data(), error.c_str());
       showFixtureFailed(error);
@@ -80,6 +76,7 @@ class Program final : public Host {
 
   // Shows the first frame, then lets the timers and the mouse in.
   void start() {
+    runner_.start();
     present();
     emscripten_set_mousemove_callback(kField, this, false, onMouse);
     emscripten_set_mousedown_callback(kField, this, false, onMouse);
@@ -90,80 +87,74 @@ class Program final : public Host {
   // Runs the ticks that are due; returns the milliseconds to the next deadline.
   double wake() {
     const std::bitset<kTimerCount> due = timers_.due();
-    for (std::size_t i = 0; i < kTimerCount; ++i) {
-      if (due.test(i)) tick(static_cast<TimerId>(i));
+    for (const Timer timer : kTimers) {
+      if (!due.test(indexOf(timer))) continue;
+      if (PageTimers::recording()) PageTimers::record(timer);
+      runner_.tick(timer);
     }
     return timers_.untilNext();
   }
 
-  float random() override { return random_.next(); }
   // The page has no window frame and cannot be resized by the game's player: the outer size
   // stays that of the desktop window as it opens.
   OuterSize outerSize() override { return kDefaultOuterSize; }
+  Frame frameOf(const Form1& form) override {
+    return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
+  }
+  bool show(const Frame& frame, const Frame&) override {
+    canvas_.draw(frame);
+    return true;
+  }
   void playSound(std::string_view file) override {
     if (sound_) sound_->play(file);
   }
   void messageBox(std::string_view prompt) override {
     // What the handlers have changed so far is shown under the box.
     present();
-    modal_ = true;
     showMessageBox(edition_, prompt);
-    modal_ = false;
   }
-  [[noreturn]] void endProgram() override {
+  [[noreturn]] void end() override {
     // No handler runs again: the mouse and the frames stop here, the timer with the runtime.
     emscripten_set_mousemove_callback(kField, nullptr, false, nullptr);
     emscripten_set_mousedown_callback(kField, nullptr, false, nullptr);
     ended_ = true;
-    // The game's score is taken at the rules' game over, after its box. (This belongs in the game
-    // runner that every platform shares, once there is one.)
+    // The game's score is taken at the rules' game over, after its box (the runner has finished
+    // the game).
     PageStore store(edition_.program);
-    showGameEnded(scoresAtGameEnd(store, edition_, game_.form, std::chrono::system_clock::now()));
+    showGameEnded(
+        scoresAtGameEnd(store, edition_, runner_.game().form, std::chrono::system_clock::now()));
     emscripten_force_exit(0);
   }
 
  private:
   static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
     auto& program = *static_cast<Program*>(self);
-    // The box is modal: what the mouse does meanwhile is dropped, not acted on late.
-    if (program.modal_ || program.ended_) return EM_TRUE;
+    // With a box open the runner drops what the mouse does, rather than act on it late.
+    if (program.ended_) return EM_TRUE;
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
-      routeMouseMove(program.game_, twips(Canvas::pixelAcross(e->targetX)),
-                     twips(Canvas::pixelDown(e->targetY)));
+      program.runner_.mouseMove(twips(Canvas::pixelAcross(e->targetX)),
+                                twips(Canvas::pixelDown(e->targetY)));
       return EM_FALSE;
     }
-    routeMouseDown(program.game_, mouseButton(e->button), twips(Canvas::pixelAcross(e->targetX)),
-                   twips(Canvas::pixelDown(e->targetY)));
+    program.runner_.mouseDown(mouseButton(e->button), twips(Canvas::pixelAcross(e->targetX)),
+                              twips(Canvas::pixelDown(e->targetY)));
     return EM_TRUE;  // no focus change, no text selection
   }
 
   static EM_BOOL onFrame(double, void* self) {
     auto& program = *static_cast<Program*>(self);
     if (program.ended_) return EM_FALSE;
-    if (!program.modal_) program.present();
+    if (!program.runner_.boxOpen()) program.present();
     return EM_TRUE;
   }
 
-  void tick(TimerId timer) {
-    if (PageTimers::recording()) PageTimers::record(timer);
-    script::tick(game_, kScriptTimers[timer]);
-  }
-
-  void present() {
-    Frame frame = frameOf(game_.form, kClientPixelsWide, kClientPixelsHigh);
-    if (!canvas_.refitted() && frame == shown_) return;
-    canvas_.draw(frame);
-    shown_ = std::move(frame);
-  }
+  void present() { runner_.present(canvas_.refitted()); }
 
   const Edition& edition_;
-  RandomSource random_;
-  Game game_;
+  GameRunner runner_;
   PageTimers timers_;
   Canvas canvas_;
   std::optional<WebAudioPlayer> sound_;  // the sound edition's
-  Frame shown_;
-  bool modal_ = false;
   bool ended_ = false;
 };
 

@@ -50,8 +50,8 @@ bool PageTimers::recording() {
   return requested;
 }
 
-void PageTimers::record(TimerId timer) {
-  gk_record_tick(static_cast<int>(timer));
+void PageTimers::record(Timer timer) {
+  gk_record_tick(static_cast<int>(indexOf(timer)));
 }
 
 }  // namespace graviks::platform

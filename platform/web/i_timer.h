@@ -23,7 +23,7 @@ class PageTimers {
   static void start();
   // Records when each tick ran, for the tests, if the page asked for it (?timing).
   static bool recording();
-  static void record(TimerId timer);
+  static void record(Timer timer);
 
  private:
   TickSchedule schedule_;

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "editions/edition.h"
-#include "script/driver.h"
+#include "platform/headless/driver.h"
 
 int main(int argc, char** argv) {
   const graviks::Edition* edition = argc == 3 ? graviks::findEdition(argv[1]) : nullptr;
@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
     std::cerr << "replay: cannot open " << argv[2] << '\n';
     return 2;
   }
-  return graviks::script::runScript(*edition, recording, std::cout, std::cerr, argv[2], true);
+  return graviks::platform::runScript(*edition, recording, std::cout, std::cerr, argv[2], true);
 }

@@ -8,7 +8,7 @@
 
 #include "editions/edition.h"
 #include "game/state/counters.h"
-#include "script/driver.h"
+#include "platform/headless/driver.h"
 #include "script/words.h"
 
 namespace graviks::fuzz {
@@ -139,7 +139,7 @@ Outcome runOn(std::string_view edition, std::string_view script) {
   std::istringstream in{std::string(script)};
   std::ostringstream out, err;
   Outcome r;
-  r.status = script::runScript(*findEdition(edition), in, out, err);
+  r.status = platform::runScript(*findEdition(edition), in, out, err);
   r.out = out.str();
   r.err = err.str();
   return r;

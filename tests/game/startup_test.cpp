@@ -129,9 +129,9 @@ TEST(Editions, SoundEditionSettings) {
   EXPECT_NE(e.comment.find("fire.wav"), std::string_view::npos);
   EXPECT_NE(e.comment.find("hit.wav"), std::string_view::npos);
   EXPECT_EQ(e.title, "Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)");
-  EXPECT_EQ(e.rocksIntervalMs, 100);
-  EXPECT_EQ(e.shotsIntervalMs, 15);
-  EXPECT_EQ(e.shipIntervalMs, 10);
+  EXPECT_EQ(e.intervalMs.MoveRocks, 100);
+  EXPECT_EQ(e.intervalMs.tmrFire, 15);
+  EXPECT_EQ(e.intervalMs.Timer1, 10);
   EXPECT_EQ(e.flyButton, MouseButton::kRight);
   EXPECT_EQ(e.fireButton, MouseButton::kLeft);
   EXPECT_EQ(e.rockClickButton, MouseButton::kLeft);
@@ -149,9 +149,9 @@ TEST(Editions, SilentEditionSettings) {
   EXPECT_EQ(e.productName, "Graviks Version 1.0");
   EXPECT_EQ(e.description, "It's Graviks");
   EXPECT_EQ(e.title, "Form1");
-  EXPECT_EQ(e.rocksIntervalMs, 100);
-  EXPECT_EQ(e.shotsIntervalMs, 25);
-  EXPECT_EQ(e.shipIntervalMs, 25);
+  EXPECT_EQ(e.intervalMs.MoveRocks, 100);
+  EXPECT_EQ(e.intervalMs.tmrFire, 25);
+  EXPECT_EQ(e.intervalMs.Timer1, 25);
   EXPECT_EQ(e.flyButton, MouseButton::kLeft);
   EXPECT_EQ(e.fireButton, MouseButton::kRight);
   EXPECT_EQ(e.rockClickButton, std::nullopt);

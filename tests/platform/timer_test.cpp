@@ -31,9 +31,9 @@ void run(const char* what, const std::vector<Wake>& wakes) {
   for (const Wake& w : wakes) {
     const std::bitset<kTimerCount> fired = schedule.due(start + milliseconds(w.at));
     std::string got = "---";
-    if (fired.test(kMoveRocks)) got[0] = 'R';
-    if (fired.test(kTmrFire)) got[1] = 'F';
-    if (fired.test(kTimer1)) got[2] = 'S';
+    if (fired.test(indexOf(Timer::MoveRocks))) got[0] = 'R';
+    if (fired.test(indexOf(Timer::tmrFire))) got[1] = 'F';
+    if (fired.test(indexOf(Timer::Timer1))) got[2] = 'S';
     EXPECT_EQ(got, w.fired) << what << ", at " << w.at;
     EXPECT_EQ(schedule.next(), start + milliseconds(w.next)) << what << ", at " << w.at;
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editions/edition.h"
-#include "script/driver.h"
+#include "platform/headless/driver.h"
 
 namespace graviks {
 namespace {
@@ -55,7 +55,7 @@ TEST(FieldBounds, FollowTheOuterSizeAfterEveryTick) {
   }
   std::istringstream in(script);
   std::ostringstream out, err;
-  ASSERT_EQ(script::runScript(kSoundEdition, in, out, err), 0) << err.str();
+  ASSERT_EQ(platform::runScript(kSoundEdition, in, out, err), 0) << err.str();
 
   std::istringstream dumps(out.str());
   std::string line;

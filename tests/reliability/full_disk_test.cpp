@@ -16,7 +16,7 @@
 
 #include "editions/edition.h"
 #include "game/state/game.h"
-#include "script/driver.h"
+#include "platform/headless/driver.h"
 #include "script/record.h"
 #include "tests/lib/files.h"
 #include "tests/lib/quiet_host.h"
@@ -62,7 +62,7 @@ TEST(Recordings, AFullDiskLeavesWholeLinesThatReplay) {
       if (event % 2 == 0) {
         recorder.move(static_cast<float>(event) * 3.25f, 4327.5f + static_cast<float>(event));
       } else {
-        recorder.tick(script::Timer::kShip);
+        recorder.tick(Timer::Timer1);
       }
       if (event % 7 == 6) {
         recorder.boxOpened();
@@ -86,7 +86,7 @@ TEST(Recordings, AFullDiskLeavesWholeLinesThatReplay) {
 
   std::istringstream script(recording);
   std::ostringstream out, replayErr;
-  EXPECT_EQ(script::runScript(kSilentEdition, script, out, replayErr), 0) << replayErr.str();
+  EXPECT_EQ(platform::runScript(kSilentEdition, script, out, replayErr), 0) << replayErr.str();
   EXPECT_EQ(replayErr.str(), "");
 }
 

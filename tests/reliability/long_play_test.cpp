@@ -17,13 +17,11 @@
 #include <vector>
 
 #include "game/aim/aim_line.h"
-#include "game/flight/flight.h"
 #include "game/levels/levels.h"
 #include "game/orders/routing.h"
-#include "game/rocks/rocks.h"
-#include "game/shots/shots.h"
 #include "game/state/counters.h"
 #include "game/state/game.h"
+#include "game/timers/tick.h"
 #include "tests/lib/quiet_host.h"
 
 namespace graviks {
@@ -116,7 +114,7 @@ class Bot {
   bool turn() {
     // The eight shots take turns: each flies 8 x 12 ticks, 14 400 twips, across the field before
     // it is fired again.
-    const int ms = 12 * game_.edition.shotsIntervalMs;
+    const int ms = 12 * game_.edition.intervalMs.tmrFire;
     if (const auto target = aimPoint(ms)) {
       if (!event([&] { routeMouseMove(game_, target->x, target->y); })) return false;
       if (!event([&] { routeMouseDown(game_, game_.edition.fireButton, target->x, target->y); })) {
@@ -126,14 +124,10 @@ class Bot {
     for (int t = 0; t < ms; ++t) {
       ++now_;
       // Timers due together tick in this order, as the window delivers them.
-      if (now_ % game_.edition.rocksIntervalMs == 0 && !event([&] { MoveRocks_Timer(game_); })) {
-        return false;
-      }
-      if (now_ % game_.edition.shotsIntervalMs == 0 && !event([&] { tmrFire_Timer(game_); })) {
-        return false;
-      }
-      if (now_ % game_.edition.shipIntervalMs == 0 && !event([&] { Timer1_Timer(game_); })) {
-        return false;
+      for (const Timer timer : kTimers) {
+        if (now_ % game_.edition.intervalMs[timer] == 0 && !event([&] { tick(game_, timer); })) {
+          return false;
+        }
       }
     }
     return true;
@@ -186,7 +180,7 @@ class Bot {
     const double vx = static_cast<double>(r.left - last.x) / turnMs;
     const double vy = static_cast<double>(r.top - last.y) / turnMs;  // twips a ms
     // A shot flies a fifth of the 750-twip aim line a tick of its own, from the line's tip.
-    const double shotSpeed = kAimLength / 5 / game_.edition.shotsIntervalMs;
+    const double shotSpeed = kAimLength / 5 / game_.edition.intervalMs.tmrFire;
     double x = r.left + r.width / 2.0, y = r.top + r.height / 2.0;
     for (int i = 0; i < 3; ++i) {
       const double ms = std::max(0.0, std::hypot(x - cx, y - cy) - kAimLength) / shotSpeed;

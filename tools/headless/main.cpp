@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "editions/edition.h"
+#include "platform/headless/driver.h"
 #include "script/bad_line.h"
-#include "script/driver.h"
 #include "tools/headless/descriptors.h"
 
 namespace {
@@ -21,7 +21,7 @@ constexpr std::string_view kUsage =
 
 int usageError(std::string_view message) {
   std::cerr << "graviks-headless: " << message << '\n' << kUsage;
-  return graviks::script::kBadScript;
+  return graviks::platform::kBadScript;
 }
 
 // Prints text that is the whole output (the usage, the version).
@@ -30,7 +30,7 @@ int print(std::ostream& out, std::string_view text) {
   out.flush();
   if (out) return 0;
   std::cerr << "graviks-headless: cannot write the output\n";
-  return graviks::script::kWriteFailed;
+  return graviks::platform::kWriteFailed;
 }
 
 }  // namespace
@@ -70,5 +70,5 @@ int main(int argc, char** argv) {
   }
   graviks::headless::DescriptorReader input(fd);
   std::istream script(&input);
-  return graviks::script::runScript(*edition, script, out, std::cerr, name);
+  return graviks::platform::runScript(*edition, script, out, std::cerr, name);
 }

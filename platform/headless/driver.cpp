@@ -1,4 +1,4 @@
-#include "script/driver.h"
+#include "platform/headless/driver.h"
 
 #include <algorithm>
 #include <ios>
@@ -8,32 +8,43 @@
 #include <utility>
 #include <vector>
 
-#include "game/orders/orders.h"
-#include "game/orders/routing.h"
-#include "game/state/game.h"
-#include "game/state/random.h"
+#include "platform/frame.h"
+#include "platform/runner.h"
 #include "script/bad_line.h"
 #include "script/dump.h"
 #include "script/json.h"
 #include "script/line_reader.h"
 #include "script/record.h"
-#include "script/set_forms.h"
-#include "script/tick.h"
+#include "script/timer_names.h"
 #include "script/words.h"
 
-namespace graviks::script {
+namespace graviks::platform {
 namespace {
+
+using script::appendString;
+using script::BadLine;
+using script::expectWords;
+using script::isRecordingHeader;
+using script::LineReader;
+using script::parseSingle;
+using script::parseWhole;
+using script::quoted;
 
 struct ProgramEnded {};
 // The command being run stops at a message box, as the recorded game did (`cut-at-box`).
 struct CommandCut {};
 
-class HeadlessHost final : public Host {
+// The driver's port: no screen, and what the game does for the player written to the output.
+class HeadlessPort final : public Port {
  public:
-  HeadlessHost(const Edition& edition, std::string& out) : edition_(edition), out_(out) {}
+  HeadlessPort(const Edition& edition, std::string& out) : edition_(edition), out_(out) {}
 
-  float random() override { return random_.next(); }
   OuterSize outerSize() override { return outer; }
+  // Nothing is shown: the driver never presents.
+  Frame frameOf(const Form1& form) override {
+    return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
+  }
+  bool show(const Frame&, const Frame&) override { return true; }
 
   void playSound(std::string_view file) override {
     out_ += R"({"event":"sound","file":)";
@@ -48,12 +59,10 @@ class HeadlessHost final : public Host {
     out_ += "}\n";
     if (boxesBeforeCut > 0 && --boxesBeforeCut == 0) throw CommandCut{};
   }
-  [[noreturn]] void endProgram() override {
+  [[noreturn]] void end() override {
     out_ += "{\"event\":\"end\"}\n";
     throw ProgramEnded{};
   }
-
-  std::uint64_t draws() const { return random_.draws(); }
 
   OuterSize outer = kDefaultOuterSize;  // until an `outer` command
   std::int64_t boxesBeforeCut = 0;      // the command being run stops at this box; 0: never
@@ -61,35 +70,32 @@ class HeadlessHost final : public Host {
  private:
   const Edition& edition_;
   std::string& out_;
-  RandomSource random_;
 };
 
 class Driver {
  public:
   Driver(const Edition& edition, std::string& out)
-      : host_(edition, out), game_(edition, host_), out_(out) {
-    Form_Load(game_);
-  }
+      : port_(edition, out), runner_(edition, port_), out_(out) {}
 
   void run(std::string_view line) {
-    const auto words = splitWords(line);
-    if (isBlank(words)) return;
+    const auto words = script::splitWords(line);
+    if (script::isBlank(words)) return;
     if (words[0] == "cut-at-box") {
       expectWords(words, 2, "cut-at-box N");
       cutAtBox_ = parseWhole(words[1], "box", 1, std::numeric_limits<std::int32_t>::max());
       return;
     }
-    host_.boxesBeforeCut = std::exchange(cutAtBox_, 0);
+    port_.boxesBeforeCut = std::exchange(cutAtBox_, 0);
     try {
       runCommand(words, line);
     } catch (const CommandCut&) {
       // The rest of the command never ran in the recorded game.
     }
-    host_.boxesBeforeCut = 0;
+    port_.boxesBeforeCut = 0;
   }
 
   void dumpState() {
-    appendDump(out_, game_, host_.outer, host_.draws());
+    script::appendDump(out_, runner_.game(), port_.outer, runner_.draws());
     out_ += '\n';
   }
 
@@ -102,7 +108,7 @@ class Driver {
       // Word by word, so that an error names the first bad one.
       const float x = parseSingle(words[1]);
       const float y = parseSingle(words[2]);
-      return routeMouseMove(game_, x, y);
+      return runner_.mouseMove(x, y);
     }
     if (cmd == "down") {
       expectWords(words, 4, "down B X Y");
@@ -112,24 +118,24 @@ class Driver {
                      std::numeric_limits<std::int16_t>::max()));
       const float x = parseSingle(words[2]);
       const float y = parseSingle(words[3]);
-      return routeMouseDown(game_, button, x, y);
+      return runner_.mouseDown(button, x, y);
     }
     if (cmd == "click-rock") {
       expectWords(words, 2, "click-rock I");
       // A click is a press of the left button.
-      return pressRock(game_, MouseButton::kLeft,
-                       static_cast<std::int64_t>(rockIndex(game_, words[1])));
+      return runner_.pressRock(MouseButton::kLeft, static_cast<std::int64_t>(script::rockIndex(
+                                                       runner_.game(), words[1])));
     }
     if (cmd == "outer") {
       expectWords(words, 3, "outer W H");
-      host_.outer = {parseSingle(words[1]), parseSingle(words[2])};
+      port_.outer = {parseSingle(words[1]), parseSingle(words[2])};
       return;
     }
     if (cmd == "dump") {
       expectWords(words, 1, "dump");
       return dumpState();
     }
-    if (cmd == "set") return applySet(game_, words, line);
+    if (cmd == "set") return runner_.set(words, line);
     throw BadLine{"unknown command " + quoted(cmd)};
   }
 
@@ -137,17 +143,18 @@ class Driver {
     if (words.size() != 2 && words.size() != 3) {
       throw BadLine{"wrong number of words (expected 'tick rocks|shots|ship [N]')"};
     }
-    const auto name = std::find(kTimerNames.begin(), kTimerNames.end(), words[1]);
-    if (name == kTimerNames.end()) throw BadLine{"unknown timer " + quoted(words[1])};
-    const auto timer = static_cast<Timer>(name - kTimerNames.begin());
+    const auto& names = script::kTimerNames;
+    const auto name = std::find(names.begin(), names.end(), words[1]);
+    if (name == names.end()) throw BadLine{"unknown timer " + quoted(words[1])};
+    const auto timer = static_cast<Timer>(name - names.begin());
     const std::int64_t n = words.size() == 3 ? parseWhole(words[2], "count", 0,
                                                           std::numeric_limits<std::int32_t>::max())
                                              : 1;
-    for (std::int64_t i = 0; i < n; ++i) script::tick(game_, timer);
+    for (std::int64_t i = 0; i < n; ++i) runner_.tick(timer);
   }
 
-  HeadlessHost host_;
-  Game game_;
+  HeadlessPort port_;
+  GameRunner runner_;
   std::string& out_;
   std::int64_t cutAtBox_ = 0;  // from a `cut-at-box` line, for the next command
 };
@@ -202,4 +209,4 @@ int runScript(const Edition& edition, std::istream& script, std::ostream& out, s
   return write() ? 0 : kWriteFailed;
 }
 
-}  // namespace graviks::script
+}  // namespace graviks::platform

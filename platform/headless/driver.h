@@ -1,4 +1,5 @@
-// The scripted driver: the game with no window, one event a line, its effects as JSON lines.
+// The headless platform: the game with no window, driven by a script of one event a line, its
+// effects printed as JSON lines.
 #pragma once
 
 #include <istream>
@@ -7,7 +8,7 @@
 
 #include "editions/edition.h"
 
-namespace graviks::script {
+namespace graviks::platform {
 
 // Exit statuses besides 0.
 inline constexpr int kBadScript = 2;    // a bad line, or a script that cannot be read
@@ -21,4 +22,4 @@ inline constexpr int kWriteFailed = 3;  // the output cannot be written
 int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err,
               std::string_view scriptName = "the script", bool dumpAtEnd = false);
 
-}  // namespace graviks::script
+}  // namespace graviks::platform

@@ -1,20 +1,20 @@
-#include "script/tick.h"
+#include "game/timers/tick.h"
 
 #include "game/flight/flight.h"
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"
 
-namespace graviks::script {
+namespace graviks {
 
 void tick(Game& game, Timer timer) {
   switch (timer) {
-    case Timer::kRocks:
+    case Timer::MoveRocks:
       return MoveRocks_Timer(game);
-    case Timer::kShots:
+    case Timer::tmrFire:
       return tmrFire_Timer(game);
-    case Timer::kShip:
+    case Timer::Timer1:
       return Timer1_Timer(game);
   }
 }
 
-}  // namespace graviks::script
+}  // namespace graviks

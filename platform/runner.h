@@ -1,0 +1,104 @@
+// A game in play, as every platform runs one: the game and its random source, the test fixture
+// and the recording, the player's mouse and the timers' ticks on their way to the handlers, and
+// whether a new frame must be shown. The desktop window, the page and the headless driver each
+// give it a Port and feed it input and ticks, so that all three run the same code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editions/edition.h"
+#include "game/state/game.h"
+#include "game/state/host.h"
+#include "game/state/random.h"
+#include "game/state/timer.h"
+#include "platform/frame.h"
+#include "script/record.h"
+
+namespace graviks::platform {
+
+// What a platform does for the game in play: the handful of things the runner cannot do itself.
+class Port {
+ public:
+  virtual ~Port() = default;
+
+  // The window's outer size now, frame and title bar included, in twips; kDefaultOuterSize where
+  // nothing measures one.
+  virtual OuterSize outerSize() = 0;
+  // The frame of the form at the output's size in pixels (frameOf in platform/frame.h).
+  virtual Frame frameOf(const Form1& form) = 0;
+  // Shows the frame; `shown` is the one on screen, unless the platform lost what it showed.
+  // Returns false when it cannot show one yet (a display refresh has not passed): the runner
+  // offers it again at the next present().
+  virtual bool show(const Frame& frame, const Frame& shown) = 0;
+  // Starts the wave file playing and returns at once; whether it plays changes nothing.
+  virtual void playSound(std::string_view file) = 0;
+  // A modal box with the prompt and one OK button, titled with the program's name; returns when
+  // it is closed. The platform draws the game under it (present()) and goes on serving its
+  // window meanwhile; the runner drops the mouse's events and the platform runs no ticks.
+  virtual void messageBox(std::string_view prompt) = 0;
+  // Ends the program; the runner has finished the game before.
+  [[noreturn]] virtual void end() = 0;
+};
+
+class GameRunner final : private Host {
+ public:
+  // Loads a game of the edition (Form_Load) for the platform.
+  GameRunner(const Edition& edition, Port& port);
+  GameRunner(const GameRunner&) = delete;
+  GameRunner& operator=(const GameRunner&) = delete;
+
+  // Records the game from now on, the fixture's lines included.
+  void record(std::unique_ptr<script::Recorder> recorder) { recorder_ = std::move(recorder); }
+  // Applies a test fixture of `set` lines from a file or a text; returns what went wrong, if
+  // anything ("line N: ...").
+  std::string applyFixtureFile(const std::string& path);
+  std::string applyFixture(std::string_view text);
+  // Applies one `set` line split into words; throws script::BadLine for a bad one.
+  void set(const std::vector<std::string_view>& words, std::string_view line);
+  // Play begins: a recording starts from the outer size before any event.
+  void start();
+
+  // The player's mouse, in twips of the client area, routed to the control under the point.
+  // Dropped while a message box is open.
+  void mouseMove(float x, float y);
+  void mouseDown(MouseButton button, float x, float y);
+  // A press of the button on rock picture `index`, wherever it lies.
+  void pressRock(MouseButton button, std::int64_t index);
+  // One tick of the timer.
+  void tick(Timer timer);
+
+  // Shows the game's frame if it may have changed since the one on screen: only after a handler
+  // or a fixture ran, or when `whole` (the platform lost what it showed, or its output changed
+  // size), is a frame built and compared.
+  void present(bool whole);
+
+  // The game is over for the program: the recording gets its last event and final state. Every
+  // way the program ends comes here first; a second call does nothing.
+  void finish();
+
+  const Game& game() const { return game_; }
+  // How many random numbers the game has drawn.
+  std::uint64_t draws() const { return random_.draws(); }
+  bool boxOpen() const { return boxOpen_; }
+
+ private:
+  float random() override { return random_.next(); }
+  OuterSize outerSize() override;
+  void playSound(std::string_view file) override { port_.playSound(file); }
+  void messageBox(std::string_view prompt) override;
+  [[noreturn]] void endProgram() override;
+
+  Port& port_;
+  RandomSource random_;
+  Game game_;
+  std::unique_ptr<script::Recorder> recorder_;  // null in normal use
+  Frame shown_;
+  bool changed_ = true;  // the game may differ from shown_
+  bool boxOpen_ = false;
+};
+
+}  // namespace graviks::platform
