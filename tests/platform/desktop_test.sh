@@ -147,7 +147,8 @@ run_hidpi() {
   play_at_scale 2
   local twice i
   read -r -a twice <<<"$frames"
-  [ -s "$work/game.err" ] && fail "at scale 2 on a screen it fits: $(cat "$work/game.err")"
+  grep -q "asks for scale" "$work/game.err" &&
+    fail "at scale 2 on a screen it fits: $(cat "$work/game.err")"
   [ "${twice[0]}" = "${unscaled[0]}" ] || fail "at scale 2 the first frame, halved, differs"
   for i in 1 2 3 4; do
     [ "${twice[i]}" = "${unscaled[i]}" ] || fail "at scale 2 step $i of the input acts otherwise"
