@@ -1,10 +1,12 @@
 #include "platform/runner.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "game/orders/orders.h"
 #include "game/orders/routing.h"
 #include "game/timers/tick.h"
+#include "platform/scores.h"
 #include "script/fixture.h"
 #include "script/set_forms.h"
 
@@ -97,6 +99,10 @@ void GameRunner::messageBox(std::string_view prompt) {
 
 void GameRunner::endProgram() {
   finish();
+  if (scores_) {
+    port_.showScores(
+        scoresAtGameEnd(*scores_, game_.edition, game_.form, std::chrono::system_clock::now()));
+  }
   port_.end();
   // The compiler does not hold a virtual call to its [[noreturn]]; the handlers rely on it.
   std::abort();

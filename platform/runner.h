@@ -16,6 +16,7 @@
 #include "game/state/random.h"
 #include "game/state/timer.h"
 #include "platform/frame.h"
+#include "platform/store.h"
 #include "script/record.h"
 
 namespace graviks::platform {
@@ -40,6 +41,9 @@ class Port {
   // it is closed. The platform draws the game under it (present()) and goes on serving its
   // window meanwhile; the runner drops the mouse's events and the platform runs no ticks.
   virtual void messageBox(std::string_view prompt) = 0;
+  // Shows the player the best scores (their text) at the rules' game over, before end(). Only a
+  // platform that keeps them (GameRunner::keepScores) is asked.
+  virtual void showScores(std::string_view /*table*/) {}
   // Ends the program; the runner has finished the game before.
   [[noreturn]] virtual void end() = 0;
 };
@@ -51,6 +55,9 @@ class GameRunner final : private Host {
   GameRunner(const GameRunner&) = delete;
   GameRunner& operator=(const GameRunner&) = delete;
 
+  // At the rules' game over, after its box, the game's score goes into the best scores kept in
+  // `store`, and the port shows them. The driver keeps none.
+  void keepScores(Store& store) { scores_ = &store; }
   // Records the game from now on, the fixture's lines included.
   void record(std::unique_ptr<script::Recorder> recorder) { recorder_ = std::move(recorder); }
   // Applies a test fixture of `set` lines from a file or a text; returns what went wrong, if
@@ -96,6 +103,7 @@ class GameRunner final : private Host {
   RandomSource random_;
   Game game_;
   std::unique_ptr<script::Recorder> recorder_;  // null in normal use
+  Store* scores_ = nullptr;                     // null where nothing is kept
   Frame shown_;
   bool changed_ = true;  // the game may differ from shown_
   bool boxOpen_ = false;

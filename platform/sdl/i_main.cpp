@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/damage.h"
+#include "platform/posix/folder_store.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
 #include "platform/sdl/i_args.h"
@@ -24,7 +25,6 @@
 #include "platform/sdl/i_desktop.h"
 #include "platform/sdl/i_display.h"
 #include "platform/sdl/i_font.h"
-#include "platform/sdl/i_scores.h"
 #include "platform/sdl/i_signals.h"
 #include "platform/sdl/i_timer.h"
 #include "platform/sdl/i_video.h"
@@ -150,12 +150,10 @@ class Program final : public Port, public DisplayLoss {
     std::fflush(stdout);
     std::_Exit(1);
   }
-  // The rules' game over, after its box (the runner has finished the game): the game's score is
-  // taken first. Closing the window and the signals end the program without one.
-  [[noreturn]] void end() override {
-    showGameScores(edition_, runner_.game().form, std::cout, std::cerr);
-    end(std::nullopt);
-  }
+  // The best scores as the game ends, for the player who started it from a terminal.
+  void showScores(std::string_view table) override { std::cout << table << std::flush; }
+  // The rules' game over, after its box: the runner has finished the game.
+  [[noreturn]] void end() override { end(std::nullopt); }
 
  private:
   // One turn of the loop: waits for what comes first, then handles the events that came, the
@@ -450,6 +448,8 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
   if (const std::optional<int> status = handleArguments(edition, args, std::cout, std::cerr)) {
     return *status;
   }
+  // The best scores, kept in the player's data folder; a message and none when there is none.
+  std::optional<FolderStore> scores = playerStore(edition.program, std::cerr);
   std::optional<EndSignals> signals;
   std::optional<Program> program;
   try {
@@ -470,6 +470,7 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
       return 1;
     }
   }
+  if (scores) program->runner().keepScores(*scores);
   // Window tests start the game in a state of their choosing; in normal use this is unset.
   if (const char* fixture = std::getenv("GRAVIKS_TEST_FIXTURE")) {
     if (const std::string error = program->runner().applyFixtureFile(fixture); !error.empty()) {

@@ -3,7 +3,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -12,7 +11,6 @@
 #include "platform/frame.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
-#include "platform/scores.h"
 #include "platform/web/i_sound.h"
 #include "platform/web/i_store.h"
 #include "platform/web/i_system.h"
@@ -52,7 +50,11 @@ float twips(int pixel) {
 class Program final : public Port {
  public:
   explicit Program(const Edition& edition)
-      : edition_(edition), runner_(edition, *this), timers_(intervalsOf(edition)) {
+      : edition_(edition),
+        scores_(edition.program),
+        runner_(edition, *this),
+        timers_(intervalsOf(edition)) {
+    runner_.keepScores(scores_);
     if (edition_.sounds) sound_.emplace();
     setPageTitle(edition_.title);
     showControls(edition_);
@@ -113,16 +115,13 @@ class Program final : public Port {
     present();
     showMessageBox(edition_, prompt);
   }
+  void showScores(std::string_view table) override { showBestScores(table); }
   [[noreturn]] void end() override {
     // No handler runs again: the mouse and the frames stop here, the timer with the runtime.
     emscripten_set_mousemove_callback(kField, nullptr, false, nullptr);
     emscripten_set_mousedown_callback(kField, nullptr, false, nullptr);
     ended_ = true;
-    // The game's score is taken at the rules' game over, after its box (the runner has finished
-    // the game).
-    PageStore store(edition_.program);
-    showGameEnded(
-        scoresAtGameEnd(store, edition_, runner_.game().form, std::chrono::system_clock::now()));
+    showGameEnded();
     emscripten_force_exit(0);
   }
 
@@ -151,6 +150,7 @@ class Program final : public Port {
   void present() { runner_.present(canvas_.refitted()); }
 
   const Edition& edition_;
+  PageStore scores_;  // the best scores
   GameRunner runner_;
   PageTimers timers_;
   Canvas canvas_;

@@ -28,10 +28,13 @@ EM_JS(void, gk_set_controls, (const char* text), {
   document.getElementById('controls').textContent = UTF8ToString(text);
 });
 
-EM_JS(void, gk_game_ended, (const char* scores), {
+EM_JS(void, gk_show_scores, (const char* scores), {
   const table = document.getElementById('scores');
   table.textContent = UTF8ToString(scores);
   table.hidden = false;
+});
+
+EM_JS(void, gk_game_ended, (), {
   document.getElementById('ended').hidden = false;
   document.getElementById('again').focus();
 });
@@ -82,8 +85,12 @@ void showMessageBox(const Edition& edition, std::string_view prompt) {
   gk_message_box(std::string(edition.program).c_str(), std::string(prompt).c_str());
 }
 
-void showGameEnded(const std::string& scores) {
-  gk_game_ended(scores.c_str());
+void showBestScores(std::string_view table) {
+  gk_show_scores(std::string(table).c_str());
+}
+
+void showGameEnded() {
+  gk_game_ended();
 }
 
 PageFixture fixture(std::size_t lineBound) {

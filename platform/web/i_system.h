@@ -21,9 +21,11 @@ void showControls(const Edition& edition);
 // Returns when it is closed; meanwhile the program waits and the page runs on.
 void showMessageBox(const Edition& edition, std::string_view prompt);
 
-// Tells the player that the game has ended, shows the best scores (their text) beside the field
-// and offers another game (a reload of the page).
-void showGameEnded(const std::string& scores);
+// Shows the best scores (their text) under the field.
+void showBestScores(std::string_view table);
+
+// Tells the player that the game has ended and offers another (a reload of the page).
+void showGameEnded();
 
 // The test fixture the page's address asks for (?fixture=FILE), if any.
 struct PageFixture {

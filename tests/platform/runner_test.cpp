@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,11 @@ class CountingPort final : public Port {
     boxes.push_back(std::string(prompt));
     if (whileBoxOpen) whileBoxOpen();
   }
+  void showScores(std::string_view table) override { scores.push_back(std::string(table)); }
   [[noreturn]] void end() override { throw Ended{}; }
 
   int built = 0, shown = 0;
+  std::vector<std::string> scores;
   bool ready = true;  // false: a display refresh has not passed
   std::vector<std::string> boxes;
   std::function<void()> whileBoxOpen;
@@ -108,6 +111,53 @@ TEST(GameRunner, DropsTheMouseWhileABoxIsOpenAndEndsThroughThePort) {
   ASSERT_EQ(port.boxes.size(), 1u);
   EXPECT_NE(port.boxes[0].find("Destroying"), std::string::npos) << port.boxes[0];
   EXPECT_FALSE(runner.boxOpen());
+}
+
+// Documents kept in memory, as a page keeps them: nothing else writes them meanwhile.
+class MemoryStore final : public Store {
+ public:
+  std::map<std::string, std::string, std::less<>> documents;
+
+ private:
+  Document load(std::string_view name) override {
+    const auto found = documents.find(name);
+    if (found == documents.end()) return {};
+    return {Document::Kind::kText, found->second};
+  }
+  bool save(std::string_view name, std::string_view text) override {
+    documents[std::string(name)] = text;
+    return true;
+  }
+  bool putAside(std::string_view, std::string_view) override { return false; }
+  bool exclusive(std::string_view, const std::function<bool()>& steps) override { return steps(); }
+};
+
+TEST(GameRunner, TakesTheScoreAtTheGameOverWhereScoresAreKept) {
+  // Game over at the first drift tick, after 2 levels, 7 pieces and a score of 4321.
+  const std::vector<std::string> fixture = {"set rock 0 left 6000", "set rock 0 top 3000",
+                                            "set caption Level 2", "set caption Kills 7",
+                                            "set caption Score 4321"};
+  MemoryStore store;
+  for (const bool kept : {true, false}) {
+    CountingPort port;
+    GameRunner runner(kSoundEdition, port);
+    if (kept) runner.keepScores(store);
+    for (const std::string& line : fixture) runner.set(script::splitWords(line), line);
+    EXPECT_THROW(runner.tick(Timer::MoveRocks), Ended);
+    if (!kept) {
+      // The driver's runner: nothing kept, nothing shown.
+      EXPECT_TRUE(port.scores.empty());
+      continue;
+    }
+    ASSERT_EQ(port.scores.size(), 1u);
+    EXPECT_NE(port.scores[0].find(" 4321        2          7  "), std::string::npos)
+        << port.scores[0];
+    EXPECT_NE(port.scores[0].find("<- this game"), std::string::npos) << port.scores[0];
+    EXPECT_EQ(store.documents["scores-sound"].rfind("graviks-scores 1\nentries 1\n4321 2 7 ", 0),
+              0u)
+        << store.documents["scores-sound"];
+  }
+  EXPECT_EQ(store.documents.size(), 1u);
 }
 
 }  // namespace
