@@ -69,6 +69,16 @@ Frame frameOf(const Form1& form, int width, int height) {
   return frame;
 }
 
+DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height) {
+  // Wide enough for the longest line the game writes, at the labels' font.
+  constexpr int kNoticeWidth = 560;
+  const int h = static_cast<int>(lines.size()) * kNoticeLinePixels + 2 * kNoticePadding;
+  DrawItem item{
+      DrawItem::kNotice, (width - kNoticeWidth) / 2, (height - h) / 2, kNoticeWidth, h, 0, {}};
+  for (const std::string& line : lines) item.caption += line + '\n';
+  return item;
+}
+
 PixelRect reachOf(const DrawItem& item) {
   if (item.kind == DrawItem::kAimLine) {
     return {std::min(item.x, item.x + item.w), std::min(item.y, item.y + item.h),

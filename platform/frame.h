@@ -45,12 +45,13 @@ struct PixelRect {
 
 // One control as it shows, in whole pixels of the client area.
 struct DrawItem {
-  enum Kind : std::uint8_t { kShip, kAimLine, kRock, kShot, kLabel };
+  // kNotice: the platform's own words over the field (the pause, the controls), never a control.
+  enum Kind : std::uint8_t { kShip, kAimLine, kRock, kShot, kLabel, kNotice };
   Kind kind = kShip;
   // The control's box; for the aim line its start (x, y) and its end (x + w, y + h).
   int x = 0, y = 0, w = 0, h = 0;
   std::size_t label = 0;  // kLabel: its place in Form1::labels()
-  std::string caption;    // kLabel
+  std::string caption;    // kLabel; kNotice: its lines, each ending in '\n'
   bool operator==(const DrawItem&) const = default;
 };
 
@@ -70,6 +71,11 @@ std::optional<int> toPixels(float twips);
 // are left out, so a shot that has flown off the field changes nothing on screen; so are controls
 // whose place is not a finite number.
 Frame frameOf(const Form1& form, int width, int height);
+
+// The notice with these lines, centred on an output of width x height pixels, over everything.
+inline constexpr int kNoticeLinePixels = kLabelFontPixels + 6;
+inline constexpr int kNoticePadding = 12;
+DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height);
 
 // Every pixel that drawing the item can touch.
 PixelRect reachOf(const DrawItem& item);

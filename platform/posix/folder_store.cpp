@@ -83,11 +83,10 @@ int renameNoReplace(const std::string& from, const std::string& to) {
   return ::unlink(from.c_str()) == 0 ? 0 : errno;
 }
 
-}  // namespace
-
-std::optional<std::string> playerDataFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') return std::string(data) + "/graviks";
+// $VARIABLE/graviks, or the home folder's `fallback`/graviks.
+std::optional<std::string> xdgFolder(const char* variable, const char* fallback) {
+  const char* set = std::getenv(variable);
+  if (set != nullptr && set[0] == '/') return std::string(set) + "/graviks";
   const char* home = std::getenv("HOME");
   std::string homeFolder = home != nullptr ? home : "";
   if (homeFolder.empty()) {
@@ -101,11 +100,23 @@ std::optional<std::string> playerDataFolder() {
     }
   }
   if (homeFolder.empty() || homeFolder[0] != '/') return std::nullopt;
-  return homeFolder + "/.local/share/graviks";
+  return homeFolder + "/" + fallback + "/graviks";
 }
 
-std::optional<FolderStore> playerStore(std::string_view program, std::ostream& messages) {
-  std::optional<std::string> folder = playerDataFolder();
+}  // namespace
+
+std::optional<std::string> playerDataFolder() {
+  return xdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::optional<std::string> playerConfigFolder() {
+  return xdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::optional<FolderStore> playerStore(std::string_view program, std::ostream& messages,
+                                       PlayerFolder which) {
+  std::optional<std::string> folder =
+      which == PlayerFolder::kData ? playerDataFolder() : playerConfigFolder();
   if (!folder) {
     messages << program << ": nothing can be kept between games: no home folder (HOME is not set)"
              << std::endl;

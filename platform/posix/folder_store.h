@@ -16,6 +16,9 @@ namespace graviks::platform {
 // $XDG_DATA_HOME/graviks, or ~/.local/share/graviks when XDG_DATA_HOME is unset, empty or not an
 // absolute path. Nothing when there is no home folder either.
 std::optional<std::string> playerDataFolder();
+// The folder of the player's settings, the same way: $XDG_CONFIG_HOME/graviks, or
+// ~/.config/graviks.
+std::optional<std::string> playerConfigFolder();
 
 // Each document is the file of its name in the folder, created with its missing parents (0700)
 // at the first write. A write goes to a temporary file beside it, is flushed to the disk and
@@ -45,7 +48,10 @@ class FolderStore final : public Store {
   std::ostream& messages_;
 };
 
-// The store in the player's data folder; nothing, with a message, when there is none.
-std::optional<FolderStore> playerStore(std::string_view program, std::ostream& messages);
+// The store in the player's data folder, or in the folder of the player's settings; nothing, with
+// a message, when there is none.
+enum class PlayerFolder { kData, kConfig };
+std::optional<FolderStore> playerStore(std::string_view program, std::ostream& messages,
+                                       PlayerFolder which = PlayerFolder::kData);
 
 }  // namespace graviks::platform

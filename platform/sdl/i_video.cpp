@@ -103,6 +103,7 @@ Painter::Painter(SDL_Renderer* renderer, const std::optional<FontFile>& font)
 Painter::~Painter() {
   // Rendered text and the font go before the font library.
   captions_ = {};
+  noticeLines_.clear();
   font_.reset();
   if (ttf_) TTF_Quit();
 }
@@ -194,6 +195,9 @@ void Painter::drawItem(const DrawItem& item, const SDL_Rect& output) {
     case DrawItem::kLabel:
       drawLabel(item);
       break;
+    case DrawItem::kNotice:
+      drawNotice(item);
+      break;
   }
 }
 
@@ -227,7 +231,7 @@ void Painter::drawLabel(const DrawItem& item) {
   setColour(renderer_, kButtonFace);
   const SDL_Rect box{item.x, item.y, item.w, item.h};
   SDL_RenderFillRect(renderer_, &box);
-  const Caption& text = caption(item.label, item.caption);
+  const Caption& text = rendered(captions_[item.label], item.caption);
   if (!text.texture) return;
   // Labels keep their size: the text is cut off at the label's edges.
   const SDL_Rect part{0, 0, std::min(text.w, item.w), std::min(text.h, item.h)};
@@ -235,8 +239,27 @@ void Painter::drawLabel(const DrawItem& item) {
   SDL_RenderCopy(renderer_, text.texture.get(), &part, &place);
 }
 
-const Painter::Caption& Painter::caption(std::size_t label, const std::string& text) {
-  Caption& cached = captions_[label];
+void Painter::drawNotice(const DrawItem& item) {
+  setColour(renderer_, kButtonFace);
+  const SDL_Rect box{item.x, item.y, item.w, item.h};
+  SDL_RenderFillRect(renderer_, &box);
+  setColour(renderer_, kButtonText);
+  SDL_RenderDrawRect(renderer_, &box);
+  std::size_t line = 0;
+  for (std::size_t start = 0, end; (end = item.caption.find('\n', start)) != std::string::npos;
+       start = end + 1, ++line) {
+    if (noticeLines_.size() <= line) noticeLines_.resize(line + 1);
+    const Caption& text = rendered(noticeLines_[line], item.caption.substr(start, end - start));
+    if (!text.texture) continue;
+    const SDL_Rect part{0, 0, std::min(text.w, item.w - 2 * kNoticePadding), text.h};
+    const SDL_Rect place{item.x + kNoticePadding,
+                         item.y + kNoticePadding + static_cast<int>(line) * kNoticeLinePixels,
+                         part.w, part.h};
+    SDL_RenderCopy(renderer_, text.texture.get(), &part, &place);
+  }
+}
+
+const Painter::Caption& Painter::rendered(Caption& cached, const std::string& text) {
   if (cached.text == text) return cached;
   cached = {text, nullptr, 0, 0};
   if (!font_ || text.empty()) return cached;

@@ -72,7 +72,9 @@ class Painter {
   void drawBackground();
   void drawItem(const DrawItem& item, const SDL_Rect& output);
   void drawLabel(const DrawItem& item);
-  const Caption& caption(std::size_t label, const std::string& text);
+  void drawNotice(const DrawItem& item);
+  // The text rendered and kept in `cached`, rendered again only when it changes.
+  const Caption& rendered(Caption& cached, const std::string& text);
   SDL_Texture* rockOfSize(int w, int h);
 
   SDL_Renderer* renderer_;
@@ -89,6 +91,7 @@ class Painter {
   FontPtr font_;
   std::string fontError_;
   std::array<Caption, kLabels> captions_;
+  std::vector<Caption> noticeLines_;
 };
 
 using WindowPtr = std::unique_ptr<SDL_Window, SdlDeleter<SDL_Window, SDL_DestroyWindow>>;

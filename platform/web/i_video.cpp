@@ -120,6 +120,21 @@ EM_JS(void, gk_canvas_label, (int x, int y, int w, int h, const char* text, int 
   Module.graviksCanvas.drawImage(picture, x, y, w, h);
 });
 
+EM_JS(void, gk_canvas_notice, (int x, int y, int w, int h, const char* text, int face, int ink,
+                               int pixels, int linePixels, int padding), {
+  const context = Module.graviksCanvas;
+  context.fillStyle = Module.graviksColour(face);
+  context.fillRect(x, y, w, h);
+  context.strokeStyle = Module.graviksColour(ink);
+  context.lineWidth = 1;
+  context.strokeRect(x + 0.5, y + 0.5, w - 1, h - 1);
+  context.font = pixels + 'px "Graviks Labels"';
+  context.textBaseline = 'top';
+  context.fillStyle = Module.graviksColour(ink);
+  UTF8ToString(text).split('\n').forEach(
+      (line, i) => context.fillText(line, x + padding, y + padding + i * linePixels));
+});
+
 EM_JS(void, gk_canvas_shown, (), {
   if (window.graviksFirstFrame === undefined) window.graviksFirstFrame = performance.now();
 });
@@ -173,6 +188,10 @@ void Canvas::draw(const Frame& frame) {
       case DrawItem::kLabel:
         gk_canvas_label(item.x, item.y, item.w, item.h, item.caption.c_str(), packed(kButtonFace),
                         packed(kButtonText), kLabelFontPixels);
+        break;
+      case DrawItem::kNotice:
+        gk_canvas_notice(item.x, item.y, item.w, item.h, item.caption.c_str(), packed(kButtonFace),
+                         packed(kButtonText), kLabelFontPixels, kNoticeLinePixels, kNoticePadding);
         break;
     }
   }

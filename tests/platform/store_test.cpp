@@ -366,36 +366,41 @@ TEST(StoreNames, AreTheGamesOwnAndAsideNamesSayWhen) {
   EXPECT_EQ(asideName("scores-sound", t + 999ms, 3), "scores-sound.damaged-20261203T150708Z-3");
 }
 
-TEST(PlayerDataFolder, FollowsTheXdgSpecification) {
+TEST(PlayerFolders, FollowTheXdgSpecification) {
   struct Case {
-    const char* xdgDataHome;  // null: unset
+    const char* set;  // the variable's value; null: unset
     const char* home;
-    const char* folder;
+    const char* data;    // the data folder then
+    const char* config;  // the settings' folder then
   } cases[] = {
-      {"/x/data", "/home/p", "/x/data/graviks"},
-      {nullptr, "/home/p", "/home/p/.local/share/graviks"},
-      {"", "/home/p", "/home/p/.local/share/graviks"},
+      {"/x/data", "/home/p", "/x/data/graviks", "/x/data/graviks"},
+      {nullptr, "/home/p", "/home/p/.local/share/graviks", "/home/p/.config/graviks"},
+      {"", "/home/p", "/home/p/.local/share/graviks", "/home/p/.config/graviks"},
       // A relative path is invalid and ignored.
-      {"data", "/home/p", "/home/p/.local/share/graviks"},
+      {"data", "/home/p", "/home/p/.local/share/graviks", "/home/p/.config/graviks"},
   };
-  const std::string savedData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-  const bool hadData = std::getenv("XDG_DATA_HOME") != nullptr;
   const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-  for (const Case& c : cases) {
-    if (c.xdgDataHome) {
-      ::setenv("XDG_DATA_HOME", c.xdgDataHome, 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
+  for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+    const std::string saved = std::getenv(variable) ? std::getenv(variable) : "";
+    const bool had = std::getenv(variable) != nullptr;
+    const bool data = std::string_view(variable) == "XDG_DATA_HOME";
+    for (const Case& c : cases) {
+      if (c.set) {
+        ::setenv(variable, c.set, 1);
+      } else {
+        ::unsetenv(variable);
+      }
+      ::setenv("HOME", c.home, 1);
+      EXPECT_EQ(data ? playerDataFolder() : playerConfigFolder(), data ? c.data : c.config)
+          << variable << "=" << (c.set ? c.set : "(unset)");
     }
-    ::setenv("HOME", c.home, 1);
-    EXPECT_EQ(playerDataFolder(), c.folder) << (c.xdgDataHome ? c.xdgDataHome : "(unset)");
+    if (had) {
+      ::setenv(variable, saved.c_str(), 1);
+    } else {
+      ::unsetenv(variable);
+    }
   }
   ::setenv("HOME", savedHome.c_str(), 1);
-  if (hadData) {
-    ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_DATA_HOME");
-  }
 }
 
 }  // namespace

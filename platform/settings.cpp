@@ -1,0 +1,86 @@
+#include "platform/settings.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <vector>
+
+namespace graviks::platform {
+namespace {
+
+constexpr std::string_view kHeader = "graviks-settings 1";
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) throw std::invalid_argument("its last line is cut off");
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string settingsText(const Settings& settings) {
+  return std::string(kHeader) + "\nsound " + (settings.soundOn ? "on" : "off") + "\nvolume " +
+         std::to_string(settings.volume) + "\n";
+}
+
+Settings parseSettings(std::string_view text) {
+  const std::vector<std::string_view> lines = linesOf(text);
+  if (lines.size() != 3 || lines[0] != kHeader) {
+    throw std::invalid_argument("it is not a settings file of this version");
+  }
+  Settings settings;
+  if (lines[1] == "sound on") {
+    settings.soundOn = true;
+  } else if (lines[1] == "sound off") {
+    settings.soundOn = false;
+  } else {
+    throw std::invalid_argument("its sound line is neither \"sound on\" nor \"sound off\"");
+  }
+  constexpr std::string_view kVolume = "volume ";
+  const std::string_view number = lines[2].substr(0, kVolume.size()) == kVolume
+                                      ? lines[2].substr(kVolume.size())
+                                      : std::string_view();
+  const auto [end, error] =
+      std::from_chars(number.data(), number.data() + number.size(), settings.volume);
+  if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
+      settings.volume < 0 || settings.volume > kVolumeSteps) {
+    throw std::invalid_argument("its volume line is not \"volume\" and a whole number from 0 to " +
+                                std::to_string(kVolumeSteps));
+  }
+  return settings;
+}
+
+Settings loadSettings(Store& store) {
+  const Document document = store.read(kSettingsDocument);
+  if (document.kind == Document::Kind::kNone) return {};
+  if (document.kind == Document::Kind::kText) {
+    try {
+      return parseSettings(document.text);
+    } catch (const std::invalid_argument&) {
+    }
+  }
+  // Put aside under the lock, if it is still damaged then.
+  Settings settings;
+  store.update(kSettingsDocument, [&](const Document& d) {
+    Change change;
+    if (d.kind == Document::Kind::kText) {
+      try {
+        settings = parseSettings(d.text);
+      } catch (const std::invalid_argument& e) {
+        change.damaged = e.what();
+      }
+    }
+    return change;
+  });
+  return settings;
+}
+
+void saveSettings(Store& store, const Settings& settings) {
+  store.replace(kSettingsDocument, settingsText(settings));
+}
+
+}  // namespace graviks::platform

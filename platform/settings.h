@@ -1,0 +1,38 @@
+// The player's settings, kept between runs in a store of their own (the desktop's configuration
+// folder, the page's local storage): the sound edition's sound, on or off, and its volume.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/store.h"
+
+namespace graviks::platform {
+
+// The volume in steps from silent to full; the sound as it always was is the full one.
+inline constexpr int kVolumeSteps = 10;
+
+struct Settings {
+  bool soundOn = true;
+  int volume = kVolumeSteps;  // 0 to kVolumeSteps
+
+  // The level the sounds play at, 0 to 1.
+  double gain() const { return soundOn ? static_cast<double>(volume) / kVolumeSteps : 0; }
+  bool operator==(const Settings&) const = default;
+};
+
+// The document's name in the store.
+inline constexpr std::string_view kSettingsDocument = "settings";
+
+// The settings as kept, and back: "graviks-settings 1", then "sound on|off" and "volume N".
+std::string settingsText(const Settings& settings);
+// Throws std::invalid_argument, saying what is wrong, for a text the game did not write.
+Settings parseSettings(std::string_view text);
+
+// The kept settings; the defaults when there are none, or when they are damaged: those are kept
+// aside and the player is told, by the store.
+Settings loadSettings(Store& store);
+// Keeps the settings; a write that fails costs the setting only, with a message.
+void saveSettings(Store& store, const Settings& settings);
+
+}  // namespace graviks::platform

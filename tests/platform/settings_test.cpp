@@ -1,0 +1,75 @@
+// The player's settings: their text read strictly, and kept in a real folder, damaged or not.
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/posix/folder_store.h"
+
+namespace graviks::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SettingsFormat, ReadsBackWhatItWrites) {
+  for (const Settings s :
+       {Settings{}, Settings{false, 0}, Settings{true, 3}, Settings{false, 10}}) {
+    EXPECT_EQ(parseSettings(settingsText(s)), s) << settingsText(s);
+  }
+  EXPECT_EQ(settingsText(Settings{false, 4}), "graviks-settings 1\nsound off\nvolume 4\n");
+  EXPECT_EQ(Settings{}.gain(), 1);
+  EXPECT_EQ((Settings{true, 5}.gain()), 0.5);
+  EXPECT_EQ((Settings{false, 5}.gain()), 0);
+}
+
+TEST(SettingsFormat, RejectsAnythingElse) {
+  for (const char* text : {
+           "",
+           "graviks-settings 1\nsound on\nvolume 10",  // cut short
+           "graviks-settings 2\nsound on\nvolume 10\n",
+           "graviks-settings 1\nsound yes\nvolume 10\n",
+           "graviks-settings 1\nsound on\nvolume 11\n",
+           "graviks-settings 1\nsound on\nvolume -1\n",
+           "graviks-settings 1\nsound on\nvolume \n",
+           "graviks-settings 1\nsound on\nvolume 5x\n",
+           "graviks-settings 1\nsound on\nloudness 5\n",
+           "graviks-settings 1\nsound on\nvolume 5\nmore\n",
+       }) {
+    EXPECT_THROW(parseSettings(text), std::invalid_argument) << text;
+  }
+}
+
+TEST(KeptSettings, KeptBetweenRunsAndDefaultsWhenDamaged) {
+  std::string pattern = (fs::temp_directory_path() / "graviks-settings-XXXXXX").string();
+  const fs::path folder = ::mkdtemp(pattern.data());
+  std::ostringstream messages;
+  FolderStore store{folder.string(), "Graviks-Sound", messages};
+  EXPECT_EQ(loadSettings(store), Settings{});
+  saveSettings(store, {false, 7});
+  EXPECT_EQ(loadSettings(store), (Settings{false, 7}));
+  EXPECT_EQ(messages.str(), "");
+  // A damaged file: the defaults, one line to the player, the file kept aside whole.
+  std::ofstream(folder / "settings", std::ios::binary)
+      << "graviks-settings 1\nsound maybe\nvolume 5\n";
+  EXPECT_EQ(loadSettings(store), Settings{});
+  const std::string told = messages.str();
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  EXPECT_NE(told.find("sound line"), std::string::npos) << told;
+  EXPECT_FALSE(fs::exists(folder / "settings"));
+  int asides = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    if (e.path().filename().string().starts_with("settings.damaged-")) ++asides;
+  }
+  EXPECT_EQ(asides, 1);
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace graviks::platform
