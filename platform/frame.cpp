@@ -71,7 +71,7 @@ Frame frameOf(const Form1& form, int width, int height) {
 
 DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height) {
   // Wide enough for the longest line the game writes, at the labels' font.
-  constexpr int kNoticeWidth = 560;
+  constexpr int kNoticeWidth = 640;
   const int h = static_cast<int>(lines.size()) * kNoticeLinePixels + 2 * kNoticePadding;
   DrawItem item{
       DrawItem::kNotice, (width - kNoticeWidth) / 2, (height - h) / 2, kNoticeWidth, h, 0, {}};

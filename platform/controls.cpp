@@ -1,0 +1,52 @@
+#include "platform/controls.h"
+
+#include <array>
+
+namespace graviks::platform {
+namespace {
+
+constexpr std::array kKeyUses = {
+    KeyUse{Key::kPause, "P or Pause", "pause, and play on", false},
+    KeyUse{Key::kNewGame, "F2", "a new game", false},
+    KeyUse{Key::kControls, "F1", "show or hide these controls", false},
+    KeyUse{Key::kFullScreen, "F11", "full screen, and back", false},
+    KeyUse{Key::kLeaveFullScreen, "Escape", "leave full screen", false},
+    KeyUse{Key::kSoundOnOff, "M", "sound off, and on", true},
+    KeyUse{Key::kVolumeDown, "- (minus)", "sound down", true},
+    KeyUse{Key::kVolumeUp, "+ (plus)", "sound up", true},
+};
+
+std::string_view buttonName(MouseButton button) {
+  return button == MouseButton::kLeft ? "Left" : "Right";
+}
+
+}  // namespace
+
+std::span<const KeyUse> keyUses() {
+  return kKeyUses;
+}
+
+std::vector<std::string> controlsLines(const Edition& edition) {
+  std::vector<std::string> lines = {
+      "Mouse: the aim line follows it, and stays over a rock",
+      std::string(buttonName(edition.flyButton)) + " button: fly the ship to the pointer",
+      std::string(buttonName(edition.fireButton)) + " button: fire along the aim line",
+      edition.rockClickButton ? std::string(buttonName(*edition.rockClickButton)) +
+                                    " click on a rock: fire; other presses there do nothing"
+                              : std::string("A press on a rock does nothing"),
+  };
+  for (const KeyUse& use : kKeyUses) {
+    if (use.soundOnly && !edition.sounds) continue;
+    lines.push_back(std::string(use.keys) + ": " + std::string(use.does));
+  }
+  return lines;
+}
+
+std::vector<std::string> pausedLines(bool waitingForPlayer) {
+  if (waitingForPlayer) {
+    return {"Paused", "Click in the field or press a key to start", "F1: the controls"};
+  }
+  return {"Paused", "P or Pause: play on"};
+}
+
+}  // namespace graviks::platform

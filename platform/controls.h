@@ -1,0 +1,43 @@
+// The player's controls beside the rules' mouse: the keys every platform gives, in one table, and
+// the lines that tell a player the controls of an edition (the F1 notice, --help, the page).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editions/edition.h"
+
+namespace graviks::platform {
+
+// What a key of the player's does.
+enum class Key {
+  kPause,       // pauses, or plays on
+  kNewGame,     // a new game, at once
+  kControls,    // shows or hides the controls
+  kFullScreen,  // full screen, or back to the window
+  kLeaveFullScreen,
+  kSoundOnOff,  // the sound edition's
+  kVolumeDown,
+  kVolumeUp,
+};
+
+struct KeyUse {
+  Key key;
+  std::string_view keys;  // as the player presses them
+  std::string_view does;
+  bool soundOnly;  // only in the sound edition
+};
+
+// The keys, in the order they are told.
+std::span<const KeyUse> keyUses();
+
+// The edition's controls, a line each: the mouse first, then the keys.
+std::vector<std::string> controlsLines(const Edition& edition);
+
+// The lines of the notice over a paused game: one that waits for the player's first press or key,
+// or one the player paused.
+std::vector<std::string> pausedLines(bool waitingForPlayer);
+
+}  // namespace graviks::platform
