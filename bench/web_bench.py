@@ -88,7 +88,7 @@ def main():
     results = []
     try:
         for run in range(RUNS):
-            browser.get(url + "index.html?timing&fixture=/bench/band.fixture")
+            browser.get(url + "index.html?timing&start-at-once&fixture=/bench/band.fixture")
             while browser.execute_script("return window.graviksFirstFrame === undefined;"):
                 time.sleep(0.01)
             first = browser.execute_script(

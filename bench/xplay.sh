@@ -3,8 +3,11 @@
 # game going, the synthetic play, and reading processor time. Source it after setting `work` (a
 # folder of the caller's) and `play_seconds`.
 
-# A benchmark's games keep nothing in the player's own folders.
+# A benchmark's games keep nothing in the player's own folders, and start at once, as the
+# synthetic play drives them, rather than wait for the player's first press or key.
 export XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config"
+export GRAVIKS_START_AT_ONCE=1
 
 # user + sys clock ticks of a process, all its threads.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

@@ -73,8 +73,11 @@ DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height
   // Wide enough for the longest line the game writes, at the labels' font.
   constexpr int kNoticeWidth = 640;
   const int h = static_cast<int>(lines.size()) * kNoticeLinePixels + 2 * kNoticePadding;
-  DrawItem item{
-      DrawItem::kNotice, (width - kNoticeWidth) / 2, (height - h) / 2, kNoticeWidth, h, 0, {}};
+  // Below the middle, where the ship starts, if it fits above the status line; else centred.
+  constexpr int kBelowShip = 40, kStatusLine = 40;
+  const int below = height / 2 + kBelowShip;
+  const int y = below + h <= height - kStatusLine ? below : (height - h) / 2;
+  DrawItem item{DrawItem::kNotice, (width - kNoticeWidth) / 2, y, kNoticeWidth, h, 0, {}};
   for (const std::string& line : lines) item.caption += line + '\n';
   return item;
 }

@@ -72,7 +72,8 @@ std::optional<int> toPixels(float twips);
 // whose place is not a finite number.
 Frame frameOf(const Form1& form, int width, int height);
 
-// The notice with these lines, centred on an output of width x height pixels, over everything.
+// The notice with these lines on an output of width x height pixels, over everything: across the
+// middle, below the ship's start-up place when it fits.
 inline constexpr int kNoticeLinePixels = kLabelFontPixels + 6;
 inline constexpr int kNoticePadding = 12;
 DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height);

@@ -1,10 +1,12 @@
 #include "platform/runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
 #include "game/orders/orders.h"
 #include "game/orders/routing.h"
+#include "game/state/form.h"
 #include "game/timers/tick.h"
 #include "platform/scores.h"
 #include "script/fixture.h"
@@ -40,22 +42,103 @@ void GameRunner::start() {
   if (recorder_) outerSize();
 }
 
-void GameRunner::mouseMove(float x, float y) {
+void GameRunner::waitForPlayer() {
+  pause(Pause::kWaiting);
+}
+
+void GameRunner::keepSettingsIn(Store& store) {
+  settingsStore_ = &store;
+  settings_ = loadSettings(store);
+  port_.soundLevel(settings_.gain());
+}
+
+void GameRunner::pause(Pause pause) {
+  if (pause == pause_) return;
+  changed_ = true;
+  if (pause_ == Pause::kPlaying || pause == Pause::kPlaying) {
+    port_.runTimers(pause == Pause::kPlaying);
+  }
+  pause_ = pause;
+}
+
+bool GameRunner::inputDropped(bool starts) {
+  if (boxOpen_) return true;
+  if (pause_ == Pause::kPlaying) return false;
+  if (starts && pause_ == Pause::kWaiting) pause(Pause::kPlaying);
+  return true;
+}
+
+void GameRunner::key(Key key) {
   if (boxOpen_) return;
+  switch (key) {
+    case Key::kPause:
+      pause(pause_ == Pause::kPlaying ? Pause::kPaused : Pause::kPlaying);
+      break;
+    case Key::kNewGame:
+      newGame();
+      break;
+    case Key::kControls:
+      controlsShown_ = !controlsShown_;
+      changed_ = true;
+      break;
+    case Key::kFullScreen:
+    case Key::kLeaveFullScreen:
+      break;
+    case Key::kSoundOnOff:
+    case Key::kVolumeDown:
+    case Key::kVolumeUp:
+      changeSound(key);
+      break;
+  }
+}
+
+void GameRunner::otherKey() {
+  inputDropped(true);
+}
+
+void GameRunner::changeSound(Key key) {
+  if (!game_.edition.sounds) return;
+  Settings changed = settings_;
+  if (key == Key::kSoundOnOff) {
+    changed.soundOn = !changed.soundOn;
+  } else {
+    // Turning the sound up or down turns it on.
+    changed.soundOn = true;
+    changed.volume += key == Key::kVolumeUp ? 1 : -1;
+    changed.volume = std::clamp(changed.volume, 0, kVolumeSteps);
+  }
+  if (changed == settings_) return;
+  settings_ = changed;
+  port_.soundLevel(settings_.gain());
+  if (settingsStore_ != nullptr) saveSettings(*settingsStore_, settings_);
+}
+
+void GameRunner::newGame() {
+  finish();
+  random_ = RandomSource();
+  game_.form = Form1();
+  game_.vars = WindowVariables();
+  Form_Load(game_);
+  changed_ = true;
+  pause(Pause::kWaiting);
+}
+
+void GameRunner::mouseMove(float x, float y) {
+  if (inputDropped(false)) return;
   changed_ = true;
   if (recorder_) recorder_->move(x, y);
   routeMouseMove(game_, x, y);
 }
 
 void GameRunner::mouseDown(MouseButton button, float x, float y) {
-  if (boxOpen_) return;
+  if (inputDropped(true)) return;
   changed_ = true;
   if (recorder_) recorder_->down(button, x, y);
   routeMouseDown(game_, button, x, y);
 }
 
 void GameRunner::pressRock(MouseButton button, std::int64_t index) {
-  if (boxOpen_) return;
+  if (inputDropped(true)) return;
   changed_ = true;
   graviks::pressRock(game_, button, index);
 }
@@ -69,6 +152,17 @@ void GameRunner::tick(Timer timer) {
 void GameRunner::present(bool whole) {
   if (!changed_ && !whole) return;
   Frame frame = port_.frameOf(game_.form);
+  // The platform's words go over the field, and under a box of the rules, which the platform
+  // draws over everything.
+  if (pause_ != Pause::kPlaying || controlsShown_) {
+    std::vector<std::string> lines;
+    if (pause_ != Pause::kPlaying) lines = pausedLines(pause_ == Pause::kWaiting);
+    if (controlsShown_) {
+      if (!lines.empty()) lines.emplace_back();
+      for (std::string& line : controlsLines(game_.edition)) lines.push_back(std::move(line));
+    }
+    frame.items.push_back(noticeItem(lines, frame.width, frame.height));
+  }
   if (!whole && frame == shown_) {
     changed_ = false;
     return;

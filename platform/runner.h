@@ -15,7 +15,9 @@
 #include "game/state/host.h"
 #include "game/state/random.h"
 #include "game/state/timer.h"
+#include "platform/controls.h"
 #include "platform/frame.h"
+#include "platform/settings.h"
 #include "platform/store.h"
 #include "script/record.h"
 
@@ -46,6 +48,11 @@ class Port {
   virtual void showScores(std::string_view /*table*/) {}
   // Ends the program; the runner has finished the game before.
   [[noreturn]] virtual void end() = 0;
+  // The timers stop (a pause) or start afresh from now, with no tick of the time they stood.
+  // They run from the start unless the runner stops them.
+  virtual void runTimers(bool run) = 0;
+  // The level the sounds play at from now on, 0 (silent) to 1 (as the rules made them).
+  virtual void soundLevel(double gain) = 0;
 };
 
 class GameRunner final : private Host {
@@ -68,9 +75,24 @@ class GameRunner final : private Host {
   void set(const std::vector<std::string_view>& words, std::string_view line);
   // Play begins: a recording starts from the outer size before any event.
   void start();
+  // The game waits, paused, for the player's first press or key. Platforms begin a game so
+  // unless a test asks for the game at once; the driver never waits.
+  void waitForPlayer();
+  // The player's settings are kept in `store` from now on; those kept are in force at once.
+  void keepSettingsIn(Store& store);
+
+  // A key of the player's (keyUses() in platform/controls.h). Dropped while a message box is
+  // open. Full screen is the platform's own: it reaches the runner only to start a waiting game.
+  void key(Key key);
+  // Any other key in the window: starts a game that waits for the player.
+  void otherKey();
+  // A new game at once: the rules' start-up state, as the program starts, waiting for the
+  // player. A recording ends with the game it recorded.
+  void newGame();
 
   // The player's mouse, in twips of the client area, routed to the control under the point.
-  // Dropped while a message box is open.
+  // Dropped while a message box is open or the game is paused; a press starts a game that waits
+  // for the player, and is not acted on.
   void mouseMove(float x, float y);
   void mouseDown(MouseButton button, float x, float y);
   // A press of the button on rock picture `index`, wherever it lies.
@@ -91,6 +113,8 @@ class GameRunner final : private Host {
   // How many random numbers the game has drawn.
   std::uint64_t draws() const { return random_.draws(); }
   bool boxOpen() const { return boxOpen_; }
+  bool paused() const { return pause_ != Pause::kPlaying; }
+  const Settings& settings() const { return settings_; }
 
  private:
   float random() override { return random_.next(); }
@@ -98,6 +122,13 @@ class GameRunner final : private Host {
   void playSound(std::string_view file) override { port_.playSound(file); }
   void messageBox(std::string_view prompt) override;
   [[noreturn]] void endProgram() override;
+  enum class Pause { kPlaying, kPaused, kWaiting };
+  void pause(Pause pause);
+  // Acts on the sound setting: a changed one is kept and heard at once.
+  void changeSound(Key key);
+  // True when the input only starts a game that waits for the player, or is dropped for a
+  // pause or a box.
+  bool inputDropped(bool starts);
 
   Port& port_;
   RandomSource random_;
@@ -107,6 +138,10 @@ class GameRunner final : private Host {
   Frame shown_;
   bool changed_ = true;  // the game may differ from shown_
   bool boxOpen_ = false;
+  Pause pause_ = Pause::kPlaying;
+  bool controlsShown_ = false;  // the edition's controls over the field (F1)
+  Settings settings_;
+  Store* settingsStore_ = nullptr;  // none: the settings are not kept
 };
 
 }  // namespace graviks::platform

@@ -63,6 +63,9 @@ class HeadlessPort final : public Port {
     out_ += "{\"event\":\"end\"}\n";
     throw ProgramEnded{};
   }
+  // The script brings the ticks, and its game never waits nor pauses; it hears nothing.
+  void runTimers(bool) override {}
+  void soundLevel(double) override {}
 
   OuterSize outer = kDefaultOuterSize;  // until an `outer` command
   std::int64_t boxesBeforeCut = 0;      // the command being run stops at this box; 0: never

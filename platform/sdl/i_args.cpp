@@ -1,21 +1,27 @@
 #include "platform/sdl/i_args.h"
 
+#include <string>
 #include <string_view>
 
+#include "platform/controls.h"
 #include "platform/sdl/i_scores.h"
 
 namespace graviks::platform {
 namespace {
 
 void printUsage(const Edition& edition, std::ostream& out) {
-  out << "Usage: " << edition.program << " [--help | --version | --scores]\n"
-      << "Starts the game in a window. Move the mouse to aim; "
-      << (edition.fireButton == MouseButton::kLeft
-              ? "the left button fires, the right button flies the ship."
-              : "the right button fires, the left button flies the ship.")
-      << '\n'
+  out << "Usage: " << edition.program << " [--fullscreen | --help | --version | --scores]\n"
+      << "Starts the game in a window, or full screen with --fullscreen. The game waits,\n"
+      << "paused, for the first click or key in the window.\n"
+      << "\n";
+  for (const std::string& line : controlsLines(edition)) out << "  " << line << '\n';
+  out << "\n"
       << "When a game ends its score goes into the table of the ten best games, kept in\n"
       << "$XDG_DATA_HOME/graviks (~/.local/share/graviks by default); --scores prints it.\n";
+  if (edition.sounds) {
+    out << "The sound's setting is kept in $XDG_CONFIG_HOME/graviks (~/.config/graviks by\n"
+        << "default).\n";
+  }
 }
 
 // The exit status once an option has printed what it prints: 3 when it could not be written.
@@ -28,8 +34,12 @@ int written(const Edition& edition, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 std::optional<int> handleArguments(const Edition& edition, std::span<const char* const> args,
-                                   std::ostream& out, std::ostream& err) {
+                                   std::ostream& out, std::ostream& err, PlayOptions& play) {
   if (args.empty()) return std::nullopt;
+  if (args.size() == 1 && std::string_view(args.front()) == "--fullscreen") {
+    play.fullScreen = true;
+    return std::nullopt;
+  }
   const std::string_view arg = args.front();
   if (args.size() == 1 && arg == "--version") {
     out << edition.productName << '\n'

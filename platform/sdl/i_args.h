@@ -9,11 +9,16 @@
 
 namespace graviks::platform {
 
+// How the player asked the game to start.
+struct PlayOptions {
+  bool fullScreen = false;  // --fullscreen
+};
+
 // Handles the command line (the arguments after the program's name). Returns the exit status
 // when the program should stop here: after --version, --help or --scores (0, or 3 when out cannot
 // take what they print), or a bad argument (2, with the usage on err). Nothing when the game
-// should start.
+// should start, as `play` says.
 std::optional<int> handleArguments(const Edition& edition, std::span<const char* const> args,
-                                   std::ostream& out, std::ostream& err);
+                                   std::ostream& out, std::ostream& err, PlayOptions& play);
 
 }  // namespace graviks::platform

@@ -22,8 +22,11 @@ void nameWindowClass(const Edition& edition) {
 OuterSize outerSizeOf(SDL_Window* window, int scale) {
   int width = 0, height = 0, top = 0, left = 0, bottom = 0, right = 0;
   SDL_GetWindowSize(window, &width, &height);
-  // Fails under no window manager, which draws no frame: the sides stay 0.
-  SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+  // Full screen, the window is the screen: no frame, whatever a window manager last said of one.
+  // Otherwise this fails under no window manager, which draws no frame: the sides stay 0.
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0) {
+    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+  }
   return outerSizeAt(width + left + right, height + top + bottom, scale);
 }
 

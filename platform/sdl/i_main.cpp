@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/damage.h"
 #include "platform/posix/folder_store.h"
 #include "platform/runner.h"
@@ -127,7 +128,8 @@ MouseButton mouseButton(Uint8 sdlButton) {
 // nobody can see the window.
 class Program final : public Port, public DisplayLoss {
  public:
-  Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds);
+  Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds,
+          const PlayOptions& play);
   ~Program() override { shutdown(); }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -150,6 +152,8 @@ class Program final : public Port, public DisplayLoss {
     std::fflush(stdout);
     std::_Exit(1);
   }
+  void runTimers(bool run) override;
+  void soundLevel(double gain) override;
   // The best scores as the game ends, for the player who started it from a terminal.
   void showScores(std::string_view table) override { std::cout << table << std::flush; }
   // The rules' game over, after its box: the runner has finished the game.
@@ -163,6 +167,8 @@ class Program final : public Port, public DisplayLoss {
   int windowScale() const;
   void step(MessageBox* box);
   void handle(const SDL_Event& e);
+  void handleKey(const SDL_KeyboardEvent& e);
+  void setFullScreen(bool on);
   void runDueTicks();
   // Draws and presents the frame if it differs from the one on screen and a display refresh has
   // passed since the last one. Returns how long to wait before trying again, if it has to.
@@ -181,8 +187,11 @@ class Program final : public Port, public DisplayLoss {
   std::unique_ptr<WindowOutput> output_;
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<Sounds> sound_;
+  double soundLevel_ = 1;
+  std::optional<FolderStore> settings_;  // the sound edition's, when the player has a folder
   GameRunner runner_;
-  std::optional<TickSchedule> ticks_;  // from the moment the window shows
+  bool showing_ = false;               // the window has shown the game
+  std::optional<TickSchedule> ticks_;  // while the timers run, from the moment the window shows
   std::unique_ptr<TimingLog> timing_ = TimingLog::fromEnvironment();  // null in normal use
   Waiter waiter_;
   std::size_t signalSlot_ = 0;
@@ -198,11 +207,24 @@ class Program final : public Port, public DisplayLoss {
   std::optional<Clock::duration> showIn_;  // how long present() must wait to show its frame
 };
 
+// Tests and benchmarks start the game at once, as it started before a game waited for the
+// player, with GRAVIKS_START_AT_ONCE=1.
+bool startAtOnce() {
+  const char* set = std::getenv("GRAVIKS_START_AT_ONCE");
+  return set != nullptr && std::string_view(set) == "1";
+}
+
 // Without a display descriptor to wait on, the loop looks for input this often.
 constexpr auto kInputPollWithoutDisplay = std::chrono::milliseconds(10);
 
-Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds)
-    : edition_(edition), signals_(signals), sdl_(edition), runner_(edition, *this) {
+Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds,
+                 const PlayOptions& play)
+    : edition_(edition),
+      signals_(signals),
+      sdl_(edition),
+      settings_(edition.sounds ? playerStore(edition.program, std::cerr, PlayerFolder::kConfig)
+                               : std::nullopt),
+      runner_(edition, *this) {
   window_ = startStep("the game window", [&] {
     WindowPtr window = createGameWindow(edition_);
     if (!window) throw std::runtime_error(SDL_GetError());
@@ -230,6 +252,8 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
   if (edition_.sounds && openSounds != nullptr) {
     sound_ = startStep("the sound player", openSounds);
   }
+  if (settings_) runner_.keepSettingsIn(*settings_);
+  if (play.fullScreen) setFullScreen(true);
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
     displaySlot_ = waiter_.watch(*display);
@@ -257,8 +281,32 @@ void Program::run() {
   signals_.handOver();
   SDL_ShowWindow(window_.get());
   runner_.start();
-  ticks_.emplace(intervalsOf(edition_), Clock::now());
+  showing_ = true;
+  if (!runner_.paused()) ticks_.emplace(intervalsOf(edition_), Clock::now());
   for (;;) step(nullptr);
+}
+
+void Program::runTimers(bool run) {
+  if (!run) {
+    ticks_.reset();
+  } else if (showing_) {
+    // Afresh: the time the game stood is not made up for.
+    ticks_.emplace(intervalsOf(edition_), Clock::now());
+  }
+}
+
+void Program::soundLevel(double gain) {
+  soundLevel_ = gain;
+  if (sound_) sound_->setLevel(gain);
+}
+
+void Program::setFullScreen(bool on) {
+  // The desktop's full screen: the screen's own mode, no change of resolution.
+  if (SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    std::cerr << edition_.program << ": full screen: " << SDL_GetError() << '\n';
+  }
+  outer_.reset();
+  damaged_ = true;
 }
 
 void Program::step(MessageBox* box) {
@@ -268,7 +316,7 @@ void Program::step(MessageBox* box) {
   if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
     std::optional<Clock::time_point> until;
     const auto sooner = [&](Clock::time_point t) { until = until ? std::min(*until, t) : t; };
-    if (!box) sooner(ticks_->next());
+    if (!box && ticks_) sooner(ticks_->next());
     if (redrawIn_) sooner(Clock::now() + *redrawIn_);
     if (!displaySlot_) sooner(Clock::now() + kInputPollWithoutDisplay);
     waiter_.waitUntil(until);
@@ -286,7 +334,7 @@ void Program::step(MessageBox* box) {
     }
     handle(e);
   }
-  if (!box) runDueTicks();
+  if (!box && ticks_) runDueTicks();
   redrawIn_ = present();
 }
 
@@ -323,11 +371,59 @@ void Program::handle(const SDL_Event& e) {
       runner_.mouseMove(twipsAt(e.motion.x, output_->scale()),
                         twipsAt(e.motion.y, output_->scale()));
       break;
+    case SDL_KEYDOWN:
+      handleKey(e.key);
+      break;
     case SDL_MOUSEBUTTONDOWN:
       runner_.mouseDown(mouseButton(e.button.button), twipsAt(e.button.x, output_->scale()),
                         twipsAt(e.button.y, output_->scale()));
       break;
     default:
+      break;
+  }
+}
+
+void Program::handleKey(const SDL_KeyboardEvent& e) {
+  // A key held down acts once; a modifier alone (Alt of Alt+Tab, say) is no key of the player's.
+  if (e.repeat != 0) return;
+  if (e.keysym.scancode >= SDL_SCANCODE_LCTRL && e.keysym.scancode <= SDL_SCANCODE_RGUI) return;
+  const bool fullScreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  switch (e.keysym.sym) {
+    case SDLK_p:
+    case SDLK_PAUSE:
+      runner_.key(Key::kPause);
+      break;
+    case SDLK_F1:
+      runner_.key(Key::kControls);
+      break;
+    case SDLK_F2:
+      runner_.key(Key::kNewGame);
+      break;
+    case SDLK_F11:
+      setFullScreen(!fullScreen);
+      break;
+    case SDLK_ESCAPE:
+      if (fullScreen) {
+        setFullScreen(false);
+      } else {
+        runner_.otherKey();
+      }
+      break;
+    case SDLK_m:
+      runner_.key(Key::kSoundOnOff);
+      break;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      runner_.key(Key::kVolumeDown);
+      break;
+    // Plus shares its key with = on many keyboards.
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+      runner_.key(Key::kVolumeUp);
+      break;
+    default:
+      runner_.otherKey();
       break;
   }
 }
@@ -389,7 +485,8 @@ OuterSize Program::outerSize() {
 }
 
 void Program::playSound(std::string_view file) {
-  if (sound_) sound_->play(file);
+  // Sound off: the worker need not even wake.
+  if (sound_ && soundLevel_ > 0) sound_->play(file);
 }
 
 void Program::messageBox(std::string_view prompt) {
@@ -445,7 +542,9 @@ void Program::shutdown() {
 }  // namespace
 
 int runProgram(const Edition& edition, std::span<const char* const> args, OpenSounds openSounds) {
-  if (const std::optional<int> status = handleArguments(edition, args, std::cout, std::cerr)) {
+  PlayOptions play;
+  if (const std::optional<int> status =
+          handleArguments(edition, args, std::cout, std::cerr, play)) {
     return *status;
   }
   // The best scores, kept in the player's data folder; a message and none when there is none.
@@ -455,7 +554,7 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
   try {
     // Before any thread starts: every thread inherits the block of the ending signals.
     startStep("the signals", [&] { signals.emplace(); });
-    program.emplace(edition, *signals, openSounds);
+    program.emplace(edition, *signals, openSounds, play);
   } catch (const std::exception& e) {
     std::cerr << edition.program << ": cannot start: " << e.what() << '\n';
     return 1;
@@ -478,6 +577,8 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
       return 2;
     }
   }
+  // A game waits for the player; tests that drive it from the start say so.
+  if (!startAtOnce()) program->runner().waitForPlayer();
   program->run();
 }
 

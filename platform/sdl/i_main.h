@@ -16,6 +16,8 @@ class Sounds {
   virtual ~Sounds() = default;
   // Starts the named wave file playing and returns at once.
   virtual void play(std::string_view file) = 0;
+  // The level the sounds play at from now on, 0 to 1 (as the wave files have them).
+  virtual void setLevel(double level) = 0;
   // Stops playing and closes the device. False when the sound system did not let go in time: the
   // program must then end without shutting SDL down or running exit handlers that wait on it.
   virtual bool close() = 0;

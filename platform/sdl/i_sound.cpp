@@ -154,10 +154,10 @@ class Voices {
 
   // The wave sounds from the start of the next buffer. With every voice busy the oldest sound
   // gives way: the newest belongs to what the player has just done.
-  void start(const Wave* wave) {
+  void start(const Wave* wave, double level) {
     const std::lock_guard lock(mutex_);
     if (voices_.size() == kVoices) voices_.erase(voices_.begin());
-    voices_.push_back({wave, 0});
+    voices_.push_back({wave, 0, level});
   }
 
   // Silences the wave's voices; the wave may be freed afterwards.
@@ -183,6 +183,7 @@ class Voices {
   struct Voice {
     const Wave* wave;
     std::size_t played;  // samples
+    double level;        // 0 to 1; at 1 the samples are added as they are
   };
 
   void mix(Sint16* out, std::size_t samples) {
@@ -195,7 +196,14 @@ class Voices {
       sum_.assign(samples, 0);
       for (Voice& voice : voices_) {
         const std::size_t n = std::min(samples, voice.wave->size() - voice.played);
-        for (std::size_t i = 0; i < n; ++i) sum_[i] += (*voice.wave)[voice.played + i];
+        const Sint16* from = voice.wave->data() + voice.played;
+        if (voice.level == 1) {
+          for (std::size_t i = 0; i < n; ++i) sum_[i] += from[i];
+        } else {
+          for (std::size_t i = 0; i < n; ++i) {
+            sum_[i] += static_cast<int>(std::lround(from[i] * voice.level));
+          }
+        }
         voice.played += n;
       }
       if (!voices_.empty()) lastHeard_ = Clock::now();
@@ -258,7 +266,8 @@ class Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  void play(const std::string& name, Clock::time_point requested, std::stop_token stop) {
+  void play(const std::string& name, Clock::time_point requested, double level,
+            std::stop_token stop) {
     const Clock::time_point opening = Clock::now();
     if (!deviceOpen()) return;
     if (Clock::now() - opening > kHeldUp && stale(requested)) return;
@@ -276,7 +285,7 @@ class Library {
       fresh.wave = decode(fresh.path, fresh.stamp, stop);
       known = sounds_.emplace(name, std::move(fresh)).first;
     }
-    if (known->second.wave) voices_.start(known->second.wave.get());
+    if (known->second.wave) voices_.start(known->second.wave.get(), level);
   }
 
   // When the device may be found idle, or nothing while it is closed.
@@ -430,6 +439,7 @@ struct SdlWavePlayer::Impl {
   struct Request {
     std::string name;
     Clock::time_point at;
+    double level;
   };
 
   std::mutex mutex;
@@ -471,7 +481,7 @@ struct SdlWavePlayer::Impl {
         }
         const Clock::time_point start = Clock::now();
         try {
-          library.play(request->name, request->at, stop);
+          library.play(request->name, request->at, request->level, stop);
         } catch (const std::exception&) {
           // Out of memory, say: this request goes unheard and the player carries on.
         }
@@ -516,7 +526,7 @@ bool SdlWavePlayer::close() {
 }
 
 void SdlWavePlayer::play(std::string_view file) {
-  Impl::Request request{std::string(file), Clock::now()};
+  Impl::Request request{std::string(file), Clock::now(), level_};
   {
     const std::lock_guard lock(impl_->mutex);
     if (impl_->pending.size() >= kMaxPending) return;

@@ -25,6 +25,8 @@ class SdlWavePlayer {
   // decoded, or a machine with no sound device, means no sound and nothing else. A request that
   // waits long because the worker is held up in the sound system is dropped, not played late.
   void play(std::string_view file);
+  // The level of the sounds started from now on, 0 to 1 (as the files have them, the default).
+  void setLevel(double level) { level_ = level; }
 
   // Stops the worker and waits at most kCloseWait for it to close the device. Returns false when
   // it did not finish: it is left running, and the sound system must not be shut down under it
@@ -35,6 +37,7 @@ class SdlWavePlayer {
   struct Impl;
   std::shared_ptr<Impl> impl_;  // shared with the worker, which may outlive the player
   std::jthread worker_;
+  double level_ = 1;
 };
 
 }  // namespace graviks

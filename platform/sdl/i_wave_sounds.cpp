@@ -8,6 +8,7 @@ namespace {
 class WaveSounds final : public Sounds {
  public:
   void play(std::string_view file) override { player_.play(file); }
+  void setLevel(double level) override { player_.setLevel(level); }
   bool close() override { return player_.close(); }
 
  private:

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/controls.h"
 #include "platform/frame.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
@@ -40,6 +41,17 @@ MouseButton mouseButton(unsigned short button) {
   }
 }
 
+// The player's key of the page's key name (KeyboardEvent.key), if it is one.
+std::optional<Key> keyOf(std::string_view key) {
+  if (key == "p" || key == "P" || key == "Pause") return Key::kPause;
+  if (key == "F2") return Key::kNewGame;
+  if (key == "m" || key == "M") return Key::kSoundOnOff;
+  if (key == "-") return Key::kVolumeDown;
+  // Plus shares its key with = on many keyboards.
+  if (key == "+" || key == "=") return Key::kVolumeUp;
+  return std::nullopt;
+}
+
 // A pixel of the game in twips.
 float twips(int pixel) {
   return twipsAt(pixel, 1);
@@ -51,13 +63,18 @@ class Program final : public Port {
  public:
   explicit Program(const Edition& edition)
       : edition_(edition),
-        scores_(edition.program),
+        store_(edition.program),
         runner_(edition, *this),
         timers_(intervalsOf(edition)) {
-    runner_.keepScores(scores_);
-    if (edition_.sounds) sound_.emplace();
+    runner_.keepScores(store_);
+    if (edition_.sounds) {
+      sound_.emplace();
+      runner_.keepSettingsIn(store_);
+    }
     setPageTitle(edition_.title);
     showControls(edition_);
+    // A game waits for the player; tests that drive it from the start say so.
+    if (!startAtOnce()) runner_.waitForPlayer();
   }
 
   // Applies the page's test fixture, if any (in normal use there is none). False when it cannot
@@ -76,14 +93,22 @@ class Program final : public Port {
     return true;
   }
 
-  // Shows the first frame, then lets the timers and the mouse in.
+  // Shows the first frame, then lets the timers, the mouse and the keys in.
   void start() {
     runner_.start();
     present();
     emscripten_set_mousemove_callback(kField, this, false, onMouse);
     emscripten_set_mousedown_callback(kField, this, false, onMouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, onKey);
     emscripten_request_animation_frame_loop(onFrame, this);
-    PageTimers::start();
+    started_ = true;
+    showState(edition_, runner_.paused(), runner_.settings().soundOn);
+    if (!runner_.paused()) timers_.run(true);
+  }
+
+  // One of the page's buttons.
+  void key(Key key) {
+    if (!ended_) runner_.key(key);
   }
 
   // Runs the ticks that are due; returns the milliseconds to the next deadline.
@@ -116,10 +141,21 @@ class Program final : public Port {
     showMessageBox(edition_, prompt);
   }
   void showScores(std::string_view table) override { showBestScores(table); }
+  void runTimers(bool run) override {
+    if (!started_) return;
+    timers_.run(run);
+    showState(edition_, !run, runner_.settings().soundOn);
+  }
+  void soundLevel(double gain) override {
+    if (sound_) sound_->setLevel(gain);
+    if (started_) showState(edition_, runner_.paused(), gain > 0);
+  }
   [[noreturn]] void end() override {
-    // No handler runs again: the mouse and the frames stop here, the timer with the runtime.
+    // No handler runs again: the mouse, the keys and the frames stop here, the timer with the
+    // runtime.
     emscripten_set_mousemove_callback(kField, nullptr, false, nullptr);
     emscripten_set_mousedown_callback(kField, nullptr, false, nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
     ended_ = true;
     showGameEnded();
     emscripten_force_exit(0);
@@ -140,6 +176,20 @@ class Program final : public Port {
     return EM_TRUE;  // no focus change, no text selection
   }
 
+  static EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
+    auto& program = *static_cast<Program*>(self);
+    // A key held down acts once; the browser's own keys (with Ctrl, Alt or Meta) stay its own.
+    if (program.ended_ || e->repeat || e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
+    const std::string_view name = e->key;
+    if (name == "Shift" || name == "Control" || name == "Alt" || name == "Meta") return EM_FALSE;
+    if (const std::optional<Key> key = keyOf(name)) {
+      program.runner_.key(*key);
+      return EM_TRUE;
+    }
+    program.runner_.otherKey();
+    return EM_FALSE;
+  }
+
   static EM_BOOL onFrame(double, void* self) {
     auto& program = *static_cast<Program*>(self);
     if (program.ended_) return EM_FALSE;
@@ -150,11 +200,12 @@ class Program final : public Port {
   void present() { runner_.present(canvas_.refitted()); }
 
   const Edition& edition_;
-  PageStore scores_;  // the best scores
+  PageStore store_;  // the best scores; the sound edition's settings
   GameRunner runner_;
   PageTimers timers_;
   Canvas canvas_;
   std::optional<WebAudioPlayer> sound_;  // the sound edition's
+  bool started_ = false;                 // the first frame is shown and the input let in
   bool ended_ = false;
 };
 
@@ -172,4 +223,13 @@ void startProgram(const Edition& edition) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE double graviks_wake() {
   return graviks::platform::program->wake();
+}
+
+// The page's buttons: 0 pause or play on, 1 a new game, 2 the sound off or on.
+extern "C" EMSCRIPTEN_KEEPALIVE void graviks_button(int button) {
+  using graviks::platform::Key;
+  constexpr Key kButtons[] = {Key::kPause, Key::kNewGame, Key::kSoundOnOff};
+  if (graviks::platform::program != nullptr && button >= 0 && button < 3) {
+    graviks::platform::program->key(kButtons[button]);
+  }
 }

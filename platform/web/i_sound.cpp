@@ -9,7 +9,7 @@ namespace {
 
 // clang-format off
 EM_JS(void, gk_sound_setup, (), {
-  const sound = Module.graviksSound = {buffers: new Map(), output: null};
+  const sound = Module.graviksSound = {buffers: new Map(), output: null, input: null, level: 1};
   const begin = () => {
     if (sound.output) {
       // A finger's press does not count as a gesture for sound; its lifting does.
@@ -22,6 +22,9 @@ EM_JS(void, gk_sound_setup, (), {
       threshold: -3, knee: 0, ratio: 20, attack: 0.001, release: 0.1});
     limiter.connect(context.destination);
     sound.output = limiter;
+    // The player's level, before the limiter.
+    sound.input = new GainNode(context, {gain: sound.level});
+    sound.input.connect(limiter);
   };
   window.addEventListener('pointerdown', begin, {capture: true});
   window.addEventListener('touchend', begin, {capture: true});
@@ -42,9 +45,14 @@ EM_JS(void, gk_sound_play, (const char* name), {
   decoded.then(buffer => {
     if (!buffer || !sound.output) return;
     const voice = new AudioBufferSourceNode(sound.output.context, {buffer});
-    voice.connect(sound.output);
+    voice.connect(sound.input);
     voice.start();
   });
+});
+EM_JS(void, gk_sound_level, (double level), {
+  const sound = Module.graviksSound;
+  sound.level = level;
+  if (sound.input) sound.input.gain.value = level;
 });
 // clang-format on
 
@@ -52,6 +60,10 @@ EM_JS(void, gk_sound_play, (const char* name), {
 
 WebAudioPlayer::WebAudioPlayer() {
   gk_sound_setup();
+}
+
+void WebAudioPlayer::setLevel(double level) {
+  gk_sound_level(level);
 }
 
 void WebAudioPlayer::play(std::string_view file) {

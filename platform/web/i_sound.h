@@ -16,6 +16,8 @@ class WebAudioPlayer {
   // page with no audio yet, means no sound and nothing else. Voices overlap, and a limiter keeps
   // their sum from clipping.
   void play(std::string_view file);
+  // The level of the sounds from now on, 0 to 1 (as the files have them, the default).
+  void setLevel(double level);
 };
 
 }  // namespace graviks::platform

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/controls.h"
+
 namespace graviks::platform {
 namespace {
 
@@ -26,6 +28,17 @@ EM_ASYNC_JS(void, gk_message_box, (const char* title, const char* prompt), {
 
 EM_JS(void, gk_set_controls, (const char* text), {
   document.getElementById('controls').textContent = UTF8ToString(text);
+});
+
+EM_JS(void, gk_show_state, (int paused, int sounds, int soundOn), {
+  document.getElementById('pause').textContent = paused ? 'Play on' : 'Pause';
+  const sound = document.getElementById('sound');
+  sound.hidden = !sounds;
+  sound.textContent = soundOn ? 'Sound off' : 'Sound on';
+});
+
+EM_JS(int, gk_start_at_once, (), {
+  return new URLSearchParams(location.search).has('start-at-once') ? 1 : 0;
 });
 
 EM_JS(void, gk_show_scores, (const char* scores), {
@@ -75,14 +88,32 @@ void showControls(const Edition& edition) {
   };
   const std::string left = action(MouseButton::kLeft);
   const std::string right = action(MouseButton::kRight);
-  const std::string text = "Mouse: point to aim, left button to " + left + ", right button to " +
-                           right + ". Touch: slide a finger to aim and lift it to " + left +
-                           "; to " + right + ", tap a second finger while the first is down.";
+  std::string text = "Mouse: point to aim, left button to " + left + ", right button to " + right +
+                     ". Touch: slide a finger to aim and lift it to " + left + "; to " + right +
+                     ", tap a second finger while the first is down. A game waits for the first "
+                     "click, touch or key. Keys:";
+  // The browser has its own full screen, and the controls are always here.
+  for (const KeyUse& use : keyUses()) {
+    if (use.key == Key::kControls || use.key == Key::kFullScreen ||
+        use.key == Key::kLeaveFullScreen || (use.soundOnly && !edition.sounds)) {
+      continue;
+    }
+    text += " " + std::string(use.keys) + ", " + std::string(use.does) + ";";
+  }
+  text.back() = '.';
   gk_set_controls(text.c_str());
 }
 
 void showMessageBox(const Edition& edition, std::string_view prompt) {
   gk_message_box(std::string(edition.program).c_str(), std::string(prompt).c_str());
+}
+
+void showState(const Edition& edition, bool paused, bool soundOn) {
+  gk_show_state(paused ? 1 : 0, edition.sounds ? 1 : 0, soundOn ? 1 : 0);
+}
+
+bool startAtOnce() {
+  return gk_start_at_once() != 0;
 }
 
 void showBestScores(std::string_view table) {

@@ -14,8 +14,14 @@ namespace graviks::platform {
 // The page's title.
 void setPageTitle(std::string_view title);
 
-// The controls line under the field: which mouse button and which touch does what in the edition.
+// The controls line under the field: which mouse button, touch and key does what in the edition.
 void showControls(const Edition& edition);
+// The page's buttons say what they would do: play on or pause, the sound on or off (the sound
+// edition's).
+void showState(const Edition& edition, bool paused, bool soundOn);
+// Whether the page's address asks for the game at once (?start-at-once), as tests do, rather
+// than a game that waits for the player's first press or key.
+bool startAtOnce();
 
 // A modal box over the page with the prompt and one OK button, titled with the program's name.
 // Returns when it is closed; meanwhile the program waits and the page runs on.

@@ -22,6 +22,12 @@ EM_JS(void, gk_start_timer, (), {
   wake();
 });
 
+// A pause comes from the page's own events, never while graviks_wake runs (the runner takes no
+// key or press while a box holds it), so no wake-up is under way to set the timer again.
+EM_JS(void, gk_stop_timer, (), {
+  clearTimeout(Module.graviksTimer);
+});
+
 EM_JS(int, gk_timing_requested, (), {
   return new URLSearchParams(location.search).has('timing') ? 1 : 0;
 });
@@ -34,14 +40,20 @@ EM_JS(void, gk_record_tick, (int timer), {
 
 }  // namespace
 
-PageTimers::PageTimers(const Intervals& intervals) : schedule_(intervals, Clock::now()) {}
+PageTimers::PageTimers(const Intervals& intervals)
+    : intervals_(intervals), schedule_(intervals, Clock::now()) {}
 
 double PageTimers::untilNext() const {
   const auto wait = std::chrono::duration<double, std::milli>(schedule_.next() - Clock::now());
   return std::max(0.0, wait.count());
 }
 
-void PageTimers::start() {
+void PageTimers::run(bool run) {
+  if (!run) {
+    gk_stop_timer();
+    return;
+  }
+  schedule_ = TickSchedule(intervals_, Clock::now());
   gk_start_timer();
 }
 

@@ -17,15 +17,17 @@ class PageTimers {
   // Milliseconds until the earliest deadline.
   double untilNext() const;
 
-  // Starts the page's timer. It calls the exported graviks_wake when the earliest deadline comes,
+  // Starts the page's timer afresh from now, or stops it (a pause: no tick runs, and none is made
+  // up for later). Running, it calls the exported graviks_wake when the earliest deadline comes,
   // waits for it to finish (it may hold a message box open), and sleeps for what it returns: the
-  // milliseconds to the next deadline, or less than zero once the game has ended.
-  static void start();
+  // milliseconds to the next deadline.
+  void run(bool run);
   // Records when each tick ran, for the tests, if the page asked for it (?timing).
   static bool recording();
   static void record(Timer timer);
 
  private:
+  Intervals intervals_;
   TickSchedule schedule_;
 };
 

@@ -214,6 +214,12 @@ class WavePlayerTest : public ::testing::Test {
     mustReturn("closing the player", [&] { player_.reset(); });
   }
 
+  // The level of the sounds played from now on.
+  void setLevel(double soundLevel) {
+    if (!player_) player_ = std::make_unique<SdlWavePlayer>();
+    player_->setLevel(soundLevel);
+  }
+
   // Whether the recording is, or within 10 s becomes, exactly the sounds given (see compare).
   ::testing::AssertionResult heard(const std::vector<Samples>& sounds) const {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -283,6 +289,18 @@ TEST_F(WavePlayerTest, OverlappingSoundsAreMixed) {
   play("test-fire.wav");
   play("test-hit.wav");
   EXPECT_TRUE(heard({kFire, kHit}));
+}
+
+TEST_F(WavePlayerTest, TheLevelScalesTheSoundsStartedAfterIt) {
+  write("test-level.wav", wave(level(1000, 0.2)));
+  setLevel(0.5);
+  play("test-level.wav");
+  EXPECT_EQ(loudestOnceAtLeast(500), 500);
+  // Back to full: alone, or over what is left of the first.
+  setLevel(1);
+  play("test-level.wav");
+  const int loudest = loudestOnceAtLeast(1000);
+  EXPECT_TRUE(loudest == 1000 || loudest == 1500) << loudest;
 }
 
 TEST_F(WavePlayerTest, WithEveryVoiceBusyTheOldestGivesWay) {

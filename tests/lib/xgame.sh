@@ -21,6 +21,10 @@ game_over_fixture() {
 work=$(mktemp -d)
 # A test's games keep nothing in the player's own folders.
 export XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config"
+# The games start at once, as the tests drive them, rather than wait for the player's first press
+# or key; a test of that wait unsets it.
+export GRAVIKS_START_AT_ONCE=1
 xvfb_pid=
 wm_pid=
 weston_pid=
@@ -103,7 +107,8 @@ start_weston() {
 # --- The program ---------------------------------------------------------------------------------
 
 # start_game PROGRAM [NAME=VALUE...]: starts PROGRAM (a path, or a name in $bin) in the background
-# with the extra environment given, in the folder $game_cwd (default $work), with sound going to
+# with the extra environment given and the arguments in the array game_args (default none), in the
+# folder $game_cwd (default $work), with sound going to
 # $work/audio.raw should it open a sound device. The ending signals have their default actions,
 # as for a program started from a terminal: a background job of a script starts with SIGINT
 # ignored, and the program keeps a signal ignored that it was started with.
@@ -112,7 +117,7 @@ start_game() {
   shift
   [[ $program == */* ]] || program=$bin/$program
   (cd "${game_cwd:-$work}" && exec env --default-signal=INT,HUP,TERM SDL_VIDEODRIVER=x11 \
-    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$@" "$program") \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$@" "$program" ${game_args[@]+"${game_args[@]}"}) \
     >"$work/game.out" 2>"$work/game.err" &
   game_pid=$!
 }

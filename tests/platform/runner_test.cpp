@@ -3,12 +3,17 @@
 #include "platform/runner.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/posix/folder_store.h"
+#include "script/dump.h"
 #include "script/words.h"
 
 namespace graviks::platform {
@@ -35,10 +40,14 @@ class CountingPort final : public Port {
   }
   void showScores(std::string_view table) override { scores.push_back(std::string(table)); }
   [[noreturn]] void end() override { throw Ended{}; }
+  void runTimers(bool run) override { timers.push_back(run); }
+  void soundLevel(double gain) override { gains.push_back(gain); }
 
   int built = 0, shown = 0;
   std::vector<std::string> scores;
-  bool ready = true;  // false: a display refresh has not passed
+  std::vector<bool> timers;   // each start and stop of the timers
+  std::vector<double> gains;  // each sound level asked for
+  bool ready = true;          // false: a display refresh has not passed
   std::vector<std::string> boxes;
   std::function<void()> whileBoxOpen;
 };
@@ -158,6 +167,166 @@ TEST(GameRunner, TakesTheScoreAtTheGameOverWhereScoresAreKept) {
         << store.documents["scores-sound"];
   }
   EXPECT_EQ(store.documents.size(), 1u);
+}
+
+// The notice over the field, if the frame shows one: its lines.
+std::string noticeOf(const Frame& frame) {
+  for (const DrawItem& item : frame.items) {
+    if (item.kind == DrawItem::kNotice) return item.caption;
+  }
+  return "";
+}
+
+// The whole state of the runner's game, as the driver's `dump` prints it.
+std::string dumped(const GameRunner& r) {
+  std::string out;
+  script::appendDump(out, r.game(), kDefaultOuterSize, r.draws());
+  return out;
+}
+
+class ShowingPort final : public Port {
+ public:
+  OuterSize outerSize() override { return kDefaultOuterSize; }
+  Frame frameOf(const Form1& form) override {
+    return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
+  }
+  bool show(const Frame& frame, const Frame&) override {
+    notice = noticeOf(frame);
+    return true;
+  }
+  void playSound(std::string_view) override {}
+  void messageBox(std::string_view) override {}
+  [[noreturn]] void end() override { throw Ended{}; }
+  void runTimers(bool run) override { timers.push_back(run); }
+  void soundLevel(double gain) override { gains.push_back(gain); }
+
+  std::string notice;
+  std::vector<bool> timers;
+  std::vector<double> gains;
+};
+
+TEST(GameRunner, AWaitingGameStartsAtThePlayersFirstPressOrKeyAndIsNotActedOnBefore) {
+  // Each way of starting: only the press or key starts the game, and it is not acted on.
+  struct Case {
+    const char* what;
+    std::function<void(GameRunner&)> start;
+  } cases[] = {
+      {"a press", [](GameRunner& r) { r.mouseDown(kSoundEdition.fireButton, 9000, 3000); }},
+      {"a press on a rock", [](GameRunner& r) { r.pressRock(kSoundEdition.fireButton, 0); }},
+      {"a key that is not the game's", [](GameRunner& r) { r.otherKey(); }},
+      {"the pause key", [](GameRunner& r) { r.key(Key::kPause); }},
+  };
+  for (const Case& c : cases) {
+    ShowingPort port;
+    GameRunner runner(kSoundEdition, port);
+    runner.waitForPlayer();
+    EXPECT_EQ(port.timers, std::vector<bool>{false}) << c.what;
+    const Form1 startUp = runner.game().form;
+    const std::uint64_t loadDraws = runner.draws();
+    runner.mouseMove(9000, 3000);
+    runner.key(Key::kControls);  // the controls are shown, the game still waits
+    runner.key(Key::kControls);
+    runner.key(Key::kFullScreen);
+    EXPECT_TRUE(runner.paused()) << c.what;
+    runner.present(false);
+    EXPECT_NE(port.notice.find("to start"), std::string::npos) << c.what << ": " << port.notice;
+    c.start(runner);
+    EXPECT_FALSE(runner.paused()) << c.what;
+    EXPECT_EQ(port.timers, (std::vector<bool>{false, true})) << c.what;
+    EXPECT_EQ(runner.game().vars.nextShot, 0) << c.what;
+    EXPECT_EQ(runner.game().form.Line1.x2, startUp.Line1.x2) << c.what;
+    EXPECT_EQ(runner.draws(), loadDraws) << c.what;
+    runner.present(false);
+    EXPECT_EQ(port.notice, "") << c.what;
+  }
+}
+
+TEST(GameRunner, PausesAndPlaysOnWithThePauseKeyOnly) {
+  ShowingPort port;
+  GameRunner runner(kSilentEdition, port);
+  runner.key(Key::kPause);
+  EXPECT_TRUE(runner.paused());
+  runner.present(false);
+  EXPECT_EQ(port.notice, "Paused\nP or Pause: play on\n");
+  // Neither the mouse nor another key acts on a paused game or ends the pause.
+  const std::string before = dumped(runner);
+  runner.mouseMove(9000, 2000);
+  runner.mouseDown(kSilentEdition.fireButton, 9000, 2000);
+  runner.mouseDown(kSilentEdition.flyButton, 9000, 2000);
+  runner.otherKey();
+  EXPECT_TRUE(runner.paused());
+  EXPECT_EQ(dumped(runner), before);
+  // The controls show under the pause's words.
+  runner.key(Key::kControls);
+  runner.present(false);
+  EXPECT_TRUE(port.notice.starts_with("Paused\nP or Pause: play on\n\nMouse:")) << port.notice;
+  EXPECT_NE(port.notice.find("A press on a rock does nothing"), std::string::npos);
+  EXPECT_EQ(port.notice.find("sound"), std::string::npos) << "the silent edition has no sound keys";
+  runner.key(Key::kPause);
+  EXPECT_FALSE(runner.paused());
+  EXPECT_EQ(port.timers, (std::vector<bool>{false, true}));
+  runner.mouseDown(kSilentEdition.flyButton, 9000, 2000);
+  EXPECT_NE(dumped(runner), before);
+}
+
+TEST(GameRunner, ANewGameIsTheStartUpStateAgainAndWaits) {
+  ShowingPort port;
+  GameRunner fresh(kSoundEdition, port);
+  GameRunner runner(kSoundEdition, port);
+  // A game well under way: shots, flights, drift and random draws.
+  runner.mouseDown(kSoundEdition.fireButton, 9000, 2000);
+  runner.mouseDown(kSoundEdition.flyButton, 3000, 7000);
+  for (int i = 0; i < 20; ++i) {
+    for (const Timer timer : kTimers) runner.tick(timer);
+  }
+  runner.key(Key::kNewGame);
+  EXPECT_TRUE(runner.paused());
+  EXPECT_EQ(dumped(runner), dumped(fresh));
+  // The same random numbers as at program start.
+  runner.key(Key::kPause);
+  for (int i = 0; i < 20; ++i) {
+    for (const Timer timer : kTimers) {
+      runner.tick(timer);
+      fresh.tick(timer);
+    }
+  }
+  EXPECT_EQ(dumped(runner), dumped(fresh));
+}
+
+TEST(GameRunner, SoundKeysStepTheLevelAndKeepIt) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "graviks-runner-XXXXXX").string();
+  const std::filesystem::path folder = ::mkdtemp(pattern.data());
+  std::ostringstream messages;
+  {
+    FolderStore store(folder.string(), "Graviks-Sound", messages);
+    ShowingPort port;
+    GameRunner runner(kSoundEdition, port);
+    runner.keepSettingsIn(store);
+    for (const Key key : {Key::kVolumeUp, Key::kVolumeDown, Key::kVolumeDown, Key::kSoundOnOff,
+                          Key::kSoundOnOff, Key::kSoundOnOff}) {
+      runner.key(key);
+    }
+    // Full at first: up changes nothing.
+    EXPECT_EQ(port.gains, (std::vector<double>{1, 0.9, 0.8, 0, 0.8, 0}));
+    // The silent edition has no sound to set.
+    ShowingPort silentPort;
+    GameRunner silent(kSilentEdition, silentPort);
+    silent.key(Key::kSoundOnOff);
+    silent.key(Key::kVolumeDown);
+    EXPECT_TRUE(silentPort.gains.empty());
+  }
+  {
+    // The next run hears what the player chose.
+    FolderStore store(folder.string(), "Graviks-Sound", messages);
+    ShowingPort port;
+    GameRunner runner(kSoundEdition, port);
+    runner.keepSettingsIn(store);
+    EXPECT_EQ(port.gains, std::vector<double>{0});
+    runner.key(Key::kVolumeUp);  // turns it on again, a step up
+    EXPECT_EQ(port.gains, (std::vector<double>{0, 0.9}));
+  }
+  EXPECT_EQ(messages.str(), "");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -146,10 +146,13 @@ class Page(unittest.TestCase):
 
     # --- helpers ---
 
-    def open(self, page):
-        """Loads the page and waits for its first frame; returns the console's messages so far."""
+    def open(self, page, waits=False):
+        """Loads the page and waits for its first frame. The game starts at once, as the tests
+        drive it, unless it `waits` for the player's first press or key, as a player's does."""
         self.browser.get_log("browser")  # what earlier pages left
         self.server.requested.clear()
+        if not waits:
+            page += ("&" if "?" in page else "?") + "start-at-once"
         self.browser.get(self.server.url + page)
         self.wait_for("window.graviksFirstFrame !== undefined", "the first frame")
         self.canvas = self.browser.find_element(By.ID, "field")
@@ -196,6 +199,27 @@ class Page(unittest.TestCase):
               // The game's own frame callback was asked for first, so this sees its frame.
               requestAnimationFrame(grab);
             }, {once: true});""")
+
+    def eventually(self, condition, what, seconds=10):
+        """Waits until condition() is true, as wait_for does for the page's own conditions."""
+        end = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > end:
+                self.fail(f"no {what} within {seconds} s")
+            time.sleep(0.02)
+
+    def notice_shown(self):
+        """Whether the platform's notice (the pause's words) lies over the field: its left
+        margin, below the ship's start-up place, in the notice's face colour."""
+        return self.colour_box((240, 240, 240), 3, 352, 436, 140, 148) is not None
+
+    def ticks(self):
+        """How many timer ticks the page has run (?timing)."""
+        return self.browser.execute_script(
+            "return window.graviksTicks ? window.graviksTicks.flat().length : 0;")
+
+    def key(self, keys):
+        ActionChains(self.browser).send_keys(keys).perform()
 
     def mouse(self, x, y, button=None):
         """Moves the real pointer to canvas pixel (x, y), and presses and releases a button there
@@ -285,6 +309,83 @@ class Page(unittest.TestCase):
         self.assertIsNotNone(self.colour_box(SHIP, 30, 140, 288, 190, 472))
         self.assertIsNone(self.shot_in_flight())
         self.assertFalse(self.browser.execute_script("return window.menuAllowed;"))
+
+    def test_a_game_waits_for_the_player_and_pauses_on_the_button_and_the_key(self):
+        self.open("silent.html?timing", waits=True)
+        pause = self.browser.find_element(By.ID, "pause")
+        time.sleep(0.5)
+        self.assertEqual(self.ticks(), 0)
+        self.assertTrue(self.notice_shown())
+        self.assertEqual(pause.text, "Play on")
+        # The first press starts the game and is not acted on: the ship stays.
+        self.mouse(200, 150, button=0)
+        self.wait_for("window.graviksTicks && window.graviksTicks.flat().length > 0", "ticks")
+        self.eventually(lambda: not self.notice_shown(), "the field without the notice")
+        self.assertTrue(self.ship_at_start())
+        self.assertEqual(pause.text, "Pause")
+        # Paused by the button: no tick, and the mouse does nothing.
+        pause.click()
+        self.assertEqual(pause.text, "Play on")
+        self.eventually(self.notice_shown, "the notice of the pause")
+        before = self.ticks()
+        self.mouse(200, 150, button=0)
+        time.sleep(0.5)
+        self.assertEqual(self.ticks(), before)
+        self.assertTrue(self.ship_at_start())
+        # P plays on, with no burst of the ticks missed.
+        self.key("p")
+        self.wait_for(f"window.graviksTicks.flat().length > {before}", "ticks after the pause")
+        time.sleep(0.2)
+        self.assertLess(self.ticks() - before, 4 + 10 + 10)
+        self.assertEqual(pause.text, "Pause")
+        self.mouse(200, 150, button=0)
+        time.sleep(0.5)
+        self.assertFalse(self.ship_at_start())
+        # A new game at once, as the page starts: the ship back, waiting for the player.
+        self.browser.find_element(By.ID, "new-game").click()
+        self.eventually(self.ship_at_start, "the ship at its start-up place")
+        self.assertTrue(self.notice_shown())
+        self.assertEqual(pause.text, "Play on")
+        self.assertFalse(self.browser.find_element(By.ID, "sound").is_displayed())
+        self.assertIn("P or Pause, pause", self.browser.find_element(By.ID, "controls").text)
+        self.assertEqual(self.errors(), [])
+
+    def test_the_sound_button_and_keys_are_kept_for_the_next_visit(self):
+        read = "return localStorage.getItem('graviks/settings');"
+        self.open("index.html")
+        self.browser.execute_script("localStorage.clear();")
+        self.open("index.html")
+        sound = self.browser.find_element(By.ID, "sound")
+        self.assertEqual(sound.text, "Sound off")
+        sound.click()
+        self.assertEqual(sound.text, "Sound on")
+        self.assertEqual(self.browser.execute_script(read),
+                         "graviks-settings 1\nsound off\nvolume 10\n")
+        self.key("--+")
+        self.assertEqual(self.browser.execute_script(read),
+                         "graviks-settings 1\nsound on\nvolume 9\n")
+        self.assertEqual(sound.text, "Sound off")
+        self.key("m")
+        self.open("index.html")
+        self.assertEqual(self.browser.find_element(By.ID, "sound").text, "Sound on")
+        # A damaged setting: the defaults, a message, and the damaged one kept aside.
+        self.browser.execute_script("localStorage.setItem('graviks/settings', 'loud');")
+        self.open("index.html")
+        self.assertEqual(self.browser.find_element(By.ID, "sound").text, "Sound off")
+        kept = self.browser.execute_script(
+            "return Object.keys(localStorage).filter(k => k.startsWith('graviks/settings.'));")
+        self.assertEqual(len(kept), 1, kept)
+        self.browser.execute_script("localStorage.clear();")
+
+    def test_the_full_screen_button_fills_the_screen_with_the_field(self):
+        self.open("index.html")
+        full = self.browser.find_element(By.ID, "full-screen")
+        full.click()
+        self.wait_for("document.fullscreenElement !== null", "full screen")
+        self.assertEqual(full.text, "Leave full screen")
+        full.click()
+        self.wait_for("document.fullscreenElement === null", "the end of full screen")
+        self.assertEqual(full.text, "Full screen")
 
     def test_silent_edition_has_the_buttons_the_other_way_round(self):
         self.open("silent.html")

@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# The player's keys in the real programs, with real X input under openbox (and under weston for
+# Wayland): a game that waits for the first press or key, the pause, a new game, the controls over
+# the field, full screen, and the sound edition's sound keys with their setting kept. The timing
+# log tells when each tick ran; a recording replayed by the headless driver must end where the
+# game did.
+#
+# Usage: controls_test.sh CASE PROGRAM_DIR X_CLOSE
+#   CASE: pause (waiting, pause, new game, controls) | fullscreen | sound | wayland
+set -euo pipefail
+
+case_name=$1
+bin=$(cd "$2" && pwd)
+x_close=$3
+headless=$bin/graviks-headless
+
+# shellcheck source=../lib/xgame.sh
+source "$(dirname "$0")/../lib/xgame.sh"
+# These games wait for the player, as a player's do.
+unset GRAVIKS_START_AT_ONCE
+
+now_ns() { date +%s%N; }
+
+# ticks_between FROM TO: how many ticks started between the wall-clock times FROM and TO (ns), by
+# the timing log $work/timing, whose first line ties its clock to the wall clock.
+ticks_between() {
+  awk -v from="$1" -v to="$2" '
+    $1 == "clock" { offset = $3 - $2; next }
+    $1 == "T" && $4 + offset >= from && $4 + offset < to { n++ }
+    END { print n + 0 }' "$work/timing"
+}
+
+# A pixel of the notice's left margin, in the middle of the field: the notice's face colour when
+# the notice shows.
+notice_shown() { shoot && is 144 390 240 240 240; }
+notice_gone() { shoot && ! is 144 390 240 240 240; }
+
+# start EDITION [ARGUMENT...]: starts the edition's program with the arguments, the timing log and
+# a recording, and waits for its window; sets wid, wx and wy.
+start() {
+  local edition=$1
+  shift
+  game_args=("$@")
+  start_game "${program[$edition]}" GRAVIKS_TIMING_LOG="$work/timing" \
+    GRAVIKS_RECORD="$work/game.rec"
+  show_window "${title[$edition]}"
+  wait_for 60 eval 'xprop -id "$wid" _NET_FRAME_EXTENTS | grep -q =' || fail "openbox did not frame the window"
+  locate_client "$wid"
+}
+
+# The recording's replay ends in the state the recording ends with.
+replays_to_its_end() {
+  local final
+  final=$(sed -n 's/^# final //p' "$work/game.rec")
+  [ -n "$final" ] || fail "the recording has no final state: $(tail -c 1000 "$work/game.rec")"
+  { cat "$work/game.rec"; echo dump; } | "$headless" --edition "$1" >"$work/replay.out" ||
+    fail "the replay failed"
+  [ "$(tail -n 1 "$work/replay.out")" = "$final" ] ||
+    fail "the replay ends in $(tail -n 1 "$work/replay.out"), the game in $final"
+}
+
+case $case_name in
+  pause)
+    start_x
+    start_openbox
+    xdotool mousemove 5 1015
+    start silent
+    wait_for 30 notice_shown || fail "the game does not say that it waits"
+    # Moves over the field start nothing; no tick runs while the game waits.
+    point_at 300 200
+    point_at 600 400
+    sleep 1
+    notice_shown || fail "a move started the game"
+    # F1 shows the controls and the game still waits; F1 again hides them.
+    xdotool key --window "$wid" F1
+    wait_for 10 eval 'shoot && is 144 200 240 240 240' || fail "F1 showed no controls"
+    xdotool key --window "$wid" F1
+    wait_for 10 eval 'shoot && ! is 144 200 240 240 240' || fail "F1 again left the controls"
+    notice_shown || fail "F1 started the game"
+    started=$(now_ns)
+    point_at 700 300
+    xdotool click "${fly_button[silent]}"
+    wait_for 10 notice_gone || fail "the first press did not start the game"
+    sleep 1
+    # P pauses: no tick runs and the mouse is not acted on until P again, and the game goes on
+    # without a burst of the ticks it missed.
+    xdotool key --window "$wid" p
+    wait_for 10 notice_shown || fail "P did not pause"
+    paused=$(now_ns)
+    point_at 100 500
+    xdotool click "${fire_button[silent]}"
+    sleep 1.5
+    resumed=$(now_ns)
+    xdotool key --window "$wid" Pause
+    wait_for 10 notice_gone || fail "the Pause key did not play on"
+    point_at 400 100
+    xdotool click "${fire_button[silent]}"
+    sleep 1
+    # F2: a new game at once, which waits; the recording ends with the game it recorded.
+    xdotool key --window "$wid" F2
+    renewed=$(now_ns)
+    wait_for 10 notice_shown || fail "F2 did not start a new game that waits"
+    ship_at_start || fail "after F2 the ship is not where a new game puts it"
+    sleep 1
+    "$x_close" "$wid"
+    expect_exit_0 "closing the window"
+    ended=$(now_ns)
+    margin=300000000 # 0.3 s for a key to reach the game
+    (($(ticks_between 0 "$started") == 0)) || fail "ticks ran while the game waited"
+    (($(ticks_between $((paused + margin)) "$resumed") == 0)) || fail "ticks ran while paused"
+    # At most one tick of each timer as the game goes on, then their own pace.
+    n=$(ticks_between "$resumed" $((resumed + margin)))
+    ((n <= 4 + 13 + 13)) || fail "$n ticks in the 0.3 s after the pause: a burst"
+    (($(ticks_between $((renewed + margin)) "$ended") == 0)) || fail "ticks ran while the new game waited"
+    # The press while playing only: neither the one that started the game nor the one in the pause.
+    (($(grep -c '^down' "$work/game.rec") == 1)) ||
+      fail "presses that start or meet a paused game were acted on: $(grep '^down' "$work/game.rec")"
+    replays_to_its_end silent
+    ;;
+  fullscreen)
+    # F11 and Escape, then --fullscreen at the desktop's scale 2: the rules read the screen's size
+    # as the outer size, as for a window of that size, in twips of the game's pixels.
+    start_x 2560x1600
+    start_openbox
+    start silent
+    framed=$(xwininfo -id "$wid" | awk '/Width/ {w = $2} /Height/ {h = $2} END {print w "x" h}')
+    xdotool key --window "$wid" F11
+    wait_for 10 eval '[[ $(xwininfo -id "$wid") == *"Width: 2560"*"Height: 1600"* ]]' ||
+      fail "F11 did not fill the screen"
+    xdotool key --window "$wid" space
+    wait_for 10 eval 'grep -q "^outer 38400 24000$" "$work/game.rec"' ||
+      fail "the rules never read the screen's size in full screen"
+    xdotool key --window "$wid" Escape
+    wait_for 10 eval '[[ $(xwininfo -id "$wid" | awk "/Width/ {w = \$2} /Height/ {h = \$2} END {print w \"x\" h}") == "$framed" ]]' ||
+      fail "Escape did not bring the window back"
+    sleep 0.5
+    xdotool key --window "$wid" F11
+    wait_for 10 eval '[[ $(xwininfo -id "$wid") == *"Width: 2560"* ]]' || fail "F11 again did not fill the screen"
+    xdotool key --window "$wid" F11
+    wait_for 10 eval '[[ $(xwininfo -id "$wid") != *"Width: 2560"* ]]' || fail "F11 did not leave full screen"
+    # The rules read the window's size again (the recording is written at least once a second).
+    wait_for 10 eval '[ "$(grep "^outer" "$work/game.rec" | tail -n 1)" != "outer 38400 24000" ]' ||
+      fail "out of full screen the rules still read the screen's size"
+    "$x_close" "$wid"
+    expect_exit_0 "closing the window"
+    replays_to_its_end silent
+
+    xrdb -merge <<<"Xft.dpi: 192"
+    start silent --fullscreen
+    wait_for 10 eval '[[ $(xwininfo -id "$wid") == *"Width: 2560"*"Height: 1600"* ]]' ||
+      fail "--fullscreen did not fill the screen"
+    xdotool key --window "$wid" space
+    wait_for 10 eval 'grep -q "^outer 19200 12000$" "$work/game.rec"' ||
+      fail "at scale 2 the rules did not read the screen's size in game pixels: $(grep '^outer' "$work/game.rec")"
+    "$x_close" "$wid"
+    expect_exit_0 "closing the window"
+    replays_to_its_end silent
+    ;;
+  sound)
+    # M, - and + in the sound edition: heard or not, kept in the settings for the next run; a
+    # damaged settings file means the defaults and a message. The silent edition has no sound keys.
+    start_x
+    start_openbox
+    settings=$XDG_CONFIG_HOME/graviks/settings
+    setting_is() { [ "$(tail -n 2 "$settings" 2>/dev/null | tr '\n' ' ')" = "$1 " ]; }
+    start sound
+    xdotool key --window "$wid" space m
+    wait_for 10 setting_is "sound off volume 10" || fail "M did not turn the sound off"
+    point_at 300 100
+    xdotool click "${fire_button[sound]}"
+    sleep 1
+    grep -q '^down' "$work/game.rec" || fail "no shot was fired"
+    [ ! -s "$work/audio.raw" ] || fail "a shot was heard with the sound off"
+    xdotool key --window "$wid" m minus minus plus
+    wait_for 10 setting_is "sound on volume 9" || fail "M, -, -, + left $(cat "$settings")"
+    point_at 600 100
+    xdotool click "${fire_button[sound]}"
+    wait_for 10 eval '[ -s "$work/audio.raw" ] && tr -d "\\0" <"$work/audio.raw" | grep -q .' ||
+      fail "no shot was heard with the sound on again"
+    "$x_close" "$wid"
+    expect_exit_0 "closing the window"
+    replays_to_its_end sound
+    # The next run keeps the setting, and says nothing about it.
+    start sound
+    xdotool key --window "$wid" plus
+    wait_for 10 setting_is "sound on volume 10" || fail "the next run did not start from volume 9"
+    "$x_close" "$wid"
+    expect_exit_0 "closing the window"
+    [ ! -s "$work/game.err" ] || fail "the settings were not read quietly: $(cat "$work/game.err")"
+    # A damaged file: the game starts with the defaults and says so; the file is kept aside.
+    printf 'graviks-settings 1\nsound loud\nvolume 3\n' >"$settings"
+    start sound
+    xdotool key --window "$wid" minus
+    wait_for 10 setting_is "sound on volume 9" || fail "a damaged file did not mean the defaults"
+    "$x_close" "$wid"
+    expect_exit_0 "closing the window"
+    grep -q "settings.*kept aside" "$work/game.err" || fail "the player was not told: $(cat "$work/game.err")"
+    ls "$XDG_CONFIG_HOME"/graviks/settings.damaged-* >/dev/null || fail "the damaged file was not kept"
+    # The silent edition keeps no settings: M is just a key.
+    rm -rf "$XDG_CONFIG_HOME"
+    start silent
+    xdotool key --window "$wid" m minus
+    sleep 0.5
+    "$x_close" "$wid"
+    expect_exit_0 "closing the window"
+    [ ! -e "$XDG_CONFIG_HOME" ] || fail "the silent edition wrote settings"
+    ;;
+  wayland)
+    # Under weston: the game waits, F11 fills weston's screen and the rules read its size, P
+    # pauses and plays on.
+    start_x
+    start_weston 1200 900
+    xdotool mousemove 600 450
+    start_game "${program[silent]}" GRAVIKS_TIMING_LOG="$work/timing" GRAVIKS_RECORD="$work/game.rec" \
+      "${wayland_env[@]}" ASAN_OPTIONS=detect_leaks=0
+    wait_for 30 eval '[ -s "$work/game.rec" ]' || fail "the game did not start on Wayland"
+    sleep 1
+    xdotool key F11
+    sleep 0.5
+    started=$(now_ns)
+    xdotool key space
+    wait_for 20 eval 'grep -q "^outer 18000 13500$" "$work/game.rec"' ||
+      fail "in full screen the rules did not read weston's screen: $(grep '^outer' "$work/game.rec")"
+    xdotool key p
+    paused=$(now_ns)
+    sleep 1.5
+    resumed=$(now_ns)
+    xdotool key p
+    sleep 0.5
+    kill -TERM "$game_pid"
+    expect_exit 143 "ending the game with SIGTERM"
+    margin=300000000
+    (($(ticks_between 0 "$started") == 0)) || fail "ticks ran while the game waited"
+    (($(ticks_between $((paused + margin)) "$resumed") == 0)) || fail "ticks ran while paused"
+    (($(ticks_between "$resumed" $((resumed + 2 * margin))) > 0)) || fail "P did not play on"
+    replays_to_its_end silent
+    ;;
+  *)
+    fail "unknown case $case_name"
+    ;;
+esac
+echo "PASS: $case_name"
