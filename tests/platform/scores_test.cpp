@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -237,6 +239,39 @@ TEST_F(KeptScores, TakesEachGameAndKeepsTheTable) {
   // Each edition has its own table.
   EXPECT_TRUE(loadScores(store, kSilentEdition).entries().empty());
   EXPECT_EQ(messages.str(), "");
+}
+
+TEST_F(KeptScores, GamesEndingAtOnceAllGetTheirEntry) {
+  constexpr int kGames = 5;
+  // All start together once the pipe closes.
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> games;
+  for (int i = 0; i < kGames; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(gate[1]);
+      char byte;
+      while (::read(gate[0], &byte, 1) > 0) {
+      }
+      std::ostringstream quiet;
+      FolderStore own(folder_.string(), "Graviks-Sound", quiet);
+      const TakenScore taken =
+          takeScore(own, kSoundEdition,
+                    {static_cast<std::uint64_t>(100 * (i + 1)), 1, 0, "2026-12-13T15:00:00Z"});
+      ::_exit(taken.place && quiet.str().empty() ? 0 : 1);
+    }
+    games.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  for (const pid_t pid : games) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(status, 0);
+  }
+  EXPECT_EQ(scores(loadScores(store, kSoundEdition)),
+            (std::vector<std::uint64_t>{500, 400, 300, 200, 100}));
 }
 
 TEST_F(KeptScores, ATableThatCannotBeWrittenStillShowsWhereTheGameStands) {
