@@ -70,6 +70,9 @@ start_x() {
   # Xvfb picks a free display itself and says which on file descriptor 3 once it is ready. By
   # default an X server resets itself whenever its last client leaves, and a client that comes
   # during the reset may be turned away: the tests' short-lived X tools leave all the time.
+  # The file is emptied here, not by the background job's redirection, which may come late: a
+  # second server of the same test would otherwise be read the first one's display.
+  : >"$work/display"
   Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset 3>"$work/display" \
     >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
