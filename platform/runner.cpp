@@ -38,6 +38,13 @@ void GameRunner::set(const std::vector<std::string_view>& words, std::string_vie
   script::applySet(game_, words, line);
 }
 
+void GameRunner::continueFrom(const script::SavedGame& saved) {
+  changed_ = true;
+  game_.form = saved.form;
+  game_.vars = saved.vars;
+  random_ = RandomSource(saved.draws);
+}
+
 void GameRunner::start() {
   if (recorder_) outerSize();
 }

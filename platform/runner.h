@@ -20,6 +20,7 @@
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "script/record.h"
+#include "script/saved_game.h"
 
 namespace graviks::platform {
 
@@ -73,6 +74,8 @@ class GameRunner final : private Host {
   std::string applyFixture(std::string_view text);
   // Applies one `set` line split into words; throws script::BadLine for a bad one.
   void set(const std::vector<std::string_view>& words, std::string_view line);
+  // Plays on from a kept game (platform/keeper.h) in place of the loaded one.
+  void continueFrom(const script::SavedGame& saved);
   // Play begins: a recording starts from the outer size before any event.
   void start();
   // The game waits, paused, for the player's first press or key. Platforms begin a game so

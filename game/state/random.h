@@ -8,6 +8,10 @@ namespace graviks {
 
 class RandomSource {
  public:
+  RandomSource() = default;
+  // The source as it stands after `draws` numbers: a saved game's position.
+  explicit RandomSource(std::uint64_t draws) : draws_(draws) { engine_.discard(draws); }
+
   // Uniform in [0, 1), exact in single precision.
   float next() {
     ++draws_;

@@ -15,6 +15,7 @@
 #include "script/json.h"
 #include "script/line_reader.h"
 #include "script/record.h"
+#include "script/saved_game.h"
 #include "script/timer_names.h"
 #include "script/words.h"
 
@@ -77,8 +78,12 @@ class HeadlessPort final : public Port {
 
 class Driver {
  public:
-  Driver(const Edition& edition, std::string& out)
-      : port_(edition, out), runner_(edition, port_), out_(out) {}
+  Driver(const Edition& edition, const script::SavedGame* from, std::string& out)
+      : port_(edition, out), runner_(edition, port_), out_(out) {
+    if (from == nullptr) return;
+    runner_.continueFrom(*from);
+    port_.outer = from->outer;
+  }
 
   void run(std::string_view line) {
     const auto words = script::splitWords(line);
@@ -100,6 +105,10 @@ class Driver {
   void dumpState() {
     script::appendDump(out_, runner_.game(), port_.outer, runner_.draws());
     out_ += '\n';
+  }
+
+  std::string saved() const {
+    return script::writeSavedGame(runner_.game(), port_.outer, runner_.draws());
   }
 
  private:
@@ -164,10 +173,13 @@ class Driver {
 
 }  // namespace
 
-int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err,
-              std::string_view scriptName, bool dumpAtEnd) {
+namespace {
+
+int run(const Edition& edition, const script::SavedGame* from, std::istream& script,
+        std::ostream& out, std::ostream& err, std::string_view scriptName, bool dumpAtEnd,
+        std::string* saved) {
   std::string buffer;
-  Driver driver(edition, buffer);
+  Driver driver(edition, from, buffer);
   // Writes what the buffer holds; false when the output cannot take it.
   const auto write = [&] {
     out << buffer;
@@ -201,7 +213,8 @@ int runScript(const Edition& edition, std::istream& script, std::ostream& out, s
     err << "graviks-headless: line " << reader.number() << ": " << bad.message << '\n';
     return kBadScript;
   } catch (const ProgramEnded&) {
-    // The script ends with the program, whatever comes after.
+    // The script ends with the program, whatever comes after; the game has nothing to save.
+    saved = nullptr;
   } catch (const std::ios_base::failure& e) {
     // The end of what could be read is not the end of the script.
     if (!write()) return kWriteFailed;
@@ -209,7 +222,21 @@ int runScript(const Edition& edition, std::istream& script, std::ostream& out, s
     return kBadScript;
   }
   if (dumpAtEnd) driver.dumpState();
+  if (saved != nullptr) *saved = driver.saved();
   return write() ? 0 : kWriteFailed;
+}
+
+}  // namespace
+
+int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err,
+              std::string_view scriptName, bool dumpAtEnd) {
+  return run(edition, nullptr, script, out, err, scriptName, dumpAtEnd, nullptr);
+}
+
+int runScriptSaving(const Edition& edition, const script::SavedGame* from, std::istream& script,
+                    std::ostream& out, std::ostream& err, std::string& saved) {
+  saved.clear();
+  return run(edition, from, script, out, err, "the script", false, &saved);
 }
 
 }  // namespace graviks::platform

@@ -4,9 +4,11 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "editions/edition.h"
+#include "script/saved_game.h"
 
 namespace graviks::platform {
 
@@ -21,5 +23,11 @@ inline constexpr int kWriteFailed = 3;  // the output cannot be written
 // how tests compare a recorded game that ended with the state its recording ends with.
 int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err,
               std::string_view scriptName = "the script", bool dumpAtEnd = false);
+
+// Runs the script as runScript does, on the saved game `from` in place of a fresh game, and puts
+// the game as it stands when the script ends in `saved` (left empty when the program ended): how
+// tests hold a saved and continued game to the same game played without a stop.
+int runScriptSaving(const Edition& edition, const script::SavedGame* from, std::istream& script,
+                    std::ostream& out, std::ostream& err, std::string& saved);
 
 }  // namespace graviks::platform
