@@ -22,9 +22,10 @@ inline constexpr int kSavedGameFormat = 1;
 
 // The random source's position right after Form_Load, which draws once a drift slot.
 inline constexpr std::uint64_t kLoadDraws = kDriftSlots;
-// Far beyond an hour of play (a level change draws two numbers a rock, and a few more for a rock
-// that lands on another); it bounds the time that restoring the position takes, a second or less.
-inline constexpr std::uint64_t kMaxSavedDraws = std::uint64_t{1} << 28;
+// Far beyond an hour of play: a level change draws only for a rock that lands on the ship or, in
+// the silent edition, on another rock. It bounds the time restoring the position takes (the
+// source is run forward that far) to a fraction of a second.
+inline constexpr std::uint64_t kMaxSavedDraws = std::uint64_t{1} << 24;
 // Each rock a level starts with leaves at most eight elements (itself and seven halves) before
 // the level changes, and a level starts with at most kMaxRockElements.
 inline constexpr std::int64_t kMaxSavedRocks = 8 * kMaxRockElements;

@@ -260,7 +260,7 @@ TEST(SavedGame, RefusesWhatTheRulesCannotProduce) {
       {edited(good, "graviks saved game 1", "graviks saved game 0"), "unknown format"},
       {edited(good, "edition sound", "edition silent"), "edition"},
       {edited(good, "draws 16", "draws 15"), "draws"},
-      {edited(good, "draws 16", "draws 268435457"), "draws"},
+      {edited(good, "draws 16", "draws 16777217"), "draws"},
       {edited(good, "draws 16", "draws 16.0"), "draws"},
       {edited(good, "outer 13860", "outer nan"), "outer"},
       {edited(good, "outer 13860", "outer inf"), "outer"},

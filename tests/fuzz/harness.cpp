@@ -9,6 +9,7 @@
 #include "editions/edition.h"
 #include "game/state/counters.h"
 #include "platform/headless/driver.h"
+#include "script/saved_game.h"
 #include "script/words.h"
 
 namespace graviks::fuzz {
@@ -149,6 +150,40 @@ std::optional<std::string> problemWith(std::string_view script) {
   const std::vector<std::string_view> lines = linesOf(script);
   for (const std::string_view edition : {"sound", "silent"}) {
     if (auto problem = problemWithRun(edition, lines, runOn(edition, script))) return problem;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> problemWithSavedGame(std::string_view text) {
+  // Every way of playing on: the three ticks, aiming, firing and flying, and the state at the end.
+  constexpr std::string_view kPlayOn =
+      "tick rocks 2\ntick shots 2\ntick ship 2\nmove 9000 3000\ndown 1 9000 3000\n"
+      "down 2 9000 3000\nclick-rock 0\ntick shots 3\ntick ship 3\ntick rocks 2\ndump\n";
+  for (const Edition* edition : {&kSoundEdition, &kSilentEdition}) {
+    const std::string where = std::string(edition->id) + " edition: ";
+    script::SavedGame saved;
+    try {
+      saved = script::readSavedGame(*edition, text);
+    } catch (const script::BadSave& bad) {
+      if (bad.message.empty()) return where + "a refusal without a message";
+      continue;
+    }
+    std::istringstream nothing;
+    std::ostringstream out, err;
+    std::string again;
+    platform::runScriptSaving(*edition, &saved, nothing, out, err, again);
+    if (again != text) return where + "accepted, and written back otherwise:\n" + again;
+    const bool cheap = number(saved.form.Level) <= kMaxLevel && saved.form.rock.size() <= 4096 &&
+                       saved.draws <= (1u << 16);
+    if (!cheap) continue;
+    std::istringstream playOn{std::string(kPlayOn)};
+    std::string last;
+    Outcome r;
+    r.status = platform::runScriptSaving(*edition, &saved, playOn, out, err, last);
+    r.out = out.str();
+    r.err = err.str();
+    // Clicking rock 0 is a bad line when there is none; the lines before it still ran.
+    if (auto problem = problemWithRun(edition->id, linesOf(kPlayOn), r)) return problem;
   }
   return std::nullopt;
 }

@@ -32,6 +32,12 @@ struct Outcome {
 // a JSON object, or output after the end of the program.
 std::optional<std::string> problemWith(std::string_view script);
 
+// Reads the bytes as a saved game of each edition. Returns what is wrong, if anything: a refusal
+// without a message, a text accepted that is not exactly what the writer writes for the game it
+// holds, or a game continued from it whose run breaks a rule of the driver's output. Only a cheap
+// game is continued (kMaxLevel, a few thousand rocks and draws of the random source).
+std::optional<std::string> problemWithSavedGame(std::string_view text);
+
 // Runs the script on the named edition ("sound" or "silent").
 Outcome runOn(std::string_view edition, std::string_view script);
 
