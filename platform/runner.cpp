@@ -43,6 +43,13 @@ void GameRunner::continueFrom(const script::SavedGame& saved) {
   game_.form = saved.form;
   game_.vars = saved.vars;
   random_ = RandomSource(saved.draws);
+  lastRead_ = saved.outer;
+  played_ = true;
+}
+
+void GameRunner::offer(std::chrono::steady_clock::time_point now) {
+  if (keeper_ == nullptr || !played_ || boxOpen_ || pause_ != Pause::kPlaying) return;
+  keeper_->offer(game_, lastRead_.value_or(kDefaultOuterSize), random_.draws(), now);
 }
 
 void GameRunner::start() {
@@ -65,6 +72,8 @@ void GameRunner::pause(Pause pause) {
   if (pause_ == Pause::kPlaying || pause == Pause::kPlaying) {
     port_.runTimers(pause == Pause::kPlaying);
   }
+  // Only the player ends a pause: the game is theirs from then on.
+  if (pause == Pause::kPlaying) played_ = true;
   pause_ = pause;
 }
 
@@ -121,7 +130,8 @@ void GameRunner::changeSound(Key key) {
 }
 
 void GameRunner::newGame() {
-  finish();
+  finishRecording();
+  played_ = false;  // the game kept stays until the player starts the new one
   random_ = RandomSource();
   game_.form = Form1();
   game_.vars = WindowVariables();
@@ -140,6 +150,7 @@ void GameRunner::mouseMove(float x, float y) {
 void GameRunner::mouseDown(MouseButton button, float x, float y) {
   if (inputDropped(true)) return;
   changed_ = true;
+  played_ = true;
   if (recorder_) recorder_->down(button, x, y);
   routeMouseDown(game_, button, x, y);
 }
@@ -147,6 +158,7 @@ void GameRunner::mouseDown(MouseButton button, float x, float y) {
 void GameRunner::pressRock(MouseButton button, std::int64_t index) {
   if (inputDropped(true)) return;
   changed_ = true;
+  played_ = true;
   graviks::pressRock(game_, button, index);
 }
 
@@ -179,14 +191,24 @@ void GameRunner::present(bool whole) {
   changed_ = false;
 }
 
-void GameRunner::finish() {
+void GameRunner::finishRecording() {
   if (recorder_) recorder_->finish(game_, random_.draws());
   recorder_.reset();
+}
+
+void GameRunner::finish() {
+  finishRecording();
+  if (keeper_ != nullptr) {
+    keeper_->stop(played_ && !boxOpen_ ? &game_ : nullptr, lastRead_.value_or(kDefaultOuterSize),
+                  random_.draws());
+  }
+  keeper_ = nullptr;
 }
 
 OuterSize GameRunner::outerSize() {
   const OuterSize outer = port_.outerSize();
   if (recorder_) recorder_->outerRead(outer);
+  lastRead_ = outer;
   return outer;
 }
 
@@ -199,6 +221,9 @@ void GameRunner::messageBox(std::string_view prompt) {
 }
 
 void GameRunner::endProgram() {
+  // The game is over: nothing is left to continue.
+  if (keeper_ != nullptr) keeper_->gameOver();
+  keeper_ = nullptr;
   finish();
   if (scores_) {
     port_.showScores(

@@ -4,8 +4,10 @@
 // give it a Port and feed it input and ticks, so that all three run the same code.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +19,10 @@
 #include "game/state/timer.h"
 #include "platform/controls.h"
 #include "platform/frame.h"
+#include "platform/keeper.h"
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "script/record.h"
-#include "script/saved_game.h"
 
 namespace graviks::platform {
 
@@ -74,8 +76,14 @@ class GameRunner final : private Host {
   std::string applyFixture(std::string_view text);
   // Applies one `set` line split into words; throws script::BadLine for a bad one.
   void set(const std::vector<std::string_view>& words, std::string_view line);
-  // Plays on from a kept game (platform/keeper.h) in place of the loaded one.
+  // Keeps the game in play with `keeper` from now on (platform/keeper.h): written every few
+  // seconds (offer()) and when the program finishes, dropped at the game's end. A new game takes
+  // the kept one's place only once the player has started or pressed in it.
+  void keepWith(GameKeeper& keeper) { keeper_ = &keeper; }
+  // Plays on from a kept game in place of the loaded one.
   void continueFrom(const script::SavedGame& saved);
+  // Between two handlers, from the platform's loop: the keeper writes the game when it is time.
+  void offer(std::chrono::steady_clock::time_point now);
   // Play begins: a recording starts from the outer size before any event.
   void start();
   // The game waits, paused, for the player's first press or key. Platforms begin a game so
@@ -108,7 +116,8 @@ class GameRunner final : private Host {
   // size), is a frame built and compared.
   void present(bool whole);
 
-  // The game is over for the program: the recording gets its last event and final state. Every
+  // The game is over for the program: the recording gets its last event and final state, and the
+  // game in play is kept (as last written, when a box is open: its handler is half-way). Every
   // way the program ends comes here first; a second call does nothing.
   void finish();
 
@@ -127,6 +136,8 @@ class GameRunner final : private Host {
   [[noreturn]] void endProgram() override;
   enum class Pause { kPlaying, kPaused, kWaiting };
   void pause(Pause pause);
+  // The recording's end, at the end of the program or of a game.
+  void finishRecording();
   // Acts on the sound setting: a changed one is kept and heard at once.
   void changeSound(Key key);
   // True when the input only starts a game that waits for the player, or is dropped for a
@@ -138,6 +149,9 @@ class GameRunner final : private Host {
   Game game_;
   std::unique_ptr<script::Recorder> recorder_;  // null in normal use
   Store* scores_ = nullptr;                     // null where nothing is kept
+  GameKeeper* keeper_ = nullptr;                // none where nothing can be kept
+  bool played_ = false;  // the player has started or pressed in this game, or continued it
+  std::optional<OuterSize> lastRead_;  // the outer size the game read last
   Frame shown_;
   bool changed_ = true;  // the game may differ from shown_
   bool boxOpen_ = false;

@@ -10,14 +10,17 @@ namespace graviks::platform {
 namespace {
 
 void printUsage(const Edition& edition, std::ostream& out) {
-  out << "Usage: " << edition.program << " [--fullscreen | --help | --version | --scores]\n"
+  out << "Usage: " << edition.program
+      << " [--continue | --fullscreen | --help | --version | --scores]\n"
       << "Starts the game in a window, or full screen with --fullscreen. The game waits,\n"
       << "paused, for the first click or key in the window.\n"
       << "\n";
   for (const std::string& line : controlsLines(edition)) out << "  " << line << '\n';
   out << "\n"
       << "When a game ends its score goes into the table of the ten best games, kept in\n"
-      << "$XDG_DATA_HOME/graviks (~/.local/share/graviks by default); --scores prints it.\n";
+      << "$XDG_DATA_HOME/graviks (~/.local/share/graviks by default); --scores prints it.\n"
+      << "A game stopped before its end (window closed, logout, display lost) is kept there\n"
+      << "too, written every few seconds in play; --continue goes on with it.\n";
   if (edition.sounds) {
     out << "The sound's setting is kept in $XDG_CONFIG_HOME/graviks (~/.config/graviks by\n"
         << "default).\n";
@@ -38,6 +41,10 @@ std::optional<int> handleArguments(const Edition& edition, std::span<const char*
   if (args.empty()) return std::nullopt;
   if (args.size() == 1 && std::string_view(args.front()) == "--fullscreen") {
     play.fullScreen = true;
+    return std::nullopt;
+  }
+  if (args.size() == 1 && std::string_view(args.front()) == "--continue") {
+    play.continueGame = true;
     return std::nullopt;
   }
   const std::string_view arg = args.front();

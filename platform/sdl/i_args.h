@@ -11,7 +11,8 @@ namespace graviks::platform {
 
 // How the player asked the game to start.
 struct PlayOptions {
-  bool fullScreen = false;  // --fullscreen
+  bool fullScreen = false;    // --fullscreen
+  bool continueGame = false;  // --continue: the kept game, not a new one
 };
 
 // Handles the command line (the arguments after the program's name). Returns the exit status

@@ -18,6 +18,7 @@
 
 #include "platform/controls.h"
 #include "platform/damage.h"
+#include "platform/keeper.h"
 #include "platform/posix/folder_store.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
@@ -31,6 +32,7 @@
 #include "platform/sdl/i_video.h"
 #include "script/fixture.h"
 #include "script/record.h"
+#include "script/saved_game.h"
 
 namespace graviks::platform {
 namespace {
@@ -334,7 +336,10 @@ void Program::step(MessageBox* box) {
     }
     handle(e);
   }
-  if (!box && ticks_) runDueTicks();
+  if (!box && ticks_) {
+    runDueTicks();
+    runner_.offer(Clock::now());
+  }
   redrawIn_ = present();
 }
 
@@ -547,8 +552,11 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
           handleArguments(edition, args, std::cout, std::cerr, play)) {
     return *status;
   }
-  // The best scores, kept in the player's data folder; a message and none when there is none.
+  // The best scores and the game in play, kept in the player's data folder; a message and neither
+  // when there is none. Declared first, so that the program, which keeps its game through them,
+  // goes before them.
   std::optional<FolderStore> scores = playerStore(edition.program, std::cerr);
+  std::optional<GameKeeper> keeper;
   std::optional<EndSignals> signals;
   std::optional<Program> program;
   try {
@@ -569,7 +577,19 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
       return 1;
     }
   }
-  if (scores) program->runner().keepScores(*scores);
+  if (scores) {
+    program->runner().keepScores(*scores);
+    // The game in play is kept too, to be continued after any stop but its end.
+    keeper.emplace(*scores, edition, std::cerr);
+  }
+  if (play.continueGame) {
+    if (std::optional<script::SavedGame> saved = keeper ? keeper->kept() : std::nullopt) {
+      program->runner().continueFrom(*saved);
+    } else {
+      std::cerr << edition.program << ": no game to continue: a new game starts\n";
+    }
+  }
+  if (keeper) program->runner().keepWith(*keeper);
   // Window tests start the game in a state of their choosing; in normal use this is unset.
   if (const char* fixture = std::getenv("GRAVIKS_TEST_FIXTURE")) {
     if (const std::string error = program->runner().applyFixtureFile(fixture); !error.empty()) {

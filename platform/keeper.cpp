@@ -1,0 +1,106 @@
+#include "platform/keeper.h"
+
+#include <utility>
+
+namespace graviks::platform {
+
+std::string keptGameName(const Edition& edition) {
+  return "game-" + std::string(edition.id);
+}
+
+GameKeeper::GameKeeper(Store& store, const Edition& edition, std::ostream& messages)
+    : store_(store), edition_(edition), messages_(messages), name_(keptGameName(edition)) {}
+
+GameKeeper::~GameKeeper() {
+  finish();
+}
+
+std::optional<script::SavedGame> GameKeeper::kept() {
+  const Document document = store_.read(name_);
+  switch (document.kind) {
+    case Document::Kind::kNone:
+      return std::nullopt;
+    case Document::Kind::kUnreadable:
+      store_.keepAside(name_, document.text);
+      return std::nullopt;
+    case Document::Kind::kText:
+      break;
+  }
+  // An empty document is a game that ended.
+  if (document.text.empty()) return std::nullopt;
+  try {
+    return script::readSavedGame(edition_, document.text);
+  } catch (const script::BadSave& bad) {
+    store_.keepAside(name_, bad.message);
+    return std::nullopt;
+  }
+}
+
+void GameKeeper::offer(const Game& game, OuterSize outer, std::uint64_t draws,
+                       std::chrono::steady_clock::time_point now) {
+  // The first offer only sets the clock: a game just started keeps the last one in place for a
+  // while, in case the player meant to continue it.
+  const bool first = nextOffer_ == std::chrono::steady_clock::time_point{};
+  if (now < nextOffer_ || first) {
+    if (first) nextOffer_ = now + kKeepEvery;
+    return;
+  }
+  nextOffer_ = now + kKeepEvery;
+  std::string text = script::writeSavedGame(game, outer, draws);
+  if (text != handed_) hand(std::move(text));
+}
+
+void GameKeeper::stop(const Game* game, OuterSize outer, std::uint64_t draws) {
+  if (game != nullptr) {
+    std::string text = script::writeSavedGame(*game, outer, draws);
+    if (text != handed_) hand(std::move(text));
+  }
+  finish();
+}
+
+void GameKeeper::gameOver() {
+  // Only a game of this run's is dropped: one kept from before stays until a newer one replaces
+  // it. The store has no removal; an empty document says that the game ended.
+  if (!handed_.empty()) hand("");
+  finish();
+}
+
+void GameKeeper::hand(std::string text) {
+  handed_ = text;
+  {
+    const std::lock_guard lock(mutex_);
+    pending_ = std::move(text);
+  }
+  if (!writer_.joinable()) {
+    writer_ = std::thread([this] { write(); });
+  } else {
+    wake_.notify_one();
+  }
+}
+
+void GameKeeper::finish() {
+  if (!writer_.joinable()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  writer_.join();
+}
+
+void GameKeeper::write() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return pending_ || stopping_; });
+    if (!pending_) return;
+    const std::string text = std::move(*pending_);
+    pending_.reset();
+    lock.unlock();
+    // A failed write costs that write only: the store has told the player, and the next one
+    // tries again.
+    store_.replace(name_, text);
+    lock.lock();
+  }
+}
+
+}  // namespace graviks::platform

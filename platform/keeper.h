@@ -1,0 +1,71 @@
+// The game in play, kept in the player's store so that a game stopped any way but its end can be
+// continued exactly: written in the background every few seconds while it changes, at once when
+// the program stops, and dropped when the game ends. Every platform keeps its game through this.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "editions/edition.h"
+#include "game/state/game.h"
+#include "platform/store.h"
+#include "script/saved_game.h"
+
+namespace graviks::platform {
+
+// How often a game in play is written at most: a power cut costs at most this much of it.
+inline constexpr std::chrono::seconds kKeepEvery{3};
+
+// The store's document that holds the edition's game in play ("game-sound", "game-silent").
+std::string keptGameName(const Edition& edition);
+
+class GameKeeper {
+ public:
+  // Messages to the player (a kept game that cannot be continued) go to `messages`; the store
+  // reports its own failures.
+  GameKeeper(Store& store, const Edition& edition, std::ostream& messages);
+  ~GameKeeper();
+  GameKeeper(const GameKeeper&) = delete;
+  GameKeeper& operator=(const GameKeeper&) = delete;
+
+  // The kept game, read and checked, or nothing when there is none. One that cannot be continued
+  // (damaged, cut short, hostile, of a later version) is kept aside by the store, which tells the
+  // player why, and nothing is returned.
+  std::optional<script::SavedGame> kept();
+
+  // The game as it stands, between two handlers. Every kKeepEvery it is written, in the
+  // background, if it differs from what was written last: the caller pays for its text only.
+  void offer(const Game& game, OuterSize outer, std::uint64_t draws,
+             std::chrono::steady_clock::time_point now);
+  // The program stops with the game in play: writes it as it stands (if given; otherwise what was
+  // written last stays) and returns when every write is done.
+  void stop(const Game* game, OuterSize outer, std::uint64_t draws);
+  // The game is over: nothing is left to continue. Returns when every write is done.
+  void gameOver();
+
+ private:
+  void hand(std::string text);  // to the writer
+  void finish();
+  void write();  // the writer thread
+
+  Store& store_;
+  const Edition& edition_;
+  std::ostream& messages_;
+  std::string name_;
+  std::chrono::steady_clock::time_point nextOffer_{};
+  std::string handed_;  // the text last handed to the writer; the loop's own
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<std::string> pending_;  // the next text to write
+  bool stopping_ = false;
+  std::thread writer_;  // started at the first write
+};
+
+}  // namespace graviks::platform
