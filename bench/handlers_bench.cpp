@@ -9,6 +9,7 @@
 #include "game/orders/routing.h"
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"
+#include "script/saved_game.h"
 #include "tests/lib/quiet_host.h"
 
 namespace graviks {
@@ -91,6 +92,16 @@ void mouseMove(Game& game) {
   routeMouseMove(game, x, 4000);
 }
 
+// The text of a kept game, which the loop makes every few seconds in play (the writing is a
+// thread's of its own).
+void keptGameText(benchmark::State& state) {
+  Field field(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(script::writeSavedGame(field.game, kDefaultOuterSize, 16));
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 #define GRAVIKS_FIELDS RangeMultiplier(8)->Range(4, 4096)->Complexity()
 
 BENCHMARK(tickBench<MoveRocks_Timer>)->Name("MoveRocks_Timer")->GRAVIKS_FIELDS;
@@ -99,6 +110,7 @@ BENCHMARK(tickBench<tmrFire_Timer>)->Name("tmrFire_Timer")->GRAVIKS_FIELDS;
 BENCHMARK(hitBench)->Name("tmrFire_Timer_HitFirstRock")->GRAVIKS_FIELDS;
 BENCHMARK(tickBench<Timer1_Timer>)->Name("Timer1_Timer")->GRAVIKS_FIELDS;
 BENCHMARK(tickBench<mouseMove>)->Name("Form_MouseMove")->GRAVIKS_FIELDS;
+BENCHMARK(keptGameText)->Name("KeptGameText")->GRAVIKS_FIELDS;
 
 }  // namespace
 }  // namespace graviks

@@ -77,6 +77,9 @@ row "tmrFire_Timer, 4096, a hit on rock 0 every tick" "<= 150" \
   "$(us handlers tmrFire_Timer_HitFirstRock/4096)" us 'v <= 150'
 for n in 4 64 512 4096; do row "Timer1_Timer, $n visible rocks" "" "$(us handlers "Timer1_Timer/$n")" us; done
 for n in 4 64 512 4096; do row "Form_MouseMove, $n visible rocks" "" "$(us handlers "Form_MouseMove/$n")" us; done
+# The loop makes a kept game's text every few seconds in play: it must not make a tick late.
+for n in 4 64 512; do row "Kept game's text, $n visible rocks" "" "$(us handlers "KeptGameText/$n")" us; done
+row "Kept game's text, 4096 visible rocks" "<= 2000" "$(us handlers "KeptGameText/4096")" us 'v <= 2000'
 for name in MoveRocks_Timer tmrFire_Timer Timer1_Timer Form_MouseMove; do
   g=$(awk -v a="$(us handlers "$name/512")" -v b="$(us handlers "$name/4096")" 'BEGIN { printf "%.1f", b / a }')
   row "$name growth 512 -> 4096 rocks (x8 is linear)" "" "$g" x
