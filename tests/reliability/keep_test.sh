@@ -37,7 +37,7 @@ play() {
     shift
   fi
   start_game "$program" GRAVIKS_RECORD="$work/$rec" "$@"
-  show_window "$sound_title"
+  show_window "${title[sound]}"
 }
 
 # A few seconds of play with every kind of event: aiming, a shot, a flight. The kept game is
@@ -141,8 +141,9 @@ run_display_lost() {
 
 # A game that ends leaves nothing to continue, though it had been kept while it was played.
 run_game_over() {
-  play over.rec GRAVIKS_TEST_FIXTURE="$work/fixture" \
-    < <(printf '%s\n' "set rocks 1" "set rock 0 left 8000" "set rock 0 top 3000" "set drift 0 0 0" >"$work/fixture")
+  # One rock held still right of the ship, to fly into.
+  printf '%s\n' "set rocks 1" "set rock 0 left 8000" "set rock 0 top 3000" "set drift 0 0 0" >"$work/fixture"
+  play over.rec GRAVIKS_TEST_FIXTURE="$work/fixture"
   sleep 4
   [ -s "$kept" ] || fail "the game was not kept while it was played"
   point_at 686 280
@@ -173,7 +174,7 @@ run_killed_while_writing() {
   done
   # No temporary file is left behind either.
   local left
-  left=$(ls -A "$XDG_DATA_HOME/graviks" | grep -vx -e game-sound -e .game-sound.lock || true)
+  left=$(find "$XDG_DATA_HOME/graviks" -mindepth 1 ! -name game-sound ! -name .game-sound.lock)
   [ -z "$left" ] || fail "left behind: $left"
 }
 
@@ -236,7 +237,7 @@ run_damaged() {
   mkdir -p "$XDG_DATA_HOME/graviks"
   local damage n=0
   for damage in 'garbage' 'graviks saved game 9\n' 'graviks saved game 1\nedition sound\ndraws 1\n'; do
-    printf "$damage" >"$kept"
+    printf '%b' "$damage" >"$kept"
     play new.rec --continue
     "$x_close" "$wid"
     expect_exit_0 "closing a new game after a damaged one"
