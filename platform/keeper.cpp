@@ -8,8 +8,8 @@ std::string keptGameName(const Edition& edition) {
   return "game-" + std::string(edition.id);
 }
 
-GameKeeper::GameKeeper(Store& store, const Edition& edition, std::ostream& messages)
-    : store_(store), edition_(edition), messages_(messages), name_(keptGameName(edition)) {}
+GameKeeper::GameKeeper(Store& store, const Edition& edition, Writes writes)
+    : store_(store), edition_(edition), writes_(writes), name_(keptGameName(edition)) {}
 
 GameKeeper::~GameKeeper() {
   finish();
@@ -29,7 +29,11 @@ std::optional<script::SavedGame> GameKeeper::kept() {
   // An empty document is a game that ended.
   if (document.text.empty()) return std::nullopt;
   try {
-    return script::readSavedGame(edition_, document.text);
+    script::SavedGame saved = script::readSavedGame(edition_, document.text);
+    // The game continued is this run's game: written again only when it changes, dropped when
+    // it ends.
+    handed_ = document.text;
+    return saved;
   } catch (const script::BadSave& bad) {
     store_.keepAside(name_, bad.message);
     return std::nullopt;
@@ -67,6 +71,11 @@ void GameKeeper::gameOver() {
 
 void GameKeeper::hand(std::string text) {
   handed_ = text;
+  if (writes_ == Writes::kAtOnce) {
+    // A failed write costs that write only: the store has told the player.
+    store_.replace(name_, text);
+    return;
+  }
   {
     const std::lock_guard lock(mutex_);
     pending_ = std::move(text);

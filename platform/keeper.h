@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <thread>
 
@@ -27,16 +26,20 @@ std::string keptGameName(const Edition& edition);
 
 class GameKeeper {
  public:
-  // Messages to the player (a kept game that cannot be continued) go to `messages`; the store
-  // reports its own failures.
-  GameKeeper(Store& store, const Edition& edition, std::ostream& messages);
+  // Where the writes happen: on a thread of the keeper's own, so that a flush to the disk never
+  // holds up the timers, or at once, where writing costs next to nothing (the page's storage).
+  enum class Writes { kInBackground, kAtOnce };
+
+  // A kept game that cannot be continued is reported by the store, which tells the player why.
+  GameKeeper(Store& store, const Edition& edition, Writes writes);
   ~GameKeeper();
   GameKeeper(const GameKeeper&) = delete;
   GameKeeper& operator=(const GameKeeper&) = delete;
 
   // The kept game, read and checked, or nothing when there is none. One that cannot be continued
   // (damaged, cut short, hostile, of a later version) is kept aside by the store, which tells the
-  // player why, and nothing is returned.
+  // player why, and nothing is returned. The game returned is the one this keeper keeps from then
+  // on: a game that continues it ends it.
   std::optional<script::SavedGame> kept();
 
   // The game as it stands, between two handlers. Every kKeepEvery it is written, in the
@@ -56,7 +59,7 @@ class GameKeeper {
 
   Store& store_;
   const Edition& edition_;
-  std::ostream& messages_;
+  Writes writes_;
   std::string name_;
   std::chrono::steady_clock::time_point nextOffer_{};
   std::string handed_;  // the text last handed to the writer; the loop's own
@@ -65,7 +68,7 @@ class GameKeeper {
   std::condition_variable wake_;
   std::optional<std::string> pending_;  // the next text to write
   bool stopping_ = false;
-  std::thread writer_;  // started at the first write
+  std::thread writer_;  // started at the first write in the background
 };
 
 }  // namespace graviks::platform

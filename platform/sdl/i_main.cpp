@@ -580,7 +580,7 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
   if (scores) {
     program->runner().keepScores(*scores);
     // The game in play is kept too, to be continued after any stop but its end.
-    keeper.emplace(*scores, edition, std::cerr);
+    keeper.emplace(*scores, edition, GameKeeper::Writes::kInBackground);
   }
   if (play.continueGame) {
     if (std::optional<script::SavedGame> saved = keeper ? keeper->kept() : std::nullopt) {

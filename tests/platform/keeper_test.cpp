@@ -1,0 +1,130 @@
+// The keeper of the game in play, over a store held in memory: when it writes, what, and what it
+// makes of what it finds.
+#include "platform/keeper.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/lib/quiet_host.h"
+
+namespace graviks::platform {
+namespace {
+
+using std::chrono::steady_clock;
+
+// Documents in memory; every write and every document put aside is counted.
+class MemoryStore final : public Store {
+ public:
+  std::map<std::string, std::string, std::less<>> documents;
+  std::vector<std::string> writes;  // the texts written, in order
+  std::vector<std::string> asides;  // why each document was put aside
+
+ private:
+  Document load(std::string_view name) override {
+    const auto found = documents.find(name);
+    if (found == documents.end()) return {};
+    return {Document::Kind::kText, found->second};
+  }
+  bool save(std::string_view name, std::string_view text) override {
+    writes.emplace_back(text);
+    documents[std::string(name)] = text;
+    return true;
+  }
+  bool putAside(std::string_view name, std::string_view why) override {
+    asides.emplace_back(why);
+    documents.erase(documents.find(name));
+    return true;
+  }
+  bool exclusive(std::string_view, const std::function<bool()>& steps) override { return steps(); }
+};
+
+class KeeperTest : public ::testing::TestWithParam<GameKeeper::Writes> {
+ protected:
+  KeeperTest() { Form_Load(game); }
+
+  std::string text() const { return script::writeSavedGame(game, kDefaultOuterSize, 16); }
+
+  MemoryStore store;
+  test::QuietHost host;
+  Game game{kSoundEdition, host};
+  steady_clock::time_point t0 = steady_clock::now();
+};
+
+TEST_P(KeeperTest, WritesEveryFewSecondsOnlyWhatChanged) {
+  {
+    GameKeeper keeper(store, kSoundEdition, GetParam());
+    keeper.offer(game, kDefaultOuterSize, 16, t0);  // a game just started: nothing yet
+    keeper.offer(game, kDefaultOuterSize, 16, t0 + kKeepEvery - std::chrono::milliseconds(1));
+    keeper.stop(nullptr, kDefaultOuterSize, 16);
+  }
+  EXPECT_TRUE(store.writes.empty());
+
+  GameKeeper keeper(store, kSoundEdition, GetParam());
+  keeper.offer(game, kDefaultOuterSize, 16, t0);
+  keeper.offer(game, kDefaultOuterSize, 16, t0 + kKeepEvery);      // written
+  keeper.offer(game, kDefaultOuterSize, 16, t0 + 2 * kKeepEvery);  // unchanged: not written
+  game.form.Score.caption = "10";
+  keeper.offer(game, kDefaultOuterSize, 16, t0 + 2 * kKeepEvery);  // too soon
+  keeper.offer(game, kDefaultOuterSize, 16, t0 + 3 * kKeepEvery);  // written
+  const std::string scored = text();
+  keeper.stop(&game, kDefaultOuterSize, 16);  // unchanged since: not written again
+  ASSERT_EQ(store.writes.size(), 2u);
+  EXPECT_EQ(store.writes.back(), scored);
+  EXPECT_EQ(store.documents.at(keptGameName(kSoundEdition)), scored);
+}
+
+TEST_P(KeeperTest, KeepsTheGameAtTheStopAndDropsItAtTheEnd) {
+  {
+    GameKeeper keeper(store, kSoundEdition, GetParam());
+    keeper.stop(&game, kDefaultOuterSize, 16);
+  }
+  ASSERT_EQ(store.writes.size(), 1u);
+  GameKeeper keeper(store, kSoundEdition, GetParam());
+  const std::optional<script::SavedGame> kept = keeper.kept();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->form.rock.size(), 4u);
+  // The continued game ends: nothing is left to continue.
+  keeper.gameOver();
+  EXPECT_EQ(store.documents.at(keptGameName(kSoundEdition)), "");
+  EXPECT_FALSE(GameKeeper(store, kSoundEdition, GetParam()).kept());
+}
+
+TEST_P(KeeperTest, AGameThatEndsUnkeptLeavesTheKeptOneAlone) {
+  store.documents[keptGameName(kSoundEdition)] = text();
+  GameKeeper keeper(store, kSoundEdition, GetParam());
+  keeper.gameOver();
+  EXPECT_TRUE(store.writes.empty());
+  EXPECT_TRUE(keeper.kept());
+}
+
+TEST_P(KeeperTest, PutsAsideWhatCannotBeContinued) {
+  const std::vector<std::string> damages = {"garbage", text().substr(0, 100),
+                                            "graviks saved game 2\n"};
+  for (const std::string& damaged : damages) {
+    store.documents[keptGameName(kSoundEdition)] = damaged;
+    EXPECT_FALSE(GameKeeper(store, kSoundEdition, GetParam()).kept());
+    EXPECT_FALSE(store.documents.contains(keptGameName(kSoundEdition)));
+  }
+  ASSERT_EQ(store.asides.size(), 3u);
+  EXPECT_NE(store.asides[2].find("later version"), std::string::npos) << store.asides[2];
+  // The other edition's game is not this one's.
+  store.documents[keptGameName(kSoundEdition)] = text();
+  EXPECT_FALSE(GameKeeper(store, kSilentEdition, GetParam()).kept());
+  EXPECT_TRUE(GameKeeper(store, kSoundEdition, GetParam()).kept());
+}
+
+std::string writesName(const ::testing::TestParamInfo<GameKeeper::Writes>& param) {
+  return param.param == GameKeeper::Writes::kAtOnce ? "AtOnce" : "InBackground";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, KeeperTest,
+                         ::testing::Values(GameKeeper::Writes::kInBackground,
+                                           GameKeeper::Writes::kAtOnce),
+                         writesName);
+
+}  // namespace
+}  // namespace graviks::platform
