@@ -72,7 +72,10 @@ TEST_P(KeeperTest, WritesEveryFewSecondsOnlyWhatChanged) {
   keeper.offer(game, kDefaultOuterSize, 16, t0 + 3 * kKeepEvery);  // written
   const std::string scored = text();
   keeper.stop(&game, kDefaultOuterSize, 16);  // unchanged since: not written again
-  ASSERT_EQ(store.writes.size(), 2u);
+  // In the background a text handed before the last one was written may give way to it.
+  const std::size_t least = GetParam() == GameKeeper::Writes::kInBackground ? 1 : 2;
+  ASSERT_GE(store.writes.size(), least);
+  ASSERT_LE(store.writes.size(), 2u);
   EXPECT_EQ(store.writes.back(), scored);
   EXPECT_EQ(store.documents.at(keptGameName(kSoundEdition)), scored);
 }
