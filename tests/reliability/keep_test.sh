@@ -99,12 +99,16 @@ run_close() {
   expect_exit_0 "closing the window"
   same_as_final before.rec
   continue_and_compare before.rec
-  # Started without --continue, a game leaves the kept one in place while it plays, and replaces
-  # it when it stops.
+  # Started without --continue, a new game leaves the kept one in place until the player first
+  # clicks in it; from then on it is the one kept.
   play fresh.rec
+  point_at 200 200
   sleep 1
-  "$kept_game" sound "$kept" >"$work/kept.now"
-  [ "$(cat "$work/kept.now")" = "$(final_of "$work/after.rec")" ] || fail "a new game replaced the kept one at once"
+  "$x_close" "$wid"
+  expect_exit_0 "closing a new game untouched"
+  same_as_final after.rec
+  play fresh.rec
+  act 0.5
   "$x_close" "$wid"
   expect_exit_0 "closing a new game"
   same_as_final fresh.rec
@@ -144,6 +148,8 @@ run_game_over() {
   # One rock held still right of the ship, to fly into.
   printf '%s\n' "set rocks 1" "set rock 0 left 8000" "set rock 0 top 3000" "set drift 0 0 0" >"$work/fixture"
   play over.rec GRAVIKS_TEST_FIXTURE="$work/fixture"
+  point_at 100 40
+  xdotool click 1 # a shot away from the rock: the game is played, and kept from now on
   sleep 4
   [ -s "$kept" ] || fail "the game was not kept while it was played"
   point_at 686 280
@@ -163,6 +169,7 @@ run_killed_while_writing() {
   for i in 1 2 3 4 5 6; do
     play killed.rec
     point_at $((100 * i)) 200
+    xdotool click 1
     # The first write comes 3 s into the game, the next 3 s later.
     sleep "$(printf '3.%d' $((RANDOM % 10)))"
     kill -9 "$game_pid"
@@ -172,6 +179,7 @@ run_killed_while_writing() {
     state=$("$kept_game" sound "$kept") || fail "killed during a write, the kept game is damaged"
     [[ $state == *'"edition":"sound"'* ]] || fail "the kept game reads as $state"
   done
+  [ -e "$kept" ] || fail "no kill came after a write: the test tried nothing"
   # No temporary file is left behind either.
   local left
   left=$(find "$XDG_DATA_HOME/graviks" -mindepth 1 ! -name game-sound ! -name .game-sound.lock)
