@@ -135,6 +135,8 @@ run_display_lost() {
   kill -9 "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=
+  # A killed server leaves its lock and socket behind for the next one to trip over.
+  rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
   expect_exit 1 "the X server's death"
   grep -q 'the display went away' "$work/game.err" ||
     fail "no word of the lost display: $(cat "$work/game.err")"
