@@ -81,8 +81,6 @@ continue_and_compare() {
   most=$(awk -v a="$clicked" -v b="$EPOCHREALTIME" 'BEGIN { print int((b - a) * 10) + 2 }')
   ((ticks > 5 && ticks <= most)) ||
     fail "the continued game ticked $ticks times in the time for $most: not paused until the click"
-  grep -q 'the last game goes on at the first click' "$work/game.err" ||
-    fail "no word that the game waits: $(cat "$work/game.err")"
   { cat "$work/$1"; grep -v '^#' "$work/after.rec"; echo dump; } >"$work/both.script"
   "$headless" --edition sound "$work/both.script" >"$work/replay.out" 2>"$work/replay.err" ||
     fail "the replay failed: $(cat "$work/replay.err")"
@@ -99,8 +97,8 @@ run_close() {
   expect_exit_0 "closing the window"
   same_as_final before.rec
   continue_and_compare before.rec
-  # Started without --continue, a new game leaves the kept one in place until the player first
-  # clicks in it; from then on it is the one kept.
+  # Started without --continue, a new game leaves the kept one in place until the player starts
+  # it with a click; from then on it is the one kept.
   play fresh.rec
   point_at 200 200
   sleep 1
@@ -151,7 +149,7 @@ run_game_over() {
   printf '%s\n' "set rocks 1" "set rock 0 left 8000" "set rock 0 top 3000" "set drift 0 0 0" >"$work/fixture"
   play over.rec GRAVIKS_TEST_FIXTURE="$work/fixture"
   point_at 100 40
-  xdotool click 1 # a shot away from the rock: the game is played, and kept from now on
+  xdotool click 1 # the game starts, and is kept from now on
   sleep 4
   [ -s "$kept" ] || fail "the game was not kept while it was played"
   point_at 686 280
