@@ -17,6 +17,8 @@ headless=$bin/graviks-headless
 
 # shellcheck source=../lib/xgame.sh
 source "$(dirname "$0")/../lib/xgame.sh"
+# Games wait for the player here, as they do in play: a continued game must.
+unset GRAVIKS_START_AT_ONCE
 
 kept=$XDG_DATA_HOME/graviks/game-sound
 
