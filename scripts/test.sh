@@ -28,7 +28,8 @@ ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_SANITIZE_THREADS=ON \
   -DGRAVIKS_WERROR=ON -DGRAVIKS_BENCH=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-tsan -j"$jobs" \
-  --target graviks_platform_tests graviks_audio_tests Graviks-Sound Graviks x-close
+  --target graviks_platform_tests graviks_audio_tests graviks_keeper_tests Graviks-Sound Graviks \
+  x-close
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
 
 tests/fuzz/run.sh 60
