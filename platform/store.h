@@ -44,8 +44,9 @@ constexpr bool validDocumentName(std::string_view name) {
   }
   return true;
 }
-// A document larger than this is not one the game wrote: it reads as unreadable.
-inline constexpr std::size_t kMaxDocumentBytes = 1 << 20;
+// A document larger than this is not one the game wrote: it reads as unreadable. A game kept
+// at a level of tens of thousands of rock elements takes megabytes, and must still continue.
+inline constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
 
 // The moment in UTC, to the second: 2026-12-13T15:07:38Z.
 std::string utcDate(std::chrono::system_clock::time_point t);

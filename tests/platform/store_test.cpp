@@ -114,6 +114,9 @@ TEST_F(StoreTest, ReadsNothingTextOrUnreadable) {
   put(folder() / "text", "a\nb\n");
   put(folder() / "empty", "");
   put(folder() / "huge", std::string(kMaxDocumentBytes + 1, 'x'));
+  // A game kept at a level of tens of thousands of rock elements.
+  const std::string large(std::size_t{3} << 20, 'r');
+  put(folder() / "large", large);
   struct Case {
     const char* name;
     Document::Kind kind;
@@ -122,6 +125,7 @@ TEST_F(StoreTest, ReadsNothingTextOrUnreadable) {
       {"missing", Document::Kind::kNone, ""},
       {"text", Document::Kind::kText, "a\nb\n"},
       {"empty", Document::Kind::kText, ""},
+      {"large", Document::Kind::kText, large},
       // A named pipe must not hang the game waiting for a writer.
       {"pipe", Document::Kind::kUnreadable, "not a regular file"},
       {"folder", Document::Kind::kUnreadable, "not a regular file"},
