@@ -3,7 +3,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace graviks::platform {
 namespace {
@@ -135,6 +137,16 @@ EM_JS(void, gk_canvas_notice, (int x, int y, int w, int h, const char* text, int
       (line, i) => context.fillText(line, x + padding, y + padding + i * linePixels));
 });
 
+// The status line holds `count` captions, empty until they are written.
+EM_JS(void, gk_status_size, (int count), {
+  document.getElementById('status').replaceChildren(
+      ...Array.from({length: count}, () => document.createElement('span')));
+});
+
+EM_JS(void, gk_status_caption, (int index, const char* text), {
+  document.getElementById('status').children[index].textContent = UTF8ToString(text);
+});
+
 EM_JS(void, gk_canvas_shown, (), {
   if (window.graviksFirstFrame === undefined) window.graviksFirstFrame = performance.now();
 });
@@ -196,6 +208,25 @@ void Canvas::draw(const Frame& frame) {
     }
   }
   gk_canvas_shown();
+  showStatus(frame);
+}
+
+void Canvas::showStatus(const Frame& frame) {
+  std::vector<const DrawItem*> labels;
+  for (const DrawItem& item : frame.items) {
+    if (item.kind == DrawItem::kLabel) labels.push_back(&item);
+  }
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const DrawItem* a, const DrawItem* b) { return a->x < b->x; });
+  if (labels.size() != status_.size()) {
+    status_.assign(labels.size(), std::string());
+    gk_status_size(static_cast<int>(labels.size()));
+  }
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (status_[i] == labels[i]->caption) continue;
+    status_[i] = labels[i]->caption;
+    gk_status_caption(static_cast<int>(i), status_[i].c_str());
+  }
 }
 
 }  // namespace graviks::platform

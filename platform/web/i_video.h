@@ -5,6 +5,9 @@
 // controls.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/frame.h"
 
 namespace graviks::platform {
@@ -22,8 +25,17 @@ class Canvas {
   // top-left corner (the field may be shown smaller than the game's pixels).
   static int pixelAcross(long cssX);
   static int pixelDown(long cssY);
-  // Draws the whole frame over the background.
+  // Draws the whole frame over the background, and gives the page's status line the labels'
+  // captions.
   void draw(const Frame& frame);
+
+ private:
+  // The page's status line: the labels' captions as its own text, left to right, legible under a
+  // field shown too small to read them in (the page decides when it shows). Only the captions
+  // that changed are written, so that a screen reader hears only the counters that moved.
+  void showStatus(const Frame& frame);
+
+  std::vector<std::string> status_;  // the captions the status line holds
 };
 
 }  // namespace graviks::platform

@@ -706,6 +706,44 @@ class Page(unittest.TestCase):
         finally:
             self.normal_screen()
 
+    def status_line(self):
+        """The page's status line: its captions, its text's size and box, and how it is read."""
+        return self.browser.execute_script("""
+            const line = document.getElementById('status');
+            const box = line.getBoundingClientRect();
+            return {captions: [...line.children].map(span => span.textContent),
+                    text: parseFloat(getComputedStyle(line).fontSize),
+                    width: box.width, height: box.height, right: box.right,
+                    live: line.getAttribute('aria-live')};""")
+
+    def test_a_phone_shows_the_status_line_as_legible_text(self):
+        """Under a field too small to read the labels in, the page shows their captions as its
+        own text, and follows the game's counters; on a large screen only screen readers get it."""
+        start = ["4", "15", "Score:", "0", "Vaperized Rocks:", "0", "Level:", "1"]
+        self.open("index.html?fixture=/fixtures/last-piece.fixture")
+        line = self.status_line()
+        self.assertEqual(line["captions"], start)
+        self.assertLessEqual(line["width"], 1)
+        self.assertEqual(line["live"], "polite")
+        self.screen(390, 844, 3, touch=True)
+        try:
+            self.open("index.html?fixture=/fixtures/last-piece.fixture")
+            line = self.status_line()
+            self.assertEqual(line["captions"], start)
+            self.assertGreaterEqual(line["text"], 12)
+            self.assertGreater(line["width"], 100)
+            self.assertGreaterEqual(line["height"], 12)
+            self.assertLessEqual(line["right"], 390)
+            # A tap left of the small rock fires into it: the last piece of the level vaporised
+            # (10 and 100 points), and the next level (2000 more) with five rocks.
+            self.touch(("touchStart", [(580, 290)]), ("touchEnd", []))
+            self.eventually(lambda: self.status_line()["captions"][7] == "2", "level 2")
+            self.assertEqual(self.status_line()["captions"],
+                             ["5", "0", "Score:", "2110", "Vaperized Rocks:", "1", "Level:", "2"])
+            self.assertEqual(self.errors(), [])
+        finally:
+            self.normal_screen()
+
     def test_the_site_is_an_app_with_its_icons(self):
         with open(os.path.join(SITE, "manifest.webmanifest")) as f:
             manifest = json.load(f)
