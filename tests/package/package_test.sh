@@ -63,7 +63,7 @@ run_contents() {
     usr/share/man/man6/Graviks-Sound.6.gz usr/share/man/man6/graviks-headless.6.gz
     usr/share/doc/graviks/copyright usr/share/doc/graviks/changelog.gz)
   for file in "${programs[@]}"; do files+=("usr/games/$file"); done
-  for size in 16 22 24 32 48 64 128 256; do
+  for size in 16 22 24 32 48 64 128 192 256 512; do
     files+=("usr/share/icons/hicolor/${size}x$size/apps/graviks.png")
     [ "$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x$size/apps/graviks.png")" \
       = "${size}x$size" ] || fail "the ${size}x$size icon has another size"

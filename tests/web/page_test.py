@@ -566,7 +566,8 @@ class Page(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(SITE)), sorted([
             "index.html", "silent.html", "Graviks-Sound.js", "Graviks-Sound.wasm", "Graviks.js",
             "Graviks.wasm", "background.jpg", "rock.jpg", "fire.wav", "hit.wav", "graviks.svg",
-            "graviks-128.png", "graviks-256.png", "manifest.webmanifest", "sw.js",
+            "graviks-128.png", "graviks-192.png", "graviks-256.png", "graviks-512.png",
+            "manifest.webmanifest", "sw.js",
             "DejaVuSans-labels.woff2", "NOTICE.txt", "LICENSE.txt", "LGPL-2.1.txt", "fast_float-LICENSE.txt",
             "fmt-LICENSE.txt", "DejaVuSans-LICENSE.txt"]))
 
@@ -751,6 +752,8 @@ class Page(unittest.TestCase):
         self.assertEqual(manifest["start_url"], "./index.html")
         self.assertEqual(manifest["display"], "standalone")
         self.assertTrue(manifest["description"])
+        # What installing the site as an app asks for.
+        self.assertTrue({"192x192", "512x512"} <= {icon["sizes"] for icon in manifest["icons"]})
         for icon in manifest["icons"]:
             path = os.path.join(SITE, icon["src"])
             self.assertTrue(os.path.isfile(path), icon)
