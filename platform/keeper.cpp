@@ -95,6 +95,8 @@ void GameKeeper::finish() {
   }
   wake_.notify_one();
   writer_.join();
+  // A later write starts a writer afresh.
+  stopping_ = false;
 }
 
 void GameKeeper::write() {

@@ -46,8 +46,9 @@ class GameKeeper {
   // background, if it differs from what was written last: the caller pays for its text only.
   void offer(const Game& game, OuterSize outer, std::uint64_t draws,
              std::chrono::steady_clock::time_point now);
-  // The program stops with the game in play: writes it as it stands (if given; otherwise what was
-  // written last stays) and returns when every write is done.
+  // The program stops with the game in play, or the page is hidden or left: writes it as it
+  // stands (if given; otherwise what was written last stays) and returns when every write is
+  // done. Offers after it are written as before.
   void stop(const Game* game, OuterSize outer, std::uint64_t draws);
   // The game is over: nothing is left to continue. Returns when every write is done.
   void gameOver();

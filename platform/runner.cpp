@@ -196,12 +196,15 @@ void GameRunner::finishRecording() {
   recorder_.reset();
 }
 
+void GameRunner::keepNow() {
+  if (keeper_ == nullptr) return;
+  keeper_->stop(played_ && !boxOpen_ ? &game_ : nullptr, lastRead_.value_or(kDefaultOuterSize),
+                random_.draws());
+}
+
 void GameRunner::finish() {
   finishRecording();
-  if (keeper_ != nullptr) {
-    keeper_->stop(played_ && !boxOpen_ ? &game_ : nullptr, lastRead_.value_or(kDefaultOuterSize),
-                  random_.draws());
-  }
+  keepNow();
   keeper_ = nullptr;
 }
 

@@ -84,6 +84,9 @@ class GameRunner final : private Host {
   void continueFrom(const script::SavedGame& saved);
   // Between two handlers, from the platform's loop: the keeper writes the game when it is time.
   void offer(std::chrono::steady_clock::time_point now);
+  // Writes the game in play now, as finish() does, and goes on keeping it: the page is hidden or
+  // left, and may come back.
+  void keepNow();
   // Play begins: a recording starts from the outer size before any event.
   void start();
   // The game waits, paused, for the player's first press or key. Platforms begin a game so

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "platform/controls.h"
 #include "platform/frame.h"
+#include "platform/keeper.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
 #include "platform/web/i_sound.h"
@@ -18,6 +20,7 @@
 #include "platform/web/i_timer.h"
 #include "platform/web/i_video.h"
 #include "script/line_reader.h"
+#include "script/saved_game.h"
 
 namespace graviks::platform {
 namespace {
@@ -64,9 +67,15 @@ class Program final : public Port {
   explicit Program(const Edition& edition)
       : edition_(edition),
         store_(edition.program),
+        keeper_(store_, edition, GameKeeper::Writes::kAtOnce),
         runner_(edition, *this),
         timers_(intervalsOf(edition)) {
     runner_.keepScores(store_);
+    // The game kept from the last visit waits for the Continue button; one that cannot be
+    // continued is put aside by the store, which says why.
+    kept_ = keeper_.kept();
+    showContinue(kept_.has_value());
+    runner_.keepWith(keeper_);
     if (edition_.sounds) {
       sound_.emplace();
       runner_.keepSettingsIn(store_);
@@ -111,6 +120,20 @@ class Program final : public Port {
     if (!ended_) runner_.key(key);
   }
 
+  // The Continue button: the kept game in place of this one, waiting for the player.
+  void continueKept() {
+    if (ended_ || !kept_) return;
+    runner_.continueFrom(*kept_);
+    kept_.reset();
+    showContinue(false);
+    runner_.waitForPlayer();
+  }
+
+  // The page is hidden or left: the game in play is written now.
+  void keep() {
+    if (!ended_) runner_.keepNow();
+  }
+
   // Runs the ticks that are due; returns the milliseconds to the next deadline.
   double wake() {
     const std::bitset<kTimerCount> due = timers_.due();
@@ -119,6 +142,7 @@ class Program final : public Port {
       if (PageTimers::recording()) PageTimers::record(timer);
       runner_.tick(timer);
     }
+    runner_.offer(std::chrono::steady_clock::now());
     return timers_.untilNext();
   }
 
@@ -200,7 +224,9 @@ class Program final : public Port {
   void present() { runner_.present(canvas_.refitted()); }
 
   const Edition& edition_;
-  PageStore store_;  // the best scores; the sound edition's settings
+  PageStore store_;  // the best scores, the game in play; the sound edition's settings
+  GameKeeper keeper_;
+  std::optional<script::SavedGame> kept_;  // the last visit's game, until continued
   GameRunner runner_;
   PageTimers timers_;
   Canvas canvas_;
@@ -225,11 +251,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE double graviks_wake() {
   return graviks::platform::program->wake();
 }
 
-// The page's buttons: 0 pause or play on, 1 a new game, 2 the sound off or on.
+// The page's buttons: 0 pause or play on, 1 a new game, 2 the sound off or on, 3 continue the
+// kept game.
 extern "C" EMSCRIPTEN_KEEPALIVE void graviks_button(int button) {
   using graviks::platform::Key;
   constexpr Key kButtons[] = {Key::kPause, Key::kNewGame, Key::kSoundOnOff};
-  if (graviks::platform::program != nullptr && button >= 0 && button < 3) {
-    graviks::platform::program->key(kButtons[button]);
-  }
+  if (graviks::platform::program == nullptr) return;
+  if (button >= 0 && button < 3) graviks::platform::program->key(kButtons[button]);
+  if (button == 3) graviks::platform::program->continueKept();
+}
+
+// The page is hidden or left (visibilitychange, pagehide).
+extern "C" EMSCRIPTEN_KEEPALIVE void graviks_keep() {
+  if (graviks::platform::program != nullptr) graviks::platform::program->keep();
 }

@@ -61,6 +61,12 @@ EM_JS(char*, gk_store_move, (const char* from, const char* to), {
   stringToUTF8(result, copy, size);
   return copy;
 });
+// A line the player should read without opening the console, under the field.
+EM_JS(void, gk_store_note, (const char* line), {
+  const note = document.getElementById('note');
+  note.textContent = UTF8ToString(line);
+  note.hidden = false;
+});
 // clang-format on
 
 using Text = std::unique_ptr<char, decltype(&std::free)>;
@@ -96,8 +102,10 @@ bool PageStore::putAside(std::string_view name, std::string_view why) {
     const Text moved(gk_store_move(key(name).c_str(), aside.c_str()), &std::free);
     const std::string_view error = moved.get();
     if (error.empty()) {
-      std::fprintf(stderr, "%s\n",
-                   keptAsideMessage(program_, "the browser's " + key(name), why, aside).c_str());
+      const std::string message =
+          keptAsideMessage(program_, "the browser's " + key(name), why, aside);
+      std::fprintf(stderr, "%s\n", message.c_str());
+      gk_store_note(message.c_str());
       return true;
     }
     if (error != "exists" || attempt == 1000) {

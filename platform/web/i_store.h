@@ -12,7 +12,8 @@ namespace graviks::platform {
 
 class PageStore final : public Store {
  public:
-  // Messages go to standard error (the browser's console), each starting with the program's name.
+  // Messages go to standard error (the browser's console), each starting with the program's name;
+  // a document kept aside is told on the page too.
   explicit PageStore(std::string_view program) : program_(program) {}
 
  private:

@@ -37,6 +37,10 @@ EM_JS(void, gk_show_state, (int paused, int sounds, int soundOn), {
   sound.textContent = soundOn ? 'Sound off' : 'Sound on';
 });
 
+EM_JS(void, gk_show_continue, (int shown), {
+  document.getElementById('continue').hidden = !shown;
+});
+
 EM_JS(int, gk_start_at_once, (), {
   return new URLSearchParams(location.search).has('start-at-once') ? 1 : 0;
 });
@@ -110,6 +114,10 @@ void showMessageBox(const Edition& edition, std::string_view prompt) {
 
 void showState(const Edition& edition, bool paused, bool soundOn) {
   gk_show_state(paused ? 1 : 0, edition.sounds ? 1 : 0, soundOn ? 1 : 0);
+}
+
+void showContinue(bool shown) {
+  gk_show_continue(shown ? 1 : 0);
 }
 
 bool startAtOnce() {

@@ -19,6 +19,8 @@ void showControls(const Edition& edition);
 // The page's buttons say what they would do: play on or pause, the sound on or off (the sound
 // edition's).
 void showState(const Edition& edition, bool paused, bool soundOn);
+// The Continue button, shown while a game kept from the last visit can be continued.
+void showContinue(bool shown);
 // Whether the page's address asks for the game at once (?start-at-once), as tests do, rather
 // than a game that waits for the player's first press or key.
 bool startAtOnce();

@@ -377,6 +377,56 @@ class Page(unittest.TestCase):
         self.assertEqual(len(kept), 1, kept)
         self.browser.execute_script("localStorage.clear();")
 
+    def test_a_game_left_mid_way_is_kept_and_continues_exactly(self):
+        """A game the player left (the page hidden or closed) is kept in local storage and
+        continues, waiting for the player, from the Continue button; a damaged kept game is kept
+        aside, with a message, and a new game starts."""
+        read = "return localStorage.getItem('graviks/game-silent');"
+        self.open("silent.html")
+        self.browser.execute_script("localStorage.clear();")
+        self.open("silent.html?fixture=/fixtures/still.fixture")
+        continue_button = self.browser.find_element(By.ID, "continue")
+        self.assertFalse(continue_button.is_displayed())
+        # The silent edition flies on the left button: up, clear of the rocks in the corners.
+        self.mouse(472, 100, button=0)
+        time.sleep(0.5)
+        self.assertFalse(self.ship_at_start())
+        self.browser.get("about:blank")  # the page is left: pagehide
+        self.open("silent.html?timing", waits=True)
+        kept = self.browser.execute_script(read)
+        self.assertTrue(kept and kept.startswith("graviks saved game "), kept)
+        # Without the button the page plays a new game, and the kept one stays.
+        self.assertTrue(self.ship_at_start())
+        continue_button = self.browser.find_element(By.ID, "continue")
+        self.assertTrue(continue_button.is_displayed())
+        continue_button.click()
+        self.wait_for("document.getElementById('continue').hidden", "the kept game")
+        time.sleep(0.3)
+        self.assertFalse(self.ship_at_start())
+        self.assertEqual(self.ticks(), 0, "the continued game waits for the player")
+        # Kept again as it came back: the same state, byte for byte.
+        self.browser.get("about:blank")
+        self.open("silent.html", waits=True)
+        self.assertEqual(self.browser.execute_script(read), kept)
+        self.assertEqual(self.errors(), [])
+        # A damaged kept game: a message on the page and in the console, kept aside, no Continue,
+        # and a new game.
+        self.browser.execute_script(
+            "localStorage.setItem('graviks/game-silent', 'graviks saved game 1\\nnonsense\\n');")
+        self.open("silent.html", waits=True)
+        note = self.browser.find_element(By.ID, "note")
+        self.assertTrue(note.is_displayed())
+        self.assertIn("graviks/game-silent", note.text)
+        self.assertIn("cannot be used", note.text)
+        self.assertTrue(any(note.text in m["message"] for m in self.browser.get_log("browser")))
+        self.assertFalse(self.browser.find_element(By.ID, "continue").is_displayed())
+        self.assertTrue(self.ship_at_start())
+        aside = self.browser.execute_script(
+            "return Object.keys(localStorage).filter(k => k.startsWith('graviks/game-silent.'));")
+        self.assertEqual(len(aside), 1, aside)
+        self.assertIsNone(self.browser.execute_script(read))
+        self.browser.execute_script("localStorage.clear();")
+
     def test_the_full_screen_button_fills_the_screen_with_the_field(self):
         self.open("index.html")
         full = self.browser.find_element(By.ID, "full-screen")
