@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time per tick of the game's handlers on rock fields of growing size, with no window.
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The pages as a standard audit scores them: Lighthouse (the version bench/lighthouse/ pins,
 installed there by this script with `npm ci`) with Debian's Chromium, its default profile (a phone
 on a throttled network), against the site served on 127.0.0.1. Prints each run's figures and then

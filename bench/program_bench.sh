@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole program as a player meets it: the sound edition in a real window on an X server that
 # this script starts (software rendering), played for 30 s with synthetic mouse input.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time to draw one frame with the software renderer into a surface of the window's size and the
 // pixel format of a window on a 24-bit X server: no display needed.
 #include <SDL.h>

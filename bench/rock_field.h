@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the benchmarks share: fields of rocks strewn at places drawn from a fixed seed, so that
 // every run measures the same field.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the programs and benchmarks (RelWithDebInfo, as the play script builds them) and runs
 # every benchmark: the handlers and the drawing with Google Benchmark, the whole program in a
 # window under Xvfb, and both editions side by side with the reference figures

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What the game costs a desktop, both editions side by side, set against fixed reference figures:
 # those of the cheapest small arcade game a Debian user would install instead, measured on these
 # machines (Xvfb 1280x1024x24 with openbox, the same synthetic play, medians of five alternating

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The browser build as a player meets it, in headless Chromium on this machine: the size of each
 edition's program, the time from the page's load event to its first frame, and the processor
 time of the browser while the sound edition is played for 30 s as bench/program_bench.sh plays

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # What the whole-program benchmarks share: an X server of their own, the field that keeps the
 # game going, the synthetic play, and reading processor time. Source it after setting `work` (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editions/edition.h"
 
 namespace graviks {

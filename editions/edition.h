@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two editions of the game, built from the same sources. Everything that differs between
 // them lives in this one table; each program picks its row when it is built.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's controls beside the rules' mouse: the keys every platform gives, in one table, and
 // the lines that tell a player the controls of an edition (the F1 notice, --help, the page).
 #pragma once

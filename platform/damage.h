@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which parts of the window two frames draw differently, so that only those are drawn again.
 #pragma once
 

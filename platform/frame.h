@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window shows, as data: the controls of the form in whole pixels, back to front. Any
 // platform draws a frame; two equal frames look the same, so a frame equal to the one on screen
 // needs no drawing.

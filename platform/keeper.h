@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game in play, kept in the player's store so that a game stopped any way but its end can be
 // continued exactly: written in the background every few seconds while it changes, at once when
 // the program stops, and dropped when the game ends. Every platform keeps its game through this.

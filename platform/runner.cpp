@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/runner.h"
 
 #include <algorithm>

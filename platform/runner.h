@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game in play, as every platform runs one: the game and its random source, the test fixture
 // and the recording, the player's mouse and the timers' ticks on their way to the handlers, and
 // whether a new frame must be shown. The desktop window, the page and the headless driver each

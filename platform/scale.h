@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's scale: how many device pixels show one pixel of the game. The game keeps its own
 // pixels and twips; the window shows each pixel as a scale x scale square, so that it has the
 // size the desktop expects and stays sharp. No toolkit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The best scores: the ten best games of an edition, kept between runs in the player's store
 // (platform/store.h) and shown when a game ends.
 #pragma once

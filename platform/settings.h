@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's settings, kept between runs in a store of their own (the desktop's configuration
 // folder, the page's local storage): the sound edition's sound, on or off, and its volume.
 #pragma once

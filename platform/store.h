@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store of what the game keeps for a player between runs: small text documents by name. The
 // desktop keeps them as files in the player's data folder (platform/posix/folder_store.h), the
 // page in the browser's local storage. Whatever happens, a document is the old one or the new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tick_schedule.h"
 
 #include <algorithm>

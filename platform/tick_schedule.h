@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When each of the game's three timers is due, whichever platform waits for them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "script/bad_line.h"
 
 #include "script/json.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bad script line, and the words of a script as its messages show them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole game state as one JSON object: what the driver's `dump` prints and what a recording
 // of a real game ends with, so that the two can be compared byte for byte.
 #pragma once

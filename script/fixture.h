@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test fixtures: `set` lines applied to a game after start-up, from a file or from text. The
 // games apply one when GRAVIKS_TEST_FIXTURE names a file (the page: when it is given one).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "script/json.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JSON text: the driver's output lines and the state a recording ends with.
 #pragma once
 

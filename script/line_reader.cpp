@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "script/line_reader.h"
 
 #include "script/bad_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a script or a fixture file line by line, within a bound on a line's length.
 #pragma once
 

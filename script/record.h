@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording a real game as a script of the driver's own language: the events in the order the game
 // handled them, the outer sizes it read, and at the end the state it reached. Replayed by
 // graviks-headless, a recording must end in exactly that state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "script/saved_game.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game in play as text, so that it can stop and later go on exactly as if it never had: the
 // controls' changing properties, the window-level variables, the random source's position and
 // the outer size the rules last read. A saved game is input the next time the program starts, so

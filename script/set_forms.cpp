@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "script/set_forms.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `set` forms that put a test fixture in place, one table of them. The parsing is driven by
 // it, and tests/driver/set_forms_test.cpp holds the README, the manual page and the fuzzer's
 // dictionary to it: a new form is a row here and a line in each of those.

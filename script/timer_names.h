@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's timers as scripts name them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "script/words.h"
 
 #include <locale.h>

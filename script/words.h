@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words of a script line: splitting, numbers, whole numbers in a range, and the word count
 // a command expects. Each throws BadLine with the message a bad word gives.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and starts a game: the sound edition, or the silent one with `play.sh silent`.
 # Only what building and playing need is installed and built: no tests, benchmarks or browser build.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package twice, from two copies of the sources in folders of different names,
 # with different time zones and locales, and checks that the two packages are the same bit for
 # bit. Both builds compile everything afresh: a compiler cache would hand the second build the

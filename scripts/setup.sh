@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the game needs. `setup.sh play` installs what building and playing
 # the desktop programs take; `setup.sh` (or `setup.sh test`) adds everything the tests, the
 # browser build, the benchmarks and the package checks use.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs every test: the whole suite in build/ (GCC) against the browser build
 # in build-web/ (Emscripten), the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-sanitize/ (clang, so that both compilers' warnings hold the

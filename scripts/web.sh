@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up and builds the browser build into build-web/, then serves its site, build-web/site/, on
 # http://127.0.0.1:8000/ (index.html: the sound edition, silent.html: the silent one) until
 # stopped. `scripts/web.sh build [CMAKE_OPTIONS...]` only builds, with the options given.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The layers point one way: every include of the tree's own headers goes to a layer above the
 # file's own (docs/HACKING.md has the table). Lists every include that does not.
 #

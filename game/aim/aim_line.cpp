@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/aim/aim_line.h"
 
 #include "game/state/heading.h"

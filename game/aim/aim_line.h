@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The aim line: it follows the pointer over the window, and the ship wherever it flies.
 #pragma once
 

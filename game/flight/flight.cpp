@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/flight/flight.h"
 
 #include "game/aim/aim_line.h"

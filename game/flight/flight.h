@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ship's flight: planning a straight flight to a point, and moving along it.
 #pragma once
 

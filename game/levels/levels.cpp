@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/levels/levels.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning a cleared field into the next level.
 #pragma once
 

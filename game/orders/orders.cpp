@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/orders/orders.h"
 
 #include "game/flight/flight.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's mouse orders: fire along the aim line, fly towards the pointer. They come after the
 // aim line and the flight, as they start flights.
 #pragma once

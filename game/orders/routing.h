@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's mouse events routed to the control under the point, as the window routes them:
 // only the labels and the visible rock pictures take mouse input; shapes and the line let it
 // through to the window.

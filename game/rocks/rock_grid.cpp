@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/rocks/rock_grid.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A broad phase for the rock-to-rock bounce: finds the visible rocks that a rock overlaps without
 // comparing it with every rock of a large field.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/rocks/rocks.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rock field: drift, edge and rock-to-rock bounces, and the end of the game.
 #pragma once
 

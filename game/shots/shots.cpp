@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/shots/shots.h"
 
 #include <cstddef>

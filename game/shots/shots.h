@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight shots: their flight, their hits, splitting and vaporising rocks, and the counters.
 #pragma once
 

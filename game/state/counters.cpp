@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/state/counters.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counters live in label captions as decimal text: read as a double, written back as the
 // plain decimal text of the double.
 #pragma once

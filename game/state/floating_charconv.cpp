@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser build's floating_charconv.h, for a C++ library whose <charconv> reads and writes
 // integers only. Compiled natively too, for its test against libstdc++'s.
 #include "game/state/floating_charconv.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Floating-point numbers to and from text, as the C++ standard's <charconv> writes and reads them.
 // The game, the script language and the platforms call these rather than the standard's names:
 // Emscripten's C++ library has std::to_chars and std::from_chars for integers only. Native builds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native builds' floating_charconv.h: their C++ library has it all.
 #include "game/state/floating_charconv.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/state/form.h"
 
 namespace graviks {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window Form1 and its controls, as plain values. Positions and sizes are twips in single
 // precision, measured from the top-left corner of the client area; captions are text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game: its window and controls, the window-level variables, and the edition it plays.
 #pragma once
 

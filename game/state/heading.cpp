@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/state/heading.h"
 
 #include <cmath>

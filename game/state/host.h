@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the game needs of the machine it runs on. The real window and the headless driver each
 // provide one; the game reaches the outside world through nothing else.
 #pragma once

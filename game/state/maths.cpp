@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/state/maths.h"
 
 // Built from glibc's sources in third_party/glibc-libm under these names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The game's own sine and arctangent of a double: glibc 2.36's, rounded to the last bit as Debian

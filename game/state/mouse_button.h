@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse buttons, as the window's mouse handlers receive them.
 #pragma once
 

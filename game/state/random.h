@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's one random source: the same fixed sequence on every run, never reseeded.
 #pragma once
 

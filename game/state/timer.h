@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's three timers, by the names the rules give them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/timers/tick.h"
 
 #include "game/flight/flight.h"

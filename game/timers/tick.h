@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A timer's tick: the handler each of the window's timers runs.
 #pragma once
 

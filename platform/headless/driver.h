@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless platform: the game with no window, driven by a script of one event a line, its
 // effects printed as JSON lines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's store: each document a file in the player's data folder. POSIX calls only, so
 // the browser build leaves this folder out.
 #pragma once

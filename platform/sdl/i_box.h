@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's message box: a small window of its own over the game window, with the prompt and one
 // OK button, served by the game's own event loop so that the game window stays alive meanwhile.
 #pragma once

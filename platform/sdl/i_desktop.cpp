@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/i_desktop.h"
 
 #include <X11/Xatom.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game window as the desktop sees it: its class, its outer size with the frame the window
 // manager gives it, the desktop's scale, and whether it is covered.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display the game window lives on: whether there is one, the descriptor its input arrives
 // on, and its loss.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The labels' font, found through fontconfig.
 #pragma once
 

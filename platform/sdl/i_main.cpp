@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/i_main.h"
 
 #include <SDL.h>

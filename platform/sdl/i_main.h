@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game program: one window, its event loop, and the game reaching the platform through it.
 #pragma once
 

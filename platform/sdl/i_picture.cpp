@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/i_picture.h"
 
 // jpeglib.h needs FILE and size_t declared first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding the game's pictures into SDL surfaces: the baseline JPEGs with libjpeg, the icon's PNG
 // with libpng (both loaded already by the font library's dependencies or needed anyway), without
 // the many libraries that SDL2_image brings for other formats.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's best scores on the command line: --scores.
 #pragma once
 

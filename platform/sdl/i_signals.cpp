@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/i_signals.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals that end the program.
 #pragma once
 

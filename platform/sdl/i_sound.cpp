@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wave player on SDL's audio device. play() runs on the event thread and only hands the name
 // to a worker thread; the worker owns everything slow or shared with the sound system: the
 // device, the files and the decoded sounds. The voices are mixed on SDL's audio thread. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wave player on SDL's audio device: plays short wave files, mixed by the game itself, without
 // ever making the caller wait.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loop's way of waiting for the next deadline or input, and the timing log.
 // The tick handlers themselves always run on the main thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/i_video.h"
 
 #include <SDL2_gfxPrimitives.h>

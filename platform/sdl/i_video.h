@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing the game with SDL: the window, and frames of the playfield painted into any SDL
 // renderer.
 #pragma once

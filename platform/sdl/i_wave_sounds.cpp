@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound edition's sounds: the wave player behind the program's Sounds.
 #include "platform/sdl/i_main.h"
 #include "platform/sdl/i_sound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry point of both programs. GRAVIKS_EDITION, set by the build, names the edition's row of
 // the editions table, and GRAVIKS_SOUNDS what opens its sounds (nullptr for none).
 #include <span>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game in the page: the field, its timers, the mouse, and the game reaching the page through
 // them.
 #pragma once

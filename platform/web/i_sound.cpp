@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/i_sound.h"
 
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's sound player: Web Audio, each file fetched and decoded once.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's store: each document an item of the browser's local storage, "graviks/NAME". A page
 // is one thread and its storage writes each item whole, so an update needs no lock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/i_system.h"
 
 #include <emscripten.h>

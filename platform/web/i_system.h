@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's dealings with the player outside the field: message boxes, the end of the game, and
 // the test fixture with what went wrong with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/i_timer.h"
 
 #include <emscripten.h>

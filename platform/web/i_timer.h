@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's three timers in the page: the shared schedule, woken by one timer of the page's own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/i_video.h"
 
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing the game into the page's canvas: the field at the size the page's layout gives it (at
 // most 916 x 615 CSS pixels, less on a small screen), backed by as many pixels as the screen shows
 // there, so that it stays sharp at any size and pixel ratio. The window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry point of both pages; GRAVIKS_EDITION, set by the build, names the edition's row of
 // the editions table.
 #include "editions/edition.h"

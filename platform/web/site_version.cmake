@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the service worker (SW_IN to SW_OUT) for the site in SITE, whose files FILES lists
 # (separated by '|'): their names, and a version that changes with their contents.
 string(REPLACE "|" ";" files "${FILES}")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the browser build needs beside Emscripten's C++ library, for every target of that build:
 # fmt and fast_float, for the game's floating-point <charconv> (game/state/floating_charconv.h),
 # as the library's reads and writes integers only; and exceptions, which the driver and the script

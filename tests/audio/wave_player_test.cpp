@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wave player, heard through SDL's disk audio driver: it records the mixed output (44100 Hz,
 // 16-bit, stereo) to a file in real time, so the tests compare what was played sample by sample.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // graviks-headless through its command line: the dump, the set forms, the options, the events
 // and every way a run can fail.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs graviks-headless as a separate program and collects what it prints.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saved games: a game saved after N events and continued for M more prints, byte for byte, what
 // the same N + M events print without a stop, in both editions, for scripts cut anywhere; and the
 // reader refuses every text that is not a whole saved game the rules could have produced.

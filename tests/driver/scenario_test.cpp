@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scenarios kept as data: scenarios/NAME.script is run by graviks-headless and its output checked
 // against scenarios/NAME.expect. scenarios/README.md describes the expectation lines.
 #include <gtest/gtest.h>

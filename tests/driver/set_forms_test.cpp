@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of `set` forms against everything that lists them: the README's table, the manual
 // page, the fuzzer's dictionary and the driver's command-line tests. A form added to the table
 // and missing from one of those, or left there after it is gone, fails here.

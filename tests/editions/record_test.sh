@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Real games recorded and replayed: each case plays the edition's program under openbox with real
 # X input and GRAVIKS_RECORD set, then runs the recording through the headless driver, which must
 # end in exactly the state the recording ends with ("# final ...").

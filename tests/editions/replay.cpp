@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // replay EDITION RECORDING: runs a recording of a real game through the headless driver and prints
 // what the driver prints, then the state it ends in, also when the recorded game ended itself
 // (the driver stops at the end of the program and a `dump` line would never be read).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Same hits, same results: the script same-hits.script runs through graviks-headless in both
 # editions, with each edition's fire and fly buttons put in for FIRE and FLY. The counters after
 # every hit and the game-over message must be the same in both; the silent edition's two

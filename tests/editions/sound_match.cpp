@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sound-match RECORDING WAVE...
 //
 // Tells whether a recording of SDL's disk audio driver holds exactly the given wave files,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The two editions played for real: each case starts its own X server (and, where it says so, the
 # openbox window manager), starts a game in a state set by a fixture file, gives it real mouse
 # input with xdotool, and watches the screen, the windows and the sound the game writes through

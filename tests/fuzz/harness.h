@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz harness over whole scripts of the headless driver: what it bounds and what it checks.
 // The libFuzzer target and the regression test share it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scripts that once made the driver misbehave, and the seed scripts the fuzzer starts from, run
 // through the fuzz harness's checks. A regression script's first line says how its run ends:
 // "# expect exit 0", or "# expect exit 2 line N" for a bad line N.

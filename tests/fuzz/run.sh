@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fuzzes the headless driver with whole scripts, and the reader of saved games, for SECONDS in all
 # (default 60; the scripts get three quarters): builds the libFuzzer targets with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz, then runs each from its seeds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: any bytes as a saved game, read by each edition and, when accepted, written
 // back and played on (see problemWithSavedGame in harness.h). A refusal is the expected outcome
 // for almost every input; crashes, hangs and undefined behaviour stop the fuzzer by themselves.

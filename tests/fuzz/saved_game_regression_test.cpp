@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saved games that the loader's fuzzer starts from, and inputs that once got past a check, run
 // through the harness's checks. A file's name says what must become of it: "refused-*" is refused
 // by both editions, "sound-*" and "silent-*" are read by that edition.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: any bytes as a whole script of the headless driver, run on both editions
 // with its costs bounded (see harness.h). A run that breaks a rule of the driver's output stops
 // the fuzzer with what went wrong; crashes, hangs and undefined behaviour stop it by themselves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The aim line: re-anchored on the ship and aimed 750 twips at the pointer by every window move.
 #include <cmath>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Levels past 4090: the rock array grows beyond 32767 elements and every index still works.
 #include <string>
 

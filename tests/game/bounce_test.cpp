@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rock-to-rock bounce: a rock's slot turns away from every visible rock it overlaps.
 #include <cmath>
 #include <string>

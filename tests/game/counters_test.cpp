@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counters kept as caption text: read as a double, written back as plain decimal text.
 #include "game/state/counters.h"
 

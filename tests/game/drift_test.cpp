@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drift tick: every visible rock moves one step of its drift slot and bounces off the edges.
 #include <cmath>
 #include <limits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fire and fly orders: mouse presses over the window and clicks on rock pictures.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game run in-process against a fake host: the outside world recorded for the unit tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Planning a flight and flying it, one ship tick at a time.
 #include "game/flight/flight.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ship test of the drift tick: a rock touching the ship ends the game with one summary box.
 #include <string>
 #include <vector>

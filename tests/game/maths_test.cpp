@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's sine and arctangent: glibc 2.36's, rounded as its build with fused multiply-adds
 // rounds them. On the desktop they equal the C library's own, bit for bit.
 #include "game/state/maths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level change: the level number, the bonus, the rock array trimmed, and the new rocks shown
 // at full size, moved off earlier rocks and off the ship.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shot tick: all eight shots move, then each is tested against every visible rock; hits pay,
 // carry the shot on and split or vaporise the rock.
 #include "game/shots/shots.h"

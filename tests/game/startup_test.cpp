@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's controls as they are created, the two editions, and the load handler.
 #include <cmath>
 #include <string>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # What differs between the two editions, as the shell tests see it: the window's title, the
 # program, and which mouse button fires and which flies. Keyed by edition, sound or silent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files the tests read whole: scripts, expectations, recordings, wave files.
 #pragma once
 

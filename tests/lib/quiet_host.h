@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that hears, shows and keeps nothing: the game's own random source and a window of the
 // default outer size. Benchmarks, long play and drawing tests run the game against it.
 #pragma once

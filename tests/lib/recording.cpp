@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/lib/recording.h"
 
 #include <algorithm>

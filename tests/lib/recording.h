@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading what SDL's disk audio driver records (44100 Hz, signed 16-bit little-endian, stereo)
 // and the 16-bit PCM wave files that should be in it, and telling whether a recording holds
 // exactly some sounds.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Shell helpers for tests that run the real programs in windows on an X server of their own and
 # look at them with X tools and screenshots. Source it from a bash script running with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package that cpack makes from a build, checked as a distribution checks a package.
 #
 # Usage: package_test.sh build DEB_DIR CPACK BUILD_DIR   makes the package into DEB_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing only what changed between two frames leaves exactly the pixels that drawing the whole
 // frame gives; rocks and the aim line show exactly the pixels that SDL's own stretching and line
 // drawing give.

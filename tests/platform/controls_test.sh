@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The player's keys in the real programs, with real X input under openbox (and under weston for
 # Wayland): a game that waits for the first press or key, the pause, a new game, the controls over
 # the field, full screen, and the sound edition's sound keys with their setting kept. The timing

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The programs as a desktop sees them, on an X server of the test's own.
 #
 #   identity-sound, identity-silent: the program, started under another file name, still gives

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How the programs live on the desktop while a message box is open, and how they end: every way
 # out (the box closed by any of its keys or its button, the window closed, a signal) and every
 # failure to start or to show a box, seen from outside with real windows, real X input and real

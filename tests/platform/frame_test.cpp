@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window shows, as a list of draw items (pixel rounding, stacking, culling), and where two
 // frames differ. Plain data: no toolkit, no display.
 #include "platform/frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keeper of the game in play, over a store held in memory: when it writes, what, and what it
 // makes of what it finds.
 #include "platform/keeper.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The two programs as a user meets them: their command line, and their window on an X server
 # that this script starts itself, looked at with X tools and screenshots.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame drawn into a software renderer on a surface: no display needed. Checks the pixels that
 // say the playfield is laid out, stacked and coloured as the game shows it.
 #include <SDL.h>

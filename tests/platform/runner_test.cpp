@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game runner against a port that counts what the runner asks of it: when a frame is built
 // and shown, and what the mouse does while a box is open.
 #include "platform/runner.h"

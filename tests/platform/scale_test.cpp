@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's scale and what it does to mouse positions, the outer size and drawn areas. Plain
 // arithmetic: no toolkit, no display.
 #include "platform/scale.h"

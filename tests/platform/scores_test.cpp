@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The best scores: the table's order, ties and limits, its format read strictly, and the table
 // kept in a real folder, damaged, of a later version or cut short.
 #include "platform/scores.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's settings: their text read strictly, and kept in a real folder, damaged or not.
 #include "platform/settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's store on real file systems: a read-only one, a full one, documents that are no
 // files, several processes at once, and processes killed in the middle of a write.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three timers: their schedule, and the loop's wait for the next deadline or input.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The programs on Wayland: weston, a Wayland compositor, runs in a window on the test's own X
 # server, and the program starts in it as it would on a Wayland desktop. It must draw the same
 # frame as under X, aim and fire with the real pointer, and end with status 0 when the close

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x-close WINDOW-ID: asks an X window to close as a window manager's close button does, with a
 // WM_DELETE_WINDOW message, so a test can close a window under a bare X server.
 #include <X11/Xlib.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The sound edition on unusual devices, in a window on an X server of the test's own.
 #
 #   no-sound-device: SDL knows no such audio driver, or ALSA no such sound card. The game plays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rock field's bounds follow the window's outer size as the user changes it in play: after
 // every drift tick each visible rock lies within 0 to the outer width and 0 to the outer height
 // less 1000 twips, and a rock wider or taller than that field sits against its far edge. Run

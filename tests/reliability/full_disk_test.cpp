@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recordings on a file system that fills up: a tmpfs of one page, mounted by the test in a mount
 // namespace of its own (so that it goes with the test's process), which needs root; elsewhere the
 // test is skipped. The recorder writes whole lines only: what a full disk took of a line is taken

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The game in play is kept when the program stops any way but the game's end, and `--continue`
 # goes on with it exactly: each game is recorded (GRAVIKS_RECORD), the kept game must be the state
 # the recording ends with, and the continued game's recording, played after the first one by the

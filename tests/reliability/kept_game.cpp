@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kept-game EDITION FILE: reads a kept game as the programs do and prints its state as the
 // headless driver's `dump` prints it, so that a shell test can hold it to a recording's final
 // state. Exits with 1 and the reader's message when the game cannot be continued, with 3 when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long play: a bot that aims and fires plays the game in-process through its event handlers, on
 // a clock that runs the three timers at their intervals. After every event the rock array holds
 // exactly the elements 0 to number(rocks) - 1 and no value is NaN or infinite; memory stays flat.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Soak test, run by hand (it is no part of the test suite): the sound edition plays for MINUTES
 # (default 10) in a window on an X server of its own, under synthetic input: the pointer moves
 # about the window, the left button fires several times a second, and every couple of seconds the

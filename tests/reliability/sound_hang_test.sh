@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Closing never waits on the sound device. The sound edition fires a shot, so that its wave player
 # opens a sound device that never answers, and is then closed; its window must go at once and the
 # program must end with status 0 within a generous bound (it waits 0.4 s for the player). The time

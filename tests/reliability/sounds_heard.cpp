@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sounds-heard RECORDING NAME=WAVE...: names, in order, the sounds that SDL's disk audio driver
 // recorded from a program's run, each recognised as the samples of one of the given wave files,
 // played alone. Prints the names on one line, separated by spaces. Exits 1, naming the place,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The sound edition under Xvfb with one of its wave files broken in some way: it keeps ticking as
 # with good files (its event thread never waits on a file), ends normally when its window is
 # closed, and plays the other, good file every time.

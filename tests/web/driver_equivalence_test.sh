@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The browser build's driver (run by node) against the native one: byte for byte the same standard
 # output and standard error, and the same exit status, for every driver scenario and fuzz
 # regression and a generated corpus of scripts, in both editions, for the command line's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser build's floating-point <charconv> against the native library's, on the numbers the
 // game and the driver print and read: both must give the same text for the same value, and the same
 // value (or the same refusal) for the same text.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes COUNT driver scripts into FOLDER, the same ones for the same SEED: aiming, flights,
 drift, bounces, hits, level changes and the end of the game, with numbers written every way the
 script language reads them. Used to compare the native driver with the browser build's.

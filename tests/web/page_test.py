@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The browser build's pages in headless Chromium, served on 127.0.0.1 by the test itself: they
 load cleanly, draw the field, take the mouse as the desktop does, hold the game under a message
 box, end it after the game-over box, and keep their timers' rates.

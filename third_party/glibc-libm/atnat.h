@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /*
  * IBM Accurate Mathematical Library
  * Copyright (C) 2001-2022 Free Software Foundation, Inc.

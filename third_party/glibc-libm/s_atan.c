@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /*
  * IBM Accurate Mathematical Library
  * written by International Business Machines Corp.

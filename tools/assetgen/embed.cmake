@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Turns a file into a C++ source whose function returns the file's bytes, so the programs carry
 # their pictures inside and read no picture file at run time.
 # Usage: cmake -DINPUT=in.jpg -DOUTPUT=out.cpp -DFUNCTION=name -DHEADER=dir/header.h -P embed.cmake

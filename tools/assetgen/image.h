@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An RGB picture being painted, and its baseline JPEG encoding.
 #pragma once
 

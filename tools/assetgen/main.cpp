@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // graviks-assetgen: paints and synthesises the game's pictures and sounds into a folder.
 #include <filesystem>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded randomness for the generated pictures and sounds: the same bytes on every run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's two pictures, painted from fixed seeds.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's two sound effects, synthesised from fixed seeds, and their wave file format.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver's script and standard output as file descriptors, read and written through the
 // system's own calls: natively read(2) and write(2), in the browser build node's. A C++ library's
 // streams would take a failed read for the end of the script (the browser build's library does),

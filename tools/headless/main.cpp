@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // graviks-headless: the game with no window, driven by a script.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* What glibc's own include/endian.h adds for its libm: which 32-bit half of a double holds the
    sign and the exponent.  */
 #include_next <endian.h>

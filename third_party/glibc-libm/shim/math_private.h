@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* The little of glibc's internal math_private.h that these files use.  */
 #include <errno.h>
 
