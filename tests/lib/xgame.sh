@@ -7,8 +7,10 @@
 #
 # A test sets `bin` (the folder of the programs) before calling start_game with a bare name.
 
-# Sanitizer builds: memory that system libraries keep is not the game's leak.
-LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../platform" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Sanitizer builds: memory that system libraries keep is not the game's leak, and the count of
+# what was suppressed is no message of the game's: tests that read standard error whole must not
+# see it.
+LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../platform" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export LSAN_OPTIONS
 
 # shellcheck source=editions.sh
