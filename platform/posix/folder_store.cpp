@@ -15,35 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/descriptor.h"
+
 namespace graviks::platform {
 namespace {
 
 std::string errorText(int error) {
   return std::strerror(error);
 }
-
-// A file descriptor, closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes it now; the error of the close, or 0. A write's failure can show only here.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // The folder and its missing parents, each made 0700 as the XDG specification asks; an existing
 // one is left as it is. 0 or the error.

@@ -31,8 +31,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/descriptor.h"
+
 namespace graviks {
 namespace {
+
+using platform::Descriptor;
 
 using Clock = std::chrono::steady_clock;
 
@@ -94,21 +98,6 @@ using Wave = std::vector<Sint16>;
 
 struct FreeWav {
   void operator()(Uint8* samples) const { SDL_FreeWAV(samples); }
-};
-
-// A file descriptor closed on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 // The whole content of the regular file at path, read without ever blocking on a pipe or device

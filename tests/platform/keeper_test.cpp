@@ -10,38 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/lib/memory_store.h"
 #include "tests/lib/quiet_host.h"
 
 namespace graviks::platform {
 namespace {
 
 using std::chrono::steady_clock;
-
-// Documents in memory; every write and every document put aside is counted.
-class MemoryStore final : public Store {
- public:
-  std::map<std::string, std::string, std::less<>> documents;
-  std::vector<std::string> writes;  // the texts written, in order
-  std::vector<std::string> asides;  // why each document was put aside
-
- private:
-  Document load(std::string_view name) override {
-    const auto found = documents.find(name);
-    if (found == documents.end()) return {};
-    return {Document::Kind::kText, found->second};
-  }
-  bool save(std::string_view name, std::string_view text) override {
-    writes.emplace_back(text);
-    documents[std::string(name)] = text;
-    return true;
-  }
-  bool putAside(std::string_view name, std::string_view why) override {
-    asides.emplace_back(why);
-    documents.erase(documents.find(name));
-    return true;
-  }
-  bool exclusive(std::string_view, const std::function<bool()>& steps) override { return steps(); }
-};
+using test::MemoryStore;
 
 class KeeperTest : public ::testing::TestWithParam<GameKeeper::Writes> {
  protected:

@@ -16,11 +16,13 @@
 #include "platform/posix/folder_store.h"
 #include "script/dump.h"
 #include "script/words.h"
+#include "tests/lib/memory_store.h"
 
 namespace graviks::platform {
 namespace {
 
 struct Ended {};
+using test::MemoryStore;
 
 class CountingPort final : public Port {
  public:
@@ -122,25 +124,6 @@ TEST(GameRunner, DropsTheMouseWhileABoxIsOpenAndEndsThroughThePort) {
   EXPECT_NE(port.boxes[0].find("Destroying"), std::string::npos) << port.boxes[0];
   EXPECT_FALSE(runner.boxOpen());
 }
-
-// Documents kept in memory, as a page keeps them: nothing else writes them meanwhile.
-class MemoryStore final : public Store {
- public:
-  std::map<std::string, std::string, std::less<>> documents;
-
- private:
-  Document load(std::string_view name) override {
-    const auto found = documents.find(name);
-    if (found == documents.end()) return {};
-    return {Document::Kind::kText, found->second};
-  }
-  bool save(std::string_view name, std::string_view text) override {
-    documents[std::string(name)] = text;
-    return true;
-  }
-  bool putAside(std::string_view, std::string_view) override { return false; }
-  bool exclusive(std::string_view, const std::function<bool()>& steps) override { return steps(); }
-};
 
 TEST(GameRunner, TakesTheScoreAtTheGameOverWhereScoresAreKept) {
   // Game over at the first drift tick, after 2 levels, 7 pieces and a score of 4321.
