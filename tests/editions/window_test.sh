@@ -319,13 +319,15 @@ run_installed() {
   "$prefix/games/Graviks" --version >"$work/version" || fail "Graviks --version failed"
   grep -qx "Graviks Version 1.0" "$work/version" || fail "the version text is $(cat "$work/version")"
 
-  # Each desktop entry starts an installed program and shows the installed icon.
+  # Each desktop entry, and each of its actions, starts an installed program and shows the
+  # installed icon.
   local entry exec icon
   for entry in "$prefix"/share/applications/*.desktop; do
-    exec=$(sed -n 's/^Exec=//p' "$entry")
     icon=$(sed -n 's/^Icon=//p' "$entry")
-    [ -x "$prefix/games/$exec" ] ||
-      fail "$(basename "$entry") starts '$exec', which is not installed"
+    while read -r exec _; do
+      [ -x "$prefix/games/$exec" ] ||
+        fail "$(basename "$entry") starts '$exec', which is not installed"
+    done < <(sed -n 's/^Exec=//p' "$entry")
     [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
       fail "$(basename "$entry") shows the icon '$icon', which is not installed"
     if command -v desktop-file-validate >/dev/null; then
