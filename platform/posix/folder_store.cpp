@@ -24,7 +24,7 @@ std::string errorText(int error) {
   return std::strerror(error);
 }
 
-// The folder and its missing parents, each made 0700 as the XDG specification asks; an existing
+// The folder and its missing parents, each made 0700 as the XDG base directories ask; an existing
 // one is left as it is. 0 or the error.
 int makeFolders(const std::string& folder) {
   for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {

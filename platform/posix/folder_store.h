@@ -13,7 +13,7 @@
 
 namespace graviks::platform {
 
-// The folder the game keeps a player's data in, as the XDG base directory specification says:
+// The folder the game keeps a player's data in, as the XDG base directories have it:
 // $XDG_DATA_HOME/graviks, or ~/.local/share/graviks when XDG_DATA_HOME is unset, empty or not an
 // absolute path. Nothing when there is no home folder either.
 std::optional<std::string> playerDataFolder();

@@ -389,15 +389,15 @@ class Library {
     if (!bytes) return nullptr;
     SDL_RWops* source = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
     if (source == nullptr) return nullptr;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec fileFormat{};
     Uint8* samples = nullptr;
     Uint32 length = 0;
-    if (SDL_LoadWAV_RW(source, 1, &spec, &samples, &length) == nullptr) return nullptr;
+    if (SDL_LoadWAV_RW(source, 1, &fileFormat, &samples, &length) == nullptr) return nullptr;
     const std::unique_ptr<Uint8, FreeWav> loaded(samples);
     bytes.reset();  // a big file is not held twice while it is converted
     SDL_AudioCVT convert{};
-    if (SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
-                          static_cast<Uint8>(channels_), rate_) < 0) {
+    if (SDL_BuildAudioCVT(&convert, fileFormat.format, fileFormat.channels, fileFormat.freq,
+                          AUDIO_S16SYS, static_cast<Uint8>(channels_), rate_) < 0) {
       return nullptr;
     }
     const std::size_t room = std::size_t{length} * static_cast<std::size_t>(convert.len_mult);

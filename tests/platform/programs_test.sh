@@ -67,8 +67,8 @@ run_cli() {
   done
 }
 
-# --scores prints the edition's table from the player's data folder, as the XDG specification
-# places it, and keeps a damaged table aside.
+# --scores prints the edition's table from the player's data folder, where the XDG base directories
+# put it, and keeps a damaged table aside.
 check_scores_option() {
   local program=$1 edition=$2 name
   name=$(basename "$program")
