@@ -11,8 +11,8 @@ namespace graviks::platform {
 namespace {
 
 void printUsage(const Edition& edition, std::ostream& out) {
-  out << "Usage: " << edition.program
-      << " [--continue | --fullscreen | --help | --version | --scores]\n"
+  out << "Usage: " << edition.program << " [--continue] [--fullscreen]\n"
+      << "  or:  " << edition.program << " --help | --version | --scores\n"
       << "Starts the game in a window, or full screen with --fullscreen. The game waits,\n"
       << "paused, for the first click or key in the window.\n"
       << "\n";
@@ -40,12 +40,22 @@ int written(const Edition& edition, std::ostream& out, std::ostream& err) {
 std::optional<int> handleArguments(const Edition& edition, std::span<const char* const> args,
                                    std::ostream& out, std::ostream& err, PlayOptions& play) {
   if (args.empty()) return std::nullopt;
-  if (args.size() == 1 && std::string_view(args.front()) == "--fullscreen") {
-    play.fullScreen = true;
-    return std::nullopt;
+  // The options of how to play go together, in any order, each once.
+  PlayOptions asked;
+  const char* refused = nullptr;
+  for (const char* const option : args) {
+    const std::string_view name = option;
+    bool* const flag = name == "--fullscreen" ? &asked.fullScreen
+                       : name == "--continue" ? &asked.continueGame
+                                              : nullptr;
+    if (flag == nullptr || *flag) {
+      refused = option;
+      break;
+    }
+    *flag = true;
   }
-  if (args.size() == 1 && std::string_view(args.front()) == "--continue") {
-    play.continueGame = true;
+  if (refused == nullptr) {
+    play = asked;
     return std::nullopt;
   }
   const std::string_view arg = args.front();
@@ -65,7 +75,7 @@ std::optional<int> handleArguments(const Edition& edition, std::span<const char*
     printBestScores(edition, out, err);
     return written(edition, out, err);
   }
-  err << edition.program << ": unexpected argument '" << arg << "'\n";
+  err << edition.program << ": unexpected argument '" << refused << "'\n";
   printUsage(edition, err);
   return 2;
 }

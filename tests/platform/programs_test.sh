@@ -45,10 +45,15 @@ run_cli() {
   expect 0 out "Usage: Graviks " -- "$silent" --help
   local program
   for program in "$sound" "$silent"; do
-    for args in "--bogus" "game" "--version extra" "--help --version"; do
+    # Each refused with the usage, naming the first argument it cannot take.
+    for args in "--bogus:--bogus" "game:game" "--version extra:--version" \
+      "--help --version:--help" "--continue --continue:--continue" \
+      "--fullscreen --continue --fullscreen:--fullscreen" "--continue --help:--help" \
+      "--fullscreen --scores:--scores" "--continue --fullscreen extra:extra"; do
       # shellcheck disable=SC2086 # the arguments are meant to be split
-      expect 2 err "Usage: $(basename "$program")" -- "$program" $args
-      [ -s "$work/out" ] && fail "$program $args printed on stdout"
+      expect 2 err "Usage: $(basename "$program")" \
+        "$(basename "$program"): unexpected argument '${args#*:}'" -- "$program" ${args%:*}
+      [ -s "$work/out" ] && fail "$program ${args%:*} printed on stdout"
     done
     local name
     name=$(basename "$program")
