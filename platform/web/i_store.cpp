@@ -13,6 +13,8 @@ namespace graviks::platform {
 namespace {
 
 // clang-format off
+// Each answers with a string of the wasm heap, copied there by Emscripten's own allocateUTF8 (with
+// malloc: the caller frees it).
 // The item's text after a 'T'; empty when there is none, or no storage (off in some private
 // windows), which holds nothing.
 EM_JS(char*, gk_store_get, (const char* key), {
@@ -22,24 +24,20 @@ EM_JS(char*, gk_store_get, (const char* key), {
     if (text !== null) result = "T" + text;
   } catch (e) {
   }
-  const size = lengthBytesUTF8(result) + 1;
-  const copy = _malloc(size);
-  stringToUTF8(result, copy, size);
-  return copy;
+  return allocateUTF8(result);
 });
 
-// Empty when the item was written, else why not (the storage full or off).
+// Empty when the item was written, else why not (the storage full or off). A full storage keeps
+// the item as it was.
 EM_JS(char*, gk_store_set, (const char* key, const char* text), {
   let result = "";
   try {
     window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
   } catch (e) {
-    result = e.message || String(e);
+    result = e.name === "QuotaExceededError" ? "the storage of this site is full"
+                                             : e.message || String(e);
   }
-  const size = lengthBytesUTF8(result) + 1;
-  const copy = _malloc(size);
-  stringToUTF8(result, copy, size);
-  return copy;
+  return allocateUTF8(result);
 });
 
 // Moves an item to a new key: empty when moved, 'exists' when the new key is taken, else why not.
@@ -57,10 +55,7 @@ EM_JS(char*, gk_store_move, (const char* from, const char* to), {
   } catch (e) {
     result = e.message || String(e);
   }
-  const size = lengthBytesUTF8(result) + 1;
-  const copy = _malloc(size);
-  stringToUTF8(result, copy, size);
-  return copy;
+  return allocateUTF8(result);
 });
 // A line the player should read without opening the console, under the field.
 EM_JS(void, gk_store_note, (const char* line), {
@@ -91,8 +86,11 @@ Document PageStore::load(std::string_view name) {
 bool PageStore::save(std::string_view name, std::string_view text) {
   const Text why(gk_store_set(key(name).c_str(), std::string(text).c_str()), &std::free);
   if (*why == '\0') return true;
-  std::fprintf(stderr, "%s: cannot keep %s in the browser's storage: %s\n", program_.c_str(),
-               key(name).c_str(), why.get());
+  // On the page too: a player who loses what the game keeps should learn it there.
+  const std::string message =
+      program_ + ": cannot keep " + key(name) + " in the browser's storage: " + why.get();
+  std::fprintf(stderr, "%s\n", message.c_str());
+  gk_store_note(message.c_str());
   return false;
 }
 

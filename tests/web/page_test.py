@@ -38,6 +38,10 @@ FIXTURES = {
     "over.fixture": "set rock 0 left 6840\nset rock 0 top 4080\n",
     # One piece short of level 1's quota, and a small rock standing still right of the ship: the
     # shot that hits it vaporises it. The other rocks are put out of the way.
+    # One rock, straight above the ship and falling on it: the game ends 3 s into play.
+    "falling-rock.fixture": "set rock 0 left 6580\nset rock 0 top 0\nset rock 0 width 1000\n"
+                            "set rock 0 height 1000\nset drift 0 0 100000\n"
+                            "set rock 1 visible 0\nset rock 2 visible 0\nset rock 3 visible 0\n",
     "last-piece.fixture": "set caption Ghosts 15\nset rock 0 left 9000\nset rock 0 top 4000\n"
                           "set rock 0 width 500\nset rock 0 height 700\n"
                           "set rock 1 visible 0\nset rock 2 visible 0\nset rock 3 visible 0\n" +
@@ -111,6 +115,33 @@ BOX_SCRIPT = """
       }
       return box;
     };
+"""
+
+
+# Installed before the page's own scripts run: every write to local storage, as
+# [key, text], in window.storageWrites, whether the storage takes it or not.
+WRITES_SCRIPT = """
+    window.storageWrites = [];
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, text) {
+      storageWrites.push([key, String(text)]);
+      return setItem.call(this, key, text);
+    };
+"""
+
+# Fills the page's local storage to the last character the browser allows, in items of its own
+# ("filler-N"); returns how many.
+FILL_SCRIPT = """
+    let n = 0;
+    for (let size = 1 << 20; size >= 1;) {
+      try {
+        localStorage.setItem('filler-' + n, 'x'.repeat(size));
+        n++;
+      } catch (e) {
+        size = Math.floor(size / 2);
+      }
+    }
+    return n;
 """
 
 
@@ -233,6 +264,39 @@ class Page(unittest.TestCase):
         elif button == 2:
             actions.context_click()
         actions.perform()
+
+    def hide_and_show(self):
+        """Hides the page behind a new tab, as a player switching tabs does (visibilitychange),
+        and brings it back."""
+        page = self.browser.current_window_handle
+        self.browser.switch_to.new_window("tab")
+        self.browser.close()
+        self.browser.switch_to.window(page)
+        self.wait_for("document.visibilityState === 'visible'", "the page shown again")
+
+    def watching_writes(self):
+        """A context in which every page loaded records its writes to local storage (WRITES_SCRIPT);
+        writes(key) reads them."""
+        browser = self.browser
+
+        class Watching:
+            def __enter__(self):
+                self.id = browser.execute_cdp_cmd(
+                    "Page.addScriptToEvaluateOnNewDocument", {"source": WRITES_SCRIPT})["identifier"]
+
+            def __exit__(self, *exception):
+                browser.execute_cdp_cmd(
+                    "Page.removeScriptToEvaluateOnNewDocument", {"identifier": self.id})
+
+        return Watching()
+
+    def writes(self, key):
+        """The texts written to local storage under key since the page was loaded."""
+        return self.browser.execute_script(
+            "return storageWrites.filter(w => w[0] === arguments[0]).map(w => w[1]);", key)
+
+    def kept(self, key):
+        return self.browser.execute_script("return localStorage.getItem(arguments[0]);", key)
 
     # --- tests ---
 
@@ -427,6 +491,111 @@ class Page(unittest.TestCase):
         self.assertEqual(len(aside), 1, aside)
         self.assertIsNone(self.browser.execute_script(read))
         self.browser.execute_script("localStorage.clear();")
+
+    def test_a_game_is_kept_when_the_page_is_hidden_and_dropped_at_its_end(self):
+        """Hidden behind another tab, the page writes the game in play at once, and nothing when
+        nothing changed since; a game that ends leaves nothing kept, and no Continue."""
+        key = "graviks/game-silent"
+        self.open("silent.html")
+        self.browser.execute_script("localStorage.clear();")
+        try:
+            with self.watching_writes():
+                self.open("silent.html?fixture=/fixtures/falling-rock.fixture")
+                # A shot, away from the rock: the game is the player's, to keep. Paused, it is
+                # written only when the page is hidden, and the rock stays where it is.
+                self.mouse(800, 288, button=2)
+                self.key("p")
+                before = len(self.writes(key))
+                self.hide_and_show()
+                written = self.writes(key)[before:]
+                self.assertEqual(len(written), 1, "hiding the page did not write the game once")
+                self.assertTrue(written[0].startswith("graviks saved game "), written[0])
+                self.assertEqual(self.kept(key), written[0])
+                self.hide_and_show()
+                self.assertEqual(len(self.writes(key)), before + 1, "written with nothing changed")
+                # Played on, the rock falls on the ship.
+                self.key("p")
+                self.wait_for("document.getElementById('box').open", "game-over box")
+                self.browser.find_element(By.ID, "box-ok").click()
+                self.wait_for("!document.getElementById('ended').hidden", "end of the game")
+                self.assertEqual(self.kept(key), "", "a game that ended is still kept")
+                self.assertEqual(self.errors(), [])
+            self.open("silent.html", waits=True)
+            self.assertFalse(self.browser.find_element(By.ID, "continue").is_displayed())
+            self.assertEqual(self.errors(), [])
+        finally:
+            self.browser.execute_script("localStorage.clear();")
+
+    def test_a_game_in_play_is_kept_every_few_seconds_while_it_changes(self):
+        """Without being hidden, the page writes the game in play every few seconds, when it
+        has changed since the last write, and only then."""
+        key = "graviks/game-silent"
+        self.open("silent.html")
+        self.browser.execute_script("localStorage.clear();")
+        try:
+            with self.watching_writes():
+                # Nothing moves but the ship, which flies when told to and then stands still.
+                self.open("silent.html?fixture=/fixtures/still.fixture")
+                kept = []
+                for y in (100, 450):
+                    self.mouse(472, y, button=0)
+                    self.eventually(lambda: len(self.writes(key)) > len(kept),
+                                    "a write in play", seconds=8)
+                    kept = self.writes(key)
+                    self.assertEqual(self.kept(key), kept[-1])
+                self.assertNotEqual(kept[0], kept[1])
+                # A write's period and more with the ship standing still: nothing written.
+                time.sleep(4)
+                self.assertEqual(self.writes(key), kept)
+                self.assertEqual(self.browser.execute_script("return document.visibilityState;"),
+                                 "visible")
+                self.assertEqual(self.errors(), [])
+        finally:
+            self.browser.execute_script("localStorage.clear();")
+
+    def test_a_full_storage_is_told_on_the_page_and_loses_nothing_kept(self):
+        """With the site's local storage full, the game in play cannot be kept: the page says so,
+        the best scores and the settings stay as they were, and the game plays on; once there is
+        room again the game is kept."""
+        game = "graviks/game-sound"
+        self.open("index.html")
+        self.browser.execute_script("localStorage.clear();")
+        try:
+            # Best scores and a setting to lose.
+            self.open("index.html?fixture=/fixtures/over.fixture")
+            self.wait_for("document.getElementById('box').open", "game-over box")
+            self.browser.find_element(By.ID, "box-ok").click()
+            self.wait_for("!document.getElementById('ended').hidden", "end of the game")
+            self.open("index.html?fixture=/fixtures/still.fixture")
+            self.browser.find_element(By.ID, "sound").click()
+            others = ["graviks/scores-sound", "graviks/settings"]
+            before = {key: self.kept(key) for key in others}
+            self.assertTrue(all(before.values()), before)
+            self.assertGreater(self.browser.execute_script(FILL_SCRIPT), 0)
+            self.mouse(472, 100, button=2)  # flies: a game to keep
+            self.hide_and_show()
+            note = self.browser.find_element(By.ID, "note")
+            self.assertTrue(note.is_displayed())
+            self.assertIn(game, note.text)
+            self.assertIn("full", note.text)
+            told = [m["message"] for m in self.browser.get_log("browser")]
+            self.assertTrue([m for m in told if note.text in m], told)
+            self.assertIsNone(self.kept(game))
+            self.assertEqual({key: self.kept(key) for key in others}, before)
+            # The game plays on, and the sound's button still works.
+            self.mouse(472, 450, button=2)
+            time.sleep(0.5)
+            self.assertFalse(self.ship_at_start())
+            self.browser.find_element(By.ID, "sound").click()
+            self.assertEqual(self.browser.find_element(By.ID, "sound").text, "Sound off")
+            # Room again: the next hiding keeps the game.
+            self.browser.execute_script(
+                "Object.keys(localStorage).filter(k => k.startsWith('filler-'))"
+                ".forEach(k => localStorage.removeItem(k));")
+            self.hide_and_show()
+            self.assertTrue(self.kept(game).startswith("graviks saved game "), self.kept(game))
+        finally:
+            self.browser.execute_script("localStorage.clear();")
 
     def test_the_full_screen_button_fills_the_screen_with_the_field(self):
         self.open("index.html")
