@@ -6,8 +6,8 @@
 # headless driver, must end in the state the continued game ended in.
 #
 # Usage: keep_test.sh CASE PROGRAM_DIR X_CLOSE KEPT_GAME
-#   CASE: close | signals | display-lost | game-over | killed-while-writing | full-disk |
-#         read-only | damaged
+#   CASE: close | signals | display-lost | compositor-lost | game-over | killed-while-writing |
+#         full-disk | read-only | damaged
 set -euo pipefail
 
 case_name=$1
@@ -146,6 +146,45 @@ run_display_lost() {
   continue_and_compare before.rec
 }
 
+# The Wayland compositor dies under the game: the same. Weston runs in a window of the X server,
+# whose pointer plays in it; the game is continued under X.
+run_compositor_lost() {
+  start_weston 1200 900
+  # Weston draws its pointer into the picture: it waits on weston's panel, above every window.
+  xdotool mousemove 600 10
+  # No leak check: the title bar's plugin that SDL loads on Wayland keeps memory for good.
+  start_game Graviks-Sound GRAVIKS_RECORD="$work/before.rec" "${wayland_env[@]}" \
+    ASAN_OPTIONS=detect_leaks=0
+  # Weston places the window where it likes: the parked shots, the only pure red of the screen,
+  # begin 260 pixels right of the field's left edge and 594 below its top, give or take a pixel,
+  # which costs the clicks below nothing.
+  located() {
+    local box
+    shoot || return 1
+    box=$(convert "$work/shot.png" -fill black +opaque '#FF0000' -format '%@' info: 2>/dev/null)
+    [[ $box =~ ^[1-9][0-9]*x[0-9]+\+([0-9]+)\+([0-9]+)$ ]] || return 1
+    wx=$((BASH_REMATCH[1] - 260))
+    wy=$((BASH_REMATCH[2] - 594))
+  }
+  wait_for 60 located || fail "the game never showed on Wayland"
+  # The first click starts the waiting game.
+  point_at 300 300
+  point_at 310 300
+  xdotool click 1
+  act
+  # The recording is written at least once a second.
+  wait_for 10 grep -qs '^tick ' "$work/before.rec" || fail "the game never played on Wayland"
+  kill -9 "$weston_pid"
+  wait "$weston_pid" 2>/dev/null || true
+  weston_pid=
+  expect_exit 1 "the compositor's death"
+  grep -q 'the display went away' "$work/game.err" ||
+    fail "no word of the lost display: $(cat "$work/game.err")"
+  grep -q '^down ' "$work/before.rec" || fail "no click reached the game on Wayland"
+  same_as_final before.rec
+  continue_and_compare before.rec
+}
+
 # A game that ends leaves nothing to continue, though it had been kept while it was played.
 run_game_over() {
   # One rock held still right of the ship, to fly into.
@@ -267,6 +306,7 @@ case "$case_name" in
   close) run_close ;;
   signals) run_signals ;;
   display-lost) run_display_lost ;;
+  compositor-lost) run_compositor_lost ;;
   game-over) run_game_over ;;
   killed-while-writing) run_killed_while_writing ;;
   full-disk) run_full_disk ;;
