@@ -2,6 +2,7 @@
 #include "platform/sdl/i_main.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -281,6 +282,10 @@ int Program::windowScale() const {
 }
 
 void Program::run() {
+  // The start leaves freed blocks inside the heap (the rock picture decoded and converted, a
+  // texture made only to learn its format, fontconfig's configuration): about 100 KiB of whole
+  // pages that the C library would otherwise keep for as long as the game runs.
+  malloc_trim(0);
   signals_.handOver();
   SDL_ShowWindow(window_.get());
   runner_.start();
