@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # What the browser build needs beside Emscripten's C++ library, for every target of that build:
 # fmt and fast_float, for the game's floating-point <charconv> (game/state/floating_charconv.h),
-# as the library's reads and writes integers only; and exceptions, which the driver and the script
-# language throw.
+# as the library's reads and writes integers only; exceptions, which the driver and the script
+# language throw; and link-time optimisation, for the size of what a visitor downloads.
 
 # fmt and fast_float are header-only and come from Debian's libfmt-dev and libfast-float-dev;
 # their folders are linked into the build tree rather than putting the host's /usr/include, with
@@ -18,3 +18,8 @@ endforeach()
 
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+
+# Every byte of the pages' programs is downloaded: link-time optimisation lets the linker inline
+# across files and drop what no page calls, about a quarter of each program.
+add_compile_options(-flto)
+add_link_options(-flto)
