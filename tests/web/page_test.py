@@ -46,6 +46,11 @@ FIXTURES = {
                           "set rock 0 width 500\nset rock 0 height 700\n"
                           "set rock 1 visible 0\nset rock 2 visible 0\nset rock 3 visible 0\n" +
                           "".join(f"set drift {i} 0 0\n" for i in range(16)),
+    # The counters of a long game, as wide as the status line's counters grow.
+    "long-counters.fixture": "set rocks 40\nset caption Ghosts 99\n"
+                             "set caption Score 9999990\nset caption Kills 9999\n"
+                             "set caption Level 99\n" +
+                             "".join(f"set drift {i} 0 0\n" for i in range(16)),
 }
 
 
@@ -401,7 +406,12 @@ class Page(unittest.TestCase):
         self.key("p")
         self.wait_for(f"window.graviksTicks.flat().length > {before}", "ticks after the pause")
         time.sleep(0.2)
-        self.assertLess(self.ticks() - before, 4 + 10 + 10)
+        # Counted on the page's clock over the first 200 ms after playing on, however slowly
+        # the browser answers here.
+        resumed = self.browser.execute_script(
+            f"const t = window.graviksTicks.flat().sort((a, b) => a - b).slice({before});"
+            "return t.filter(tick => tick < t[0] + 200).length;")
+        self.assertLess(resumed, 4 + 10 + 10)
         self.assertEqual(pause.text, "Pause")
         self.mouse(200, 150, button=0)
         time.sleep(0.5)
@@ -928,14 +938,41 @@ class Page(unittest.TestCase):
             self.normal_screen()
 
     def status_line(self):
-        """The page's status line: its captions, its text's size and box, and how it is read."""
+        """The page's status line: its captions, its text's size and box, how it is read, the
+        height kept for it, the lines each caption takes and their tops, and the page's width."""
         return self.browser.execute_script("""
             const line = document.getElementById('status');
             const box = line.getBoundingClientRect();
             return {captions: [...line.children].map(span => span.textContent),
                     text: parseFloat(getComputedStyle(line).fontSize),
                     width: box.width, height: box.height, right: box.right,
+                    kept: parseFloat(getComputedStyle(line).minHeight),
+                    lines: [...line.children].map(span => {
+                      const text = document.createRange();
+                      text.selectNodeContents(span);
+                      return new Set([...text.getClientRects()].map(r => r.top)).size;
+                    }),
+                    tops: [...line.children].map(span => {
+                      const text = document.createRange();
+                      text.selectNodeContents(span);
+                      return text.getBoundingClientRect().top;
+                    }),
+                    scroll: document.documentElement.scrollWidth,
                     live: line.getAttribute('aria-live')};""")
+
+    def assert_status_line_fits(self, width):
+        """The status line within a screen `width` CSS pixels wide, no sideways scrolling, each
+        caption whole and on the line of its value, and no taller than the place kept for it
+        from the start (nothing under it moves as the counters grow)."""
+        line = self.status_line()
+        self.assertGreaterEqual(line["text"], 14)
+        self.assertLessEqual(line["right"], width)
+        self.assertLessEqual(line["scroll"], width)
+        self.assertEqual(line["lines"], [1] * len(line["captions"]), line["captions"])
+        for i in range(0, len(line["tops"]), 2):
+            self.assertAlmostEqual(line["tops"][i], line["tops"][i + 1], delta=1,
+                                   msg=line["captions"][i:i + 2])
+        self.assertLessEqual(line["height"], line["kept"] + 0.5, line["captions"])
 
     def test_a_phone_shows_the_status_line_as_legible_text(self):
         """Under a field too small to read the labels in, the page shows their captions as its
@@ -946,15 +983,23 @@ class Page(unittest.TestCase):
         self.assertEqual(line["captions"], start)
         self.assertLessEqual(line["width"], 1)
         self.assertEqual(line["live"], "polite")
-        self.screen(390, 844, 3, touch=True)
         try:
+            # The smallest phone, with the counters of a long game, and a common one.
+            for width, height, ratio in [(320, 568, 2), (390, 844, 3)]:
+                with self.subTest(width=width):
+                    self.screen(width, height, ratio, touch=True)
+                    # The game waits for the player: no tick rewrites the counters.
+                    self.open("index.html?fixture=/fixtures/long-counters.fixture", waits=True)
+                    self.assertEqual(self.status_line()["captions"],
+                                     ["40", "99", "Score:", "9999990", "Vaperized Rocks:", "9999",
+                                      "Level:", "99"])
+                    self.assert_status_line_fits(width)
             self.open("index.html?fixture=/fixtures/last-piece.fixture")
             line = self.status_line()
             self.assertEqual(line["captions"], start)
-            self.assertGreaterEqual(line["text"], 12)
             self.assertGreater(line["width"], 100)
             self.assertGreaterEqual(line["height"], 12)
-            self.assertLessEqual(line["right"], 390)
+            self.assert_status_line_fits(390)
             # A tap left of the small rock fires into it: the last piece of the level vaporised
             # (10 and 100 points), and the next level (2000 more) with five rocks.
             self.touch(("touchStart", [(580, 290)]), ("touchEnd", []))
