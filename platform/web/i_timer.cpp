@@ -9,24 +9,34 @@ namespace graviks::platform {
 namespace {
 
 // clang-format off
+// Each timeout is set from a message's task rather than from the previous timeout's callback: the
+// browser holds a timeout set within five nested ones back to at least 4 ms, which made a tick
+// due 1 to 3 ms after another 3 ms late or more, and with the page's other work now and then more
+// than a whole interval late, so lost.
 EM_JS(void, gk_start_timer, (), {
+  const timer = Module.graviksTimer = {running: true, timeout: 0, wait: 0,
+                                       channel: new MessageChannel()};
   const wake = () => {
     ccall('graviks_wake', 'number', [], [], {async: true}).then(wait => {
-      // Whole milliseconds, rounded up: the browser cuts a fraction off, and a wake-up just
-      // before the deadline would wait again at least 4 ms once timers nest.
-      Module.graviksTimer = setTimeout(wake, Math.ceil(wait));
+      // Whole milliseconds, rounded up: the browser cuts a fraction off.
+      timer.wait = Math.ceil(wait);
+      timer.channel.port2.postMessage(null);
     }, error => {
       // The end of the game ends the program while the timer waits for its handler.
       if (!(error instanceof ExitStatus)) throw error;
     });
   };
+  timer.channel.port1.onmessage = () => {
+    if (timer.running) timer.timeout = setTimeout(wake, timer.wait);
+  };
   wake();
 });
 
 // A pause comes from the page's own events, never while graviks_wake runs (the runner takes no
-// key or press while a box holds it), so no wake-up is under way to set the timer again.
+// key or press while a box holds it); a message on its way to set the next timeout then sets none.
 EM_JS(void, gk_stop_timer, (), {
-  clearTimeout(Module.graviksTimer);
+  Module.graviksTimer.running = false;
+  clearTimeout(Module.graviksTimer.timeout);
 });
 
 EM_JS(int, gk_timing_requested, (), {
