@@ -4,7 +4,7 @@
 installed there by this script with `npm ci`) with Debian's Chromium, its default profile (a phone
 on a throttled network), against the site served on 127.0.0.1. Prints each run's figures and then
 the medians, for each page: the four category scores, first and largest contentful paint, total
-blocking time and the bytes transferred.
+blocking time and the bytes transferred, and each run's bytes file by file.
 
 usage: lighthouse_bench.py [SITE_FOLDER [RUNS]]   (scripts/web.sh build makes build-web/site/)
 """
@@ -65,7 +65,10 @@ def audit(url):
     failed = [a["id"] for a in result["audits"].values()
               if a.get("score") is not None and a["score"] < 0.9 and a["scoreDisplayMode"] in
               ("binary", "numeric", "metricSavings")]
-    return figures, failed
+    # What the bytes transferred are: each file's share, largest first.
+    weights = [(item["url"].rsplit("/", 1)[-1].split("?")[0], item["totalBytes"])
+               for item in result["audits"]["total-byte-weight"]["details"]["items"]]
+    return figures, failed, weights
 
 
 def main():
@@ -77,11 +80,13 @@ def main():
     for page in ["index.html", "silent.html"]:
         runs = []
         for run in range(RUNS):
-            figures, failed = audit(url + page)
+            figures, failed, weights = audit(url + page)
             runs.append(figures)
             print(f"{page} run {run + 1}: " +
                   " ".join(f"{k} {v:.2f}" if v <= 1 else f"{k} {v:.0f}" for k, v in figures.items()) +
                   (f" (below 0.9: {', '.join(failed)})" if failed else ""), flush=True)
+            print(f"{page} run {run + 1} bytes by file: " +
+                  ", ".join(f"{name} {size / 1000:.1f} kB" for name, size in weights), flush=True)
         medians = {k: statistics.median(r[k] for r in runs) for k in runs[0]}
         print(f"{page} median: " +
               " ".join(f"{k} {v:.2f}" if v <= 1 else f"{k} {v:.0f}" for k, v in medians.items()),
