@@ -20,7 +20,7 @@ GameRunner::GameRunner(const Edition& edition, Port& port) : port_(port), game_(
 }
 
 std::string GameRunner::applyFixtureFile(const std::string& path) {
-  changed_ = true;
+  ran_ = true;
   std::vector<std::string> applied;
   std::string error = script::applyFixtureFile(game_, path, &applied);
   if (recorder_) {
@@ -30,17 +30,17 @@ std::string GameRunner::applyFixtureFile(const std::string& path) {
 }
 
 std::string GameRunner::applyFixture(std::string_view text) {
-  changed_ = true;
+  ran_ = true;
   return script::applyFixture(game_, text);
 }
 
 void GameRunner::set(const std::vector<std::string_view>& words, std::string_view line) {
-  changed_ = true;
+  ran_ = true;
   script::applySet(game_, words, line);
 }
 
 void GameRunner::continueFrom(const script::SavedGame& saved) {
-  changed_ = true;
+  ran_ = true;
   game_.form = saved.form;
   game_.vars = saved.vars;
   random_ = RandomSource(saved.draws);
@@ -143,14 +143,14 @@ void GameRunner::newGame() {
 
 void GameRunner::mouseMove(float x, float y) {
   if (inputDropped(false)) return;
-  changed_ = true;
+  ran_ = true;
   if (recorder_) recorder_->move(x, y);
   routeMouseMove(game_, x, y);
 }
 
 void GameRunner::mouseDown(MouseButton button, float x, float y) {
   if (inputDropped(true)) return;
-  changed_ = true;
+  ran_ = true;
   played_ = true;
   if (recorder_) recorder_->down(button, x, y);
   routeMouseDown(game_, button, x, y);
@@ -158,19 +158,27 @@ void GameRunner::mouseDown(MouseButton button, float x, float y) {
 
 void GameRunner::pressRock(MouseButton button, std::int64_t index) {
   if (inputDropped(true)) return;
-  changed_ = true;
+  ran_ = true;
   played_ = true;
   graviks::pressRock(game_, button, index);
 }
 
 void GameRunner::tick(Timer timer) {
-  changed_ = true;
+  ran_ = true;
   if (recorder_) recorder_->tick(timer);
   graviks::tick(game_, timer);
 }
 
 void GameRunner::present(bool whole) {
-  if (!changed_ && !whole) return;
+  // The frame is made of the form and the notice only: most ticks change neither what the form
+  // shows nor the notice, and comparing the form costs far less than building its frame.
+  if (!whole && !changed_) {
+    if (!ran_) return;
+    if (game_.form == formShown_) {
+      ran_ = false;
+      return;
+    }
+  }
   Frame frame = port_.frameOf(game_.form);
   // The platform's words go over the field, and under a box of the rules, which the platform
   // draws over everything.
@@ -183,13 +191,12 @@ void GameRunner::present(bool whole) {
     }
     frame.items.push_back(noticeItem(lines, frame.width, frame.height));
   }
-  if (!whole && frame == shown_) {
-    changed_ = false;
-    return;
+  if (whole || !(frame == shown_)) {
+    if (!port_.show(frame, shown_)) return;
+    shown_ = std::move(frame);
   }
-  if (!port_.show(frame, shown_)) return;
-  shown_ = std::move(frame);
-  changed_ = false;
+  formShown_ = game_.form;
+  changed_ = ran_ = false;
 }
 
 void GameRunner::finishRecording() {

@@ -115,9 +115,10 @@ class GameRunner final : private Host {
   // One tick of the timer.
   void tick(Timer timer);
 
-  // Shows the game's frame if it may have changed since the one on screen: only after a handler
-  // or a fixture ran, or when `whole` (the platform lost what it showed, or its output changed
-  // size), is a frame built and compared.
+  // Shows the game's frame if it may have changed since the one on screen. A frame is built and
+  // compared only when `whole` (the platform lost what it showed, or its output changed size),
+  // when the pause or the controls' notice changed, or when a handler or a fixture ran and left
+  // the form unlike the one of the frame on screen.
   void present(bool whole);
 
   // The game is over for the program: the recording gets its last event and final state, and the
@@ -157,7 +158,9 @@ class GameRunner final : private Host {
   bool played_ = false;  // the player has started or pressed in this game, or continued it
   std::optional<OuterSize> lastRead_;  // the outer size the game read last
   Frame shown_;
-  bool changed_ = true;  // the game may differ from shown_
+  Form1 formShown_;      // the form shown_ was made of
+  bool changed_ = true;  // the notice, or all that shows, may differ from shown_
+  bool ran_ = false;     // a handler or a fixture ran since: the form may differ from formShown_
   bool boxOpen_ = false;
   Pause pause_ = Pause::kPlaying;
   bool controlsShown_ = false;  // the edition's controls over the field (F1)

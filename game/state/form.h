@@ -17,22 +17,28 @@ inline constexpr float kClientHeight = 9225;  // 615 pixels
 // A rectangle as the overlap and hit tests see it.
 struct Box {
   float left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const Box&) const = default;
 };
 
 // The ship and the shots: circle shapes, drawn in their bounding box.
-struct Shape : Box {};
+struct Shape : Box {
+  bool operator==(const Shape&) const = default;
+};
 
 struct Line {
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool operator==(const Line&) const = default;
 };
 
 // A rock picture: the rock image stretched to its rectangle.
 struct Picture : Box {
   bool visible = false;
+  bool operator==(const Picture&) const = default;
 };
 
 struct Label : Box {
   std::string caption;
+  bool operator==(const Label&) const = default;
 };
 
 inline constexpr int kShots = 8;
@@ -48,6 +54,9 @@ struct Form1 {
   std::vector<Picture> rock;
 
   Label rocks, Ghosts, Label3, Score, Label2, Kills, Label1, Level;
+
+  // Equal forms show alike (NaN, equal to nothing, makes a form unequal even to itself).
+  bool operator==(const Form1&) const = default;
 
   // The eight labels in the order they are drawn, back to front.
   std::array<const Label*, kLabels> labels() const {

@@ -73,7 +73,8 @@ TEST(GameRunner, BuildsAFrameOnlyAfterTheGameChangedOrTheScreenWasLost) {
       {"the screen lost its contents", nothing, true, 1, 1},
       // The first ship tick re-aims the aim line.
       {"a tick that moves the line", [](auto& r, auto&) { r.tick(Timer::Timer1); }, false, 1, 1},
-      {"a tick that shows no change", [](auto& r, auto&) { r.tick(Timer::Timer1); }, false, 1, 0},
+      // The ship at rest and the aim line where it was: the form is as shown.
+      {"a tick that shows no change", [](auto& r, auto&) { r.tick(Timer::Timer1); }, false, 0, 0},
       {"after it, nothing", nothing, false, 0, 0},
       {"a move, and the ship tick re-aims the line",
        [](auto& r, auto&) {
@@ -89,8 +90,26 @@ TEST(GameRunner, BuildsAFrameOnlyAfterTheGameChangedOrTheScreenWasLost) {
        },
        false, 1, 0},
       {"so the frame is offered again", [](auto&, auto& p) { p.ready = true; }, false, 1, 1},
-      {"a fixture line", [](auto& r, auto&) { r.set(script::splitWords("set nextShot 3"), ""); },
-       false, 1, 0},
+      {"a fixture line that changes no control",
+       [](auto& r, auto&) { r.set(script::splitWords("set nextShot 3"), ""); }, false, 0, 0},
+      {"a shot tick with every shot at rest", [](auto& r, auto&) { r.tick(Timer::tmrFire); }, false,
+       0, 0},
+      // Shot 0 starts at 3840 twips, 256 pixels: 3 twips a tick take it to 257 at the third.
+      {"a shot given a step",
+       [](auto& r, auto&) { r.set(script::splitWords("set shotStep 0 3 0"), ""); }, false, 0, 0},
+      {"a shot tick that moves it less than a pixel",
+       [](auto& r, auto&) { r.tick(Timer::tmrFire); }, false, 1, 0},
+      {"another", [](auto& r, auto&) { r.tick(Timer::tmrFire); }, false, 1, 0},
+      {"the tick that moves it a pixel", [](auto& r, auto&) { r.tick(Timer::tmrFire); }, false, 1,
+       1},
+      {"a ship tick after it, the ship at rest", [](auto& r, auto&) { r.tick(Timer::Timer1); },
+       false, 0, 0},
+      // The notice is no part of the form.
+      {"the pause key", [](auto& r, auto&) { r.key(Key::kPause); }, false, 1, 1},
+      {"the pause key again", [](auto& r, auto&) { r.key(Key::kPause); }, false, 1, 1},
+      {"the controls key", [](auto& r, auto&) { r.key(Key::kControls); }, false, 1, 1},
+      {"a fixture line that moves a control",
+       [](auto& r, auto&) { r.set(script::splitWords("set ship left 3000"), ""); }, false, 1, 1},
   };
   for (const Step& step : steps) {
     port.built = port.shown = 0;
