@@ -62,10 +62,13 @@ void wholeFrame(benchmark::State& state, std::int64_t rocks) {
   for (auto _ : state) out.draw(frame);
 }
 
-// One frame of play at level 1: the ship has flown one step, the aim line with it, and the eight
-// shots one step each. The changed parts are found and drawn, as the window does at each present.
-void changedParts(benchmark::State& state) {
+// One frame of play: the ship has flown one step, the aim line with it, and the eight shots one
+// step each; at level 1, or among `crowd` small rocks drifting 3 pixels in a band along the top,
+// as the desktop benchmark's crowded fields. The changed parts are found and drawn, as the window
+// does at each present.
+void changedParts(benchmark::State& state, std::int64_t crowd) {
   Output out;
+  if (crowd > 0) bench::bandRocks(out.game.form, crowd);
   std::vector<Frame> frames;
   for (int step = 0; step < 2; ++step) {
     Form1& f = out.game.form;
@@ -73,6 +76,9 @@ void changedParts(benchmark::State& state) {
     f.Line1.x1 += 100;
     f.Line1.x2 += 100;
     for (Shape& shot : f.bullet) shot.left += 150;
+    if (crowd > 0) {
+      for (Picture& rock : f.rock) rock.left += 45;
+    }
     frames.push_back(out.painter.frameOf(f));
   }
   out.draw(frames[0]);
@@ -88,7 +94,10 @@ void changedParts(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(wholeFrame, Level1, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(wholeFrame, Rocks4096, 4096)->Unit(benchmark::kMicrosecond);
-BENCHMARK(changedParts)->Name("changedParts/Level1")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(changedParts, Level1, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(changedParts, Crowd50, 50)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(changedParts, Crowd200, 200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(changedParts, Crowd800, 800)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace graviks::platform

@@ -36,4 +36,20 @@ inline void strewRocks(Form1& f, std::int64_t visible, Strewing where, int hidde
   f.rocks.caption = text(static_cast<double>(f.rock.size()));
 }
 
+// Replaces the rock array with `visible` rocks of 20 x 20 pixels in a band along the top of the
+// window, as the desktop benchmark lays out its crowds: 11 rows 12 pixels apart from 4 pixels
+// down, the rocks of a row a multiple of 11 pixels apart.
+inline void bandRocks(Form1& f, std::int64_t visible) {
+  f.rock.clear();
+  for (std::int64_t i = 0; i < visible; ++i) {
+    Picture p = newRockElement();
+    p.left = static_cast<float>((i * 37) % 880 * 15);
+    p.top = static_cast<float>((4 + i % 11 * 12) * 15);
+    p.width = p.height = 300;
+    p.visible = true;
+    f.rock.push_back(p);
+  }
+  f.rocks.caption = text(static_cast<double>(f.rock.size()));
+}
+
 }  // namespace graviks::bench

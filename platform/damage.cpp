@@ -10,8 +10,9 @@
 namespace graviks::platform {
 namespace {
 
-// More changed boxes than this are drawn as the whole output, as are boxes that cover most of
-// it: one pass over everything is then cheaper than many clipped ones.
+// More changed boxes than this are first gathered into bands across the output, and more bands
+// than this are drawn as the whole output, as are boxes that cover most of it: one pass over
+// everything is then cheaper than many clipped ones.
 constexpr std::size_t kMostAreas = 64;
 // Two boxes are drawn as one when their union covers at most this many pixels more than they do.
 constexpr long long kMergeSlack = 1024;
@@ -34,9 +35,26 @@ std::optional<PixelRect> intersectionOf(const PixelRect& a, const PixelRect& b) 
   return PixelRect{x, y, w, h};
 }
 
+// Boxes whose rows overlap, gathered into one box each: a crowd of moved rocks becomes the
+// band they drift in rather than the whole output.
+std::vector<PixelRect> bands(std::vector<PixelRect> boxes) {
+  std::sort(boxes.begin(), boxes.end(),
+            [](const PixelRect& a, const PixelRect& b) { return a.y < b.y; });
+  std::vector<PixelRect> gathered;
+  for (const PixelRect& box : boxes) {
+    if (!gathered.empty() && box.y < gathered.back().y + gathered.back().h) {
+      gathered.back() = unionOf(gathered.back(), box);
+    } else {
+      gathered.push_back(box);
+    }
+  }
+  return gathered;
+}
+
 // Merges boxes that cost little more to draw together than apart; the whole output when many
 // boxes or most of its pixels are left.
 std::vector<PixelRect> merged(std::vector<PixelRect> boxes, const PixelRect& whole) {
+  if (boxes.size() > kMostAreas) boxes = bands(std::move(boxes));
   if (boxes.size() > kMostAreas) return {whole};
   for (bool again = true; again;) {
     again = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "bench/rock_field.h"
 #include "game/state/form.h"
 #include "platform/damage.h"
 #include "platform/sdl/i_font.h"
@@ -115,6 +116,33 @@ TEST_P(ChangedAreas, DrawingThemGivesTheWholeFrame) {
     shown = frame;
   }
   EXPECT_GT(partial, 100);  // most steps drew only a part
+}
+
+TEST_P(ChangedAreas, DrawingThemGivesTheWholeFrameAmongACrowdOfRocks) {
+  Output whole(GetParam()), changes(GetParam());
+  Painter wholePainter(whole.renderer.get(), std::nullopt);
+  Painter changesPainter(changes.renderer.get(), std::nullopt);
+  // 200 small rocks drifting in a band along the top, the ship and a shot moving below them.
+  Form1 form;
+  bench::bandRocks(form, 200);
+  std::mt19937 engine(5);
+  std::uniform_int_distribution<int> drift(-60, 60);
+  Frame shown = frameOf(form, kWidth, kHeight);
+  changesPainter.draw(shown);
+  for (int step = 0; step < 20; ++step) {
+    const auto by = static_cast<float>(drift(engine));
+    for (Picture& rock : form.rock) rock.left += by;
+    form.Shape1.left += 45;
+    form.bullet[0].top -= 300;
+    const Frame frame = frameOf(form, kWidth, kHeight);
+    wholePainter.draw(frame);
+    const std::vector<PixelRect> areas = changedAreas(shown, frame);
+    ASSERT_FALSE(areas.size() == 1 && areas[0].w == kWidth && areas[0].h == kHeight)
+        << "step " << step;
+    changesPainter.draw(frame, areas);
+    ASSERT_TRUE(whole.samePixels(changes)) << "step " << step;
+    shown = frame;
+  }
 }
 
 TEST_P(ChangedAreas, RockShowsThePictureAsSdlStretchesIt) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
 #include <vector>
 
+#include "bench/rock_field.h"
 #include "game/state/form.h"
 #include "platform/damage.h"
 
@@ -187,6 +189,32 @@ TEST(ChangedAreasOf, AMovedShotChangesWhereItWasAndWhereItIs) {
       changedAreas(before, frameOf(form, kClientPixelsWide, kClientPixelsHigh));
   ASSERT_EQ(areas.size(), 1u);
   EXPECT_LT(areas[0].w * areas[0].h, 40 * 40);
+}
+
+TEST(ChangedAreasOf, ACrowdDriftingInABandRedrawsTheBandAlone) {
+  // 200 small rocks 4 to 124 pixels down, all a few pixels on: 400 boxes.
+  Form1 form;
+  bench::bandRocks(form, 200);
+  const Frame before = frameOf(form, kClientPixelsWide, kClientPixelsHigh);
+  for (Picture& rock : form.rock) rock.left += 45;
+  const Frame after = frameOf(form, kClientPixelsWide, kClientPixelsHigh);
+  const std::vector<PixelRect> areas = changedAreas(before, after);
+  long long drawn = 0;
+  for (const PixelRect& area : areas) drawn += static_cast<long long>(area.w) * area.h;
+  EXPECT_LT(drawn, kClientPixelsWide * 150);
+  const auto inAnArea = [&](const DrawItem& item) {
+    const PixelRect r = reachOf(item);
+    return std::any_of(areas.begin(), areas.end(), [&](const PixelRect& a) {
+      return a.x <= r.x && a.y <= r.y && r.x + r.w <= a.x + a.w && r.y + r.h <= a.y + a.h;
+    });
+  };
+  for (const Frame* frame : {&before, &after}) {
+    for (const DrawItem& item : frame->items) {
+      if (item.kind == DrawItem::kRock) {
+        EXPECT_TRUE(inAnArea(item)) << item.x << ", " << item.y;
+      }
+    }
+  }
 }
 
 }  // namespace
