@@ -33,6 +33,24 @@ TexturePtr textureOf(SDL_Renderer* renderer, SDL_Surface* surface) {
   return texture;
 }
 
+// The pictures' textures have rows of an odd number of pixels, an unused column added to an even
+// width. SDL copies rows whose length in bytes is a multiple of 8 with an 8-byte loop, and
+// those that also start on 16-byte boundaries in both source and target with non-temporal
+// stores, which write around the cache; both cost 2 to 50 times its plain copy of the same rows
+// for the window's areas and the rocks (bench/render_bench.cpp). An odd row of 4-byte pixels
+// keeps every copy on the plain path.
+TexturePtr oddTexture(SDL_Renderer* renderer, SDL_Surface* picture) {
+  if (picture->w % 2 != 0) return TexturePtr(SDL_CreateTextureFromSurface(renderer, picture));
+  const Uint32 format = picture->format->format;
+  const SurfacePtr wider(SDL_CreateRGBSurfaceWithFormat(0, picture->w + 1, picture->h,
+                                                        SDL_BITSPERPIXEL(format), format));
+  if (!wider || SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE) != 0 ||
+      SDL_BlitSurface(picture, nullptr, wider.get(), nullptr) != 0) {
+    return nullptr;
+  }
+  return TexturePtr(SDL_CreateTextureFromSurface(renderer, wider.get()));
+}
+
 // A circle in its bounding box, as SDL2_gfx takes it; false when it is too big for SDL2_gfx's
 // 16-bit coordinates, which no control of the game ever is.
 bool circleIn(const DrawItem& item, Sint16* x, Sint16* y, Sint16* radius) {
@@ -80,7 +98,10 @@ std::vector<SDL_Point> linePoints(const DrawItem& item, const SDL_Rect& output) 
 Painter::Painter(SDL_Renderer* renderer, const std::optional<FontFile>& font)
     : renderer_(renderer) {
   const SurfacePtr background = decodeJpeg(assets::backgroundJpeg());
-  background_ = textureOf(renderer_, background.get());
+  background_ = oddTexture(renderer_, background.get());
+  if (!background_) {
+    throw std::runtime_error(std::string("cannot load a picture: ") + SDL_GetError());
+  }
   backgroundW_ = background->w;
   backgroundH_ = background->h;
   // Stretching works in the texture's pixel format, as SDL's own stretching of a texture does.
@@ -160,7 +181,7 @@ void Painter::drawBackground() {
   // Resizing moves and scales nothing: whatever the picture does not cover shows the window's
   // background colour.
   const SDL_Rect backgroundBox{0, 0, backgroundW_, backgroundH_};
-  SDL_RenderCopy(renderer_, background_.get(), nullptr, &backgroundBox);
+  SDL_RenderCopy(renderer_, background_.get(), &backgroundBox, &backgroundBox);
 }
 
 void Painter::drawItem(const DrawItem& item, const SDL_Rect& output) {
@@ -180,8 +201,9 @@ void Painter::drawItem(const DrawItem& item, const SDL_Rect& output) {
     }
     case DrawItem::kRock: {
       const SDL_Rect box{item.x, item.y, item.w, item.h};
-      if (SDL_Texture* picture = rockOfSize(item.w, item.h)) {
-        SDL_RenderCopy(renderer_, picture, nullptr, &box);
+      const SDL_Rect picture{0, 0, item.w, item.h};
+      if (SDL_Texture* rock = rockOfSize(item.w, item.h)) {
+        SDL_RenderCopy(renderer_, rock, &picture, &box);
       }
       break;
     }
@@ -212,10 +234,8 @@ SDL_Texture* Painter::rockOfSize(int w, int h) {
   if (!stretched || SDL_BlitScaled(rock_.get(), nullptr, stretched.get(), nullptr) != 0) {
     return nullptr;
   }
-  TexturePtr texture(SDL_CreateTexture(renderer_, rockFormat_, SDL_TEXTUREACCESS_STATIC, w, h));
-  if (!texture || SDL_UpdateTexture(texture.get(), nullptr, stretched->pixels, stretched->pitch)) {
-    return nullptr;
-  }
+  TexturePtr texture = oddTexture(renderer_, stretched.get());
+  if (!texture) return nullptr;
   ScaledRock entry{w, h, std::move(texture)};
   if (scaledRocks_.size() < kScaledRocksKept) {
     scaledRocks_.push_back(std::move(entry));
