@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 namespace graviks::platform {
@@ -83,37 +82,32 @@ std::vector<PixelRect> changedAreas(const Frame& before, const Frame& after) {
   const PixelRect whole{0, 0, after.width, after.height};
   if (before.width != after.width || before.height != after.height) return {whole};
 
-  // Pair up the items the two frames share; every other item changed where it reaches.
-  const auto less = [](const DrawItem& x, const DrawItem& y) {
-    return std::tie(x.kind, x.x, x.y, x.w, x.h, x.label, x.caption) <
-           std::tie(y.kind, y.x, y.y, y.w, y.h, y.label, y.caption);
+  // Both frames list the controls they show in one stacking order, so each control's items pair
+  // up in one pass, and what both show stacks alike: only a control that changed, came or went
+  // draws differently, and only where it reaches. A frame out of that order is drawn whole.
+  const auto inOrder = [](const Frame& frame) {
+    return std::adjacent_find(frame.items.begin(), frame.items.end(),
+                              [](const DrawItem& x, const DrawItem& y) {
+                                return !(stackPlaceOf(x) < stackPlaceOf(y));
+                              }) == frame.items.end();
   };
-  const auto sorted = [&](const Frame& frame) {
-    std::vector<std::size_t> order(frame.items.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t x, std::size_t y) { return less(frame.items[x], frame.items[y]); });
-    return order;
-  };
-  const std::vector<std::size_t> a = sorted(before), b = sorted(after);
-  std::vector<bool> keptBefore(a.size()), keptAfter(b.size());
+  if (!inOrder(before) || !inOrder(after)) return {whole};
+  const std::vector<DrawItem>& a = before.items;
+  const std::vector<DrawItem>& b = after.items;
   std::vector<PixelRect> boxes;
   for (std::size_t i = 0, j = 0; i < a.size() || j < b.size();) {
-    if (j == b.size() || (i < a.size() && less(before.items[a[i]], after.items[b[j]]))) {
-      boxes.push_back(reachOf(before.items[a[i++]]));
-    } else if (i == a.size() || less(after.items[b[j]], before.items[a[i]])) {
-      boxes.push_back(reachOf(after.items[b[j++]]));
+    if (j == b.size() || (i < a.size() && stackPlaceOf(a[i]) < stackPlaceOf(b[j]))) {
+      boxes.push_back(reachOf(a[i++]));
+    } else if (i == a.size() || stackPlaceOf(b[j]) < stackPlaceOf(a[i])) {
+      boxes.push_back(reachOf(b[j++]));
     } else {
-      keptBefore[a[i++]] = true;
-      keptAfter[b[j++]] = true;
+      if (!(a[i] == b[j])) {
+        boxes.push_back(reachOf(a[i]));
+        boxes.push_back(reachOf(b[j]));
+      }
+      ++i;
+      ++j;
     }
-  }
-  // What both show must stack in the same order, or pixels outside the boxes could differ too.
-  for (std::size_t i = 0, j = 0;; ++i, ++j) {
-    while (i < keptBefore.size() && !keptBefore[i]) ++i;
-    while (j < keptAfter.size() && !keptAfter[j]) ++j;
-    if (i == keptBefore.size() || j == keptAfter.size()) break;
-    if (!(before.items[i] == after.items[j])) return {whole};
   }
 
   std::vector<PixelRect> inside;

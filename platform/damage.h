@@ -9,8 +9,9 @@
 namespace graviks::platform {
 
 // Rectangles inside the output that hold every pixel the two frames would draw differently, a
-// few nearby boxes merged into one. The whole output when the frames differ in size or in the
-// stacking of what they share, or when most of it changed; nothing when the two look the same.
+// few nearby boxes merged into one. The whole output when the frames differ in size, when one
+// does not list its items in stacking order (stackPlaceOf), or when most of it changed; nothing
+// when the two look the same.
 std::vector<PixelRect> changedAreas(const Frame& before, const Frame& after);
 
 }  // namespace graviks::platform

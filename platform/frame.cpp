@@ -12,11 +12,11 @@ namespace {
 constexpr double kFarPixels = 1 << 24;
 
 // A box in pixels, or nothing when a coordinate is not finite.
-std::optional<DrawItem> boxItem(DrawItem::Kind kind, const Box& box) {
+std::optional<DrawItem> boxItem(DrawItem::Kind kind, const Box& box, std::size_t index) {
   const std::optional<int> x = toPixels(box.left), y = toPixels(box.top);
   const std::optional<int> w = toPixels(box.width), h = toPixels(box.height);
   if (!x || !y || !w || !h) return std::nullopt;
-  return DrawItem{kind, *x, *y, *w, *h, 0, {}};
+  return DrawItem{kind, *x, *y, *w, *h, index, {}};
 }
 
 bool onOutput(const DrawItem& item, int width, int height) {
@@ -42,11 +42,11 @@ Frame frameOf(const Form1& form, int width, int height) {
   const auto add = [&](std::optional<DrawItem> item) {
     if (item && onOutput(*item, width, height)) frame.items.push_back(std::move(*item));
   };
-  const auto addRock = [&](const Picture& rock) {
-    if (rock.visible) add(boxItem(DrawItem::kRock, rock));
+  const auto addRock = [&](std::size_t i) {
+    if (form.rock[i].visible) add(boxItem(DrawItem::kRock, form.rock[i], i));
   };
 
-  add(boxItem(DrawItem::kShip, form.Shape1));
+  add(boxItem(DrawItem::kShip, form.Shape1, 0));
   const Line& line = form.Line1;
   const std::optional<int> x1 = toPixels(line.x1), y1 = toPixels(line.y1);
   const std::optional<int> x2 = toPixels(line.x2), y2 = toPixels(line.y2);
@@ -55,19 +55,37 @@ Frame frameOf(const Form1& form, int width, int height) {
   }
   // The shots pass over the first rock and under the others; rocks created in play lie above
   // the start-up ones.
-  if (!form.rock.empty()) addRock(form.rock.front());
-  for (const Shape& shot : form.bullet) add(boxItem(DrawItem::kShot, shot));
-  for (std::size_t i = 1; i < form.rock.size(); ++i) addRock(form.rock[i]);
+  if (!form.rock.empty()) addRock(0);
+  for (std::size_t s = 0; s < form.bullet.size(); ++s) {
+    add(boxItem(DrawItem::kShot, form.bullet[s], s));
+  }
+  for (std::size_t i = 1; i < form.rock.size(); ++i) addRock(i);
   const auto labels = form.labels();
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    std::optional<DrawItem> item = boxItem(DrawItem::kLabel, *labels[i]);
-    if (item) {
-      item->label = i;
-      item->caption = labels[i]->caption;
-    }
+    std::optional<DrawItem> item = boxItem(DrawItem::kLabel, *labels[i], i);
+    if (item) item->caption = labels[i]->caption;
     add(std::move(item));
   }
   return frame;
+}
+
+StackPlace stackPlaceOf(const DrawItem& item) {
+  // As frameOf adds them, with the notice over everything.
+  switch (item.kind) {
+    case DrawItem::kShip:
+      return {0, 0};
+    case DrawItem::kAimLine:
+      return {1, 0};
+    case DrawItem::kRock:
+      return {item.index == 0 ? 2 : 4, item.index};
+    case DrawItem::kShot:
+      return {3, item.index};
+    case DrawItem::kLabel:
+      return {5, item.index};
+    case DrawItem::kNotice:
+      break;
+  }
+  return {6, 0};
 }
 
 DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/state/form.h"
@@ -51,8 +52,9 @@ struct DrawItem {
   Kind kind = kShip;
   // The control's box; for the aim line its start (x, y) and its end (x + w, y + h).
   int x = 0, y = 0, w = 0, h = 0;
-  std::size_t label = 0;  // kLabel: its place in Form1::labels()
-  std::string caption;    // kLabel; kNotice: its lines, each ending in '\n'
+  // kRock, kShot: the control's element; kLabel: its place in Form1::labels().
+  std::size_t index = 0;
+  std::string caption;  // kLabel; kNotice: its lines, each ending in '\n'
   bool operator==(const DrawItem&) const = default;
 };
 
@@ -72,6 +74,11 @@ std::optional<int> toPixels(float twips);
 // are left out, so a shot that has flown off the field changes nothing on screen; so are controls
 // whose place is not a finite number.
 Frame frameOf(const Form1& form, int width, int height);
+
+// Where the item's control lies in the stacking that frameOf gives, back to front: the same
+// control has the same place in every frame, and a frame lists its items in increasing places.
+using StackPlace = std::pair<int, std::size_t>;
+StackPlace stackPlaceOf(const DrawItem& item);
 
 // The notice with these lines on an output of width x height pixels, over everything: across the
 // middle, below the ship's start-up place when it fits.

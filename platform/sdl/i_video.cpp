@@ -252,7 +252,7 @@ void Painter::drawLabel(const DrawItem& item) {
   setColour(renderer_, kButtonFace);
   const SDL_Rect box{item.x, item.y, item.w, item.h};
   SDL_RenderFillRect(renderer_, &box);
-  const Caption& text = rendered(captions_[item.label], item.caption);
+  const Caption& text = rendered(captions_[item.index], item.caption);
   if (!text.texture) return;
   // Labels keep their size: the text is cut off at the label's edges.
   const SDL_Rect part{0, 0, std::min(text.w, item.w), std::min(text.h, item.h)};

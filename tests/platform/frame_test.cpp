@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "bench/rock_field.h"
@@ -20,7 +21,8 @@ namespace graviks::platform {
 void PrintTo(const DrawItem& item, std::ostream* out) {
   *out << "{kind " << static_cast<int>(item.kind) << " at " << item.x << ", " << item.y << " size "
        << item.w << " x " << item.h;
-  if (item.kind == DrawItem::kLabel) *out << " label " << item.label << " '" << item.caption << "'";
+  *out << " index " << item.index;
+  if (item.kind == DrawItem::kLabel) *out << " '" << item.caption << "'";
   *out << '}';
 }
 
@@ -77,12 +79,12 @@ TEST(FrameOf, StartUpStacksShipLineFirstRockShotsOtherRocksLabels) {
   // From (7080, 4320) to (6480, 4320) twips.
   EXPECT_EQ(frame.items[1], (DrawItem{K::kAimLine, 472, 288, -40, 0, 0, {}}));
   EXPECT_EQ(frame.items[2], (DrawItem{K::kRock, 0, 0, 151, 157, 0, {}}));
-  EXPECT_EQ(frame.items[10], (DrawItem{K::kShot, 312, 592, 9, 9, 0, {}}));
-  EXPECT_EQ(frame.items[13], (DrawItem{K::kRock, 768, 416, 151, 157, 0, {}}));
+  EXPECT_EQ(frame.items[10], (DrawItem{K::kShot, 312, 592, 9, 9, 7, {}}));
+  EXPECT_EQ(frame.items[13], (DrawItem{K::kRock, 768, 416, 151, 157, 3, {}}));
   const auto labels = form.labels();
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const DrawItem& item = frame.items[14 + i];
-    EXPECT_EQ(item.label, i);
+    EXPECT_EQ(item.index, i);
     EXPECT_EQ(item.caption, labels[i]->caption);
     EXPECT_EQ(item.y, 584);
     EXPECT_EQ(item.h, 25);
@@ -104,6 +106,10 @@ TEST(FrameOf, CreatedRocksLieAboveTheStartUpOnesAndHiddenRocksAreLeftOut) {
     if (item.kind == DrawItem::kRock) rockLefts.push_back(item.x);
   }
   EXPECT_EQ(rockLefts, (std::vector<int>{0, 8, 768, 200}));
+  // Each item's control keeps its place in the stacking, whatever is left out.
+  for (std::size_t i = 1; i < frame.items.size(); ++i) {
+    EXPECT_LT(stackPlaceOf(frame.items[i - 1]), stackPlaceOf(frame.items[i])) << i;
+  }
 }
 
 // A frame equal to the one on screen is not drawn again, so whatever happens out of sight must
@@ -189,6 +195,19 @@ TEST(ChangedAreasOf, AMovedShotChangesWhereItWasAndWhereItIs) {
       changedAreas(before, frameOf(form, kClientPixelsWide, kClientPixelsHigh));
   ASSERT_EQ(areas.size(), 1u);
   EXPECT_LT(areas[0].w * areas[0].h, 40 * 40);
+}
+
+TEST(ChangedAreasOf, RocksThatTradePlacesChangeWhereTheyLieAlone) {
+  // Rocks 1 and 2 trade places, partly over each other: one lands exactly where the other was.
+  Form1 form;
+  form.rock[2].left = form.rock[1].left + 1500;
+  form.rock[2].top = form.rock[1].top;
+  const Frame before = frameOf(form, kClientPixelsWide, kClientPixelsHigh);
+  std::swap(form.rock[1].left, form.rock[2].left);
+  const Frame after = frameOf(form, kClientPixelsWide, kClientPixelsHigh);
+  const std::vector<PixelRect> areas = changedAreas(before, after);
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_EQ(areas[0], (PixelRect{8, 416, 251, 157}));
 }
 
 TEST(ChangedAreasOf, ACrowdDriftingInABandRedrawsTheBandAlone) {
