@@ -39,6 +39,9 @@ std::optional<int> toPixels(float twips) {
 
 Frame frameOf(const Form1& form, int width, int height) {
   Frame frame{width, height, {}};
+  // Room for every control and the platform's notice: built many times a second, a crowded
+  // frame would otherwise grow its list a dozen times.
+  frame.items.reserve(2 + form.bullet.size() + form.rock.size() + kLabels + 1);
   const auto add = [&](std::optional<DrawItem> item) {
     if (item && onOutput(*item, width, height)) frame.items.push_back(std::move(*item));
   };

@@ -179,6 +179,7 @@ void GameRunner::present(bool whole) {
       return;
     }
   }
+  if (!port_.ready()) return;
   Frame frame = port_.frameOf(game_.form);
   // The platform's words go over the field, and under a box of the rules, which the platform
   // draws over everything.
@@ -192,7 +193,7 @@ void GameRunner::present(bool whole) {
     frame.items.push_back(noticeItem(lines, frame.width, frame.height));
   }
   if (whole || !(frame == shown_)) {
-    if (!port_.show(frame, shown_)) return;
+    port_.show(frame, shown_);
     shown_ = std::move(frame);
   }
   formShown_ = game_.form;

@@ -37,10 +37,11 @@ class Port {
   virtual OuterSize outerSize() = 0;
   // The frame of the form at the output's size in pixels (frameOf in platform/frame.h).
   virtual Frame frameOf(const Form1& form) = 0;
+  // Whether a frame can be shown now: false until a display refresh has passed since the last.
+  // The runner builds none before, and tries again at the next present().
+  virtual bool ready() { return true; }
   // Shows the frame; `shown` is the one on screen, unless the platform lost what it showed.
-  // Returns false when it cannot show one yet (a display refresh has not passed): the runner
-  // offers it again at the next present().
-  virtual bool show(const Frame& frame, const Frame& shown) = 0;
+  virtual void show(const Frame& frame, const Frame& shown) = 0;
   // Starts the wave file playing and returns at once; whether it plays changes nothing.
   virtual void playSound(std::string_view file) = 0;
   // A modal box with the prompt and one OK button, titled with the program's name; returns when

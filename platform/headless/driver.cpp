@@ -46,7 +46,7 @@ class HeadlessPort final : public Port {
   Frame frameOf(const Form1& form) override {
     return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
   }
-  bool show(const Frame&, const Frame&) override { return true; }
+  void show(const Frame&, const Frame&) override {}
 
   void playSound(std::string_view file) override {
     out_ += R"({"event":"sound","file":)";

@@ -144,7 +144,8 @@ class Program final : public Port, public DisplayLoss {
 
   OuterSize outerSize() override;
   Frame frameOf(const Form1& form) override { return painter_->frameOf(form); }
-  bool show(const Frame& frame, const Frame& shown) override;
+  bool ready() override;
+  void show(const Frame& frame, const Frame& shown) override;
   void playSound(std::string_view file) override;
   void messageBox(std::string_view prompt) override;
   // Nothing more can be shown or read: the recording gets its end, and the program ends with
@@ -469,12 +470,15 @@ std::optional<Clock::duration> Program::present() {
   return showIn_;
 }
 
-bool Program::show(const Frame& frame, const Frame& shown) {
+bool Program::ready() {
   const Clock::time_point now = Clock::now();
-  if (now < nextPresent_) {
-    showIn_ = nextPresent_ - now;
-    return false;
-  }
+  if (now >= nextPresent_) return true;
+  showIn_ = nextPresent_ - now;
+  return false;
+}
+
+void Program::show(const Frame& frame, const Frame& shown) {
+  const Clock::time_point now = Clock::now();
   if (damaged_) {
     painter_->draw(frame);
     output_->present();
@@ -487,7 +491,6 @@ bool Program::show(const Frame& frame, const Frame& shown) {
   if (timing_) timing_->present(now, Clock::now());
   damaged_ = false;
   nextPresent_ = now + refresh_;
-  return true;
 }
 
 OuterSize Program::outerSize() {

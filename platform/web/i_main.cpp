@@ -153,10 +153,7 @@ class Program final : public Port {
   Frame frameOf(const Form1& form) override {
     return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
   }
-  bool show(const Frame& frame, const Frame&) override {
-    canvas_.draw(frame);
-    return true;
-  }
+  void show(const Frame& frame, const Frame&) override { canvas_.draw(frame); }
   void playSound(std::string_view file) override {
     if (sound_) sound_->play(file);
   }

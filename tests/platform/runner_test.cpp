@@ -31,11 +31,8 @@ class CountingPort final : public Port {
     ++built;
     return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
   }
-  bool show(const Frame&, const Frame&) override {
-    if (!ready) return false;
-    ++shown;
-    return true;
-  }
+  bool ready() override { return refreshed; }
+  void show(const Frame&, const Frame&) override { ++shown; }
   void playSound(std::string_view) override {}
   void messageBox(std::string_view prompt) override {
     boxes.push_back(std::string(prompt));
@@ -50,7 +47,7 @@ class CountingPort final : public Port {
   std::vector<std::string> scores;
   std::vector<bool> timers;   // each start and stop of the timers
   std::vector<double> gains;  // each sound level asked for
-  bool ready = true;          // false: a display refresh has not passed
+  bool refreshed = true;      // false: a display refresh has not passed
   std::vector<std::string> boxes;
   std::function<void()> whileBoxOpen;
 };
@@ -86,10 +83,11 @@ TEST(GameRunner, BuildsAFrameOnlyAfterTheGameChangedOrTheScreenWasLost) {
        [](auto& r, auto& p) {
          r.mouseMove(3000, 6000);
          r.tick(Timer::Timer1);
-         p.ready = false;
+         p.refreshed = false;
        },
-       false, 1, 0},
-      {"so the frame is offered again", [](auto&, auto& p) { p.ready = true; }, false, 1, 1},
+       false, 0, 0},
+      {"so the frame is built when it can be shown", [](auto&, auto& p) { p.refreshed = true; },
+       false, 1, 1},
       {"a fixture line that changes no control",
        [](auto& r, auto&) { r.set(script::splitWords("set nextShot 3"), ""); }, false, 0, 0},
       {"a shot tick with every shot at rest", [](auto& r, auto&) { r.tick(Timer::tmrFire); }, false,
@@ -193,10 +191,7 @@ class ShowingPort final : public Port {
   Frame frameOf(const Form1& form) override {
     return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
   }
-  bool show(const Frame& frame, const Frame&) override {
-    notice = noticeOf(frame);
-    return true;
-  }
+  void show(const Frame& frame, const Frame&) override { notice = noticeOf(frame); }
   void playSound(std::string_view) override {}
   void messageBox(std::string_view) override {}
   [[noreturn]] void end() override { throw Ended{}; }
