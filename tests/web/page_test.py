@@ -134,6 +134,19 @@ WRITES_SCRIPT = """
     };
 """
 
+# Installed before the page's own scripts run: every layout shift of the page, as
+# {at, value, moved: [what moved, by id or tag name]}, in window.layoutShifts.
+SHIFTS_SCRIPT = """
+    window.layoutShifts = [];
+    new PerformanceObserver(list => {
+      for (const shift of list.getEntries()) {
+        layoutShifts.push({at: Math.round(shift.startTime), value: shift.value,
+                           moved: shift.sources.map(s => s.node ? s.node.id || s.node.nodeName
+                                                                : '(gone)')});
+      }
+    }).observe({type: 'layout-shift', buffered: true});
+"""
+
 # Fills the page's local storage to the last character the browser allows, in items of its own
 # ("filler-N"); returns how many.
 FILL_SCRIPT = """
@@ -1008,6 +1021,30 @@ class Page(unittest.TestCase):
                              ["5", "0", "Score:", "2110", "Vaperized Rocks:", "1", "Level:", "2"])
             self.assertEqual(self.errors(), [])
         finally:
+            self.normal_screen()
+
+    def test_nothing_on_the_page_moves_once_it_is_shown(self):
+        """From the first paint through the game's start and its first seconds, nothing on
+        either page moves (a layout shift: the status line, the buttons or the program's
+        controls text laid out late, the font swapped), on a phone, upright and on its side,
+        and on a desktop."""
+        added = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                             {"source": SHIFTS_SCRIPT})["identifier"]
+        try:
+            for name, width, height, ratio in [s for s in SCREENS if s[0] != "tablet"]:
+                for page in ["index.html", "silent.html"]:
+                    with self.subTest(screen=name, page=page):
+                        self.screen(width, height, ratio, touch=name != "desktop")
+                        # As a visitor sees it: the game waits for the first press or key.
+                        self.open(page, waits=True)
+                        time.sleep(1)
+                        # The program has written what it writes on the page.
+                        self.assertNotEqual(self.browser.find_element(By.ID, "controls").text, "")
+                        self.assertEqual(
+                            self.browser.execute_script("return window.layoutShifts;"), [])
+        finally:
+            self.browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                         {"identifier": added})
             self.normal_screen()
 
     def test_the_site_is_an_app_with_its_icons(self):
