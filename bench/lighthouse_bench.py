@@ -4,7 +4,7 @@
 installed there by this script with `npm ci`) with Debian's Chromium, its default profile (a phone
 on a throttled network), against the site served on 127.0.0.1. Prints each run's figures and then
 the medians, for each page: the four category scores, first and largest contentful paint, total
-blocking time and the bytes transferred, and each run's bytes file by file.
+blocking time, the layout shift and the bytes transferred, and each run's bytes file by file.
 
 usage: lighthouse_bench.py [SITE_FOLDER [RUNS]]   (scripts/web.sh build makes build-web/site/)
 """
@@ -24,7 +24,8 @@ SITE = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-web/site")
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 CATEGORIES = ["performance", "accessibility", "best-practices", "seo"]
 AUDITS = [("first-contentful-paint", "FCP ms"), ("largest-contentful-paint", "LCP ms"),
-          ("total-blocking-time", "TBT ms"), ("total-byte-weight", "bytes")]
+          ("total-blocking-time", "TBT ms"), ("cumulative-layout-shift", "CLS"),
+          ("total-byte-weight", "bytes")]
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
