@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """The browser build as a player meets it, in headless Chromium on this machine: the size of each
-edition's program, the time from the page's load event to its first frame, and the processor
-time of the browser while the sound edition is played for 30 s as bench/program_bench.sh plays
-the desktop game (band.fixture, the ship flying to and fro on row 400, a shot every 100 ms).
+edition's program, the time from the page's load event (and from the navigation's start) to its
+first frame, and the processor time of the browser while the sound edition is played for 30 s as
+bench/program_bench.sh plays the desktop game (band.fixture, the ship flying to and fro on row
+400, a shot every 100 ms).
 
 usage: web_bench.py [SITE_FOLDER [RUNS]]   (scripts/web.sh build makes build-web/site/)
 Prints one line per run and then the medians.
@@ -92,9 +93,10 @@ def main():
             browser.get(url + "index.html?timing&start-at-once&fixture=/bench/band.fixture")
             while browser.execute_script("return window.graviksFirstFrame === undefined;"):
                 time.sleep(0.01)
-            first = browser.execute_script(
-                "return window.graviksFirstFrame -"
-                " performance.getEntriesByType('navigation')[0].loadEventStart;")
+            first, since_start = browser.execute_script(
+                "return [window.graviksFirstFrame -"
+                " performance.getEntriesByType('navigation')[0].loadEventStart,"
+                " window.graviksFirstFrame];")
             rect = browser.find_element(By.ID, "field").rect
             pids = descendants(browser.service.process.pid)
 
@@ -128,15 +130,16 @@ def main():
                 played = [t for t in timer if t <= timer[0] + 10000]
                 periods.append((played[-1] - played[0]) / (len(played) - 1))
             ended = browser.execute_script("return !document.getElementById('ended').hidden;")
-            results.append((first, total, renderer, *periods))
-            print(f"run {run + 1}: first frame {first:.1f} ms after load, browser CPU {total:.2f} %"
+            results.append((first, since_start, total, renderer, *periods))
+            print(f"run {run + 1}: first frame {first:.1f} ms after load ({since_start:.1f} ms"
+                  f" after the navigation's start), browser CPU {total:.2f} %"
                   f" (renderer {renderer:.2f} %), periods " +
                   " / ".join(f"{p:.3f}" for p in periods) + " ms" +
                   (" GAME ENDED" if ended else ""))
     finally:
         browser.quit()
         httpd.shutdown()
-    names = ["first_frame_ms", "browser_cpu_pct", "renderer_cpu_pct", "rocks_period_ms",
+    names = ["first_frame_ms", "first_frame_since_start_ms", "browser_cpu_pct", "renderer_cpu_pct", "rocks_period_ms",
              "shots_period_ms", "ship_period_ms"]
     for i, name in enumerate(names):
         print(f"median {name} {statistics.median(r[i] for r in results):.3f}")
