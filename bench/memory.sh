@@ -33,8 +33,6 @@ trap cleanup EXIT
 # shellcheck source=xplay.sh
 source bench/xplay.sh
 
-declare -A title=([Graviks-Sound]=Zorvex [Graviks]=Form1)
-
 # The mappings by what they are for: the first pattern that matches a mapping's name wins.
 groups='
 the window frame, shared with the X server|^/SYSV
@@ -96,26 +94,8 @@ measure() {
   xvfb_pid=""
 }
 
-columns=()
-for dir in "${dirs[@]}"; do
-  for name in Graviks-Sound Graviks; do
-    [ -x "$dir/$name" ] || {
-      echo "no $dir/$name: build first" >&2
-      exit 1
-    }
-    columns+=("$(cd "$dir" && pwd)/$name")
-  done
-done
-
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-for ((r = 1; r <= runs; r++)); do
-  for c in "${!columns[@]}"; do
-    line=$(measure "${columns[$c]}")
-    echo "run $r ${columns[$c]}: $line"
-    echo "$c $line" >>"$work/runs"
-  done
-done
-echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+edition_columns
+alternate "$runs" run "$work/runs"
 
 # The median of figure $2 in column $1, in MiB.
 median() {

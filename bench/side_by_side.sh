@@ -48,7 +48,6 @@ trap cleanup EXIT
 # shellcheck source=xplay.sh
 source bench/xplay.sh
 
-declare -A title=([Graviks-Sound]=Zorvex [Graviks]=Form1)
 declare -A fly=([Graviks-Sound]=3 [Graviks]=1)
 declare -A fire=([Graviks-Sound]=1 [Graviks]=3)
 
@@ -165,26 +164,8 @@ measure() {
   echo
 }
 
-columns=()
-for dir in "${dirs[@]}"; do
-  for name in Graviks-Sound Graviks; do
-    [ -x "$dir/$name" ] || {
-      echo "no $dir/$name: build first" >&2
-      exit 1
-    }
-    columns+=("$(cd "$dir" && pwd)/$name")
-  done
-done
-
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-for ((r = 1; r <= runs; r++)); do
-  for c in "${!columns[@]}"; do
-    line=$(measure "${columns[$c]}")
-    echo "round $r ${columns[$c]}: $line"
-    echo "$c $line" >>"$work/rounds"
-  done
-done
-echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+edition_columns
+alternate "$runs" round "$work/rounds"
 
 # The median of figure $2 in column $1.
 median() {

@@ -97,3 +97,37 @@ locate() {
   wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
   wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
 }
+
+# The windows' titles, by program.
+declare -A title=([Graviks-Sound]=Zorvex [Graviks]=Form1)
+
+# Sets `columns` to both editions of each build folder of `dirs`, as absolute paths.
+edition_columns() {
+  columns=()
+  local dir name
+  for dir in "${dirs[@]}"; do
+    for name in Graviks-Sound Graviks; do
+      [ -x "$dir/$name" ] || {
+        echo "no $dir/$name: build first" >&2
+        exit 1
+      }
+      columns+=("$(cd "$dir" && pwd)/$name")
+    done
+  done
+}
+
+# alternate RUNS WORD FILE: runs the caller's `measure` on each of `columns` in turn, RUNS times
+# over, so that a machine's changing load falls on every program alike. Prints each result as
+# "WORD N PROGRAM: FIGURES" and adds it to FILE as "COLUMN FIGURES".
+alternate() {
+  local r c line
+  echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for ((r = 1; r <= $1; r++)); do
+    for c in "${!columns[@]}"; do
+      line=$(measure "${columns[$c]}")
+      echo "$2 $r ${columns[$c]}: $line"
+      echo "$c $line" >>"$3"
+    done
+  done
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+}
