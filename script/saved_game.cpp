@@ -168,7 +168,10 @@ void readHeader(Reader& in, const Edition& edition) {
     in.fail("saved by a later version of the game (format " + std::to_string(n) +
             "; this one reads format " + std::to_string(kSavedGameFormat) + ")");
   }
-  if (n != kSavedGameFormat) in.fail("unknown format " + quoted(format));
+  // "+1" or "01" reads as 1 too, but was never written by this game.
+  if (n != kSavedGameFormat || std::to_string(n) != format) {
+    in.fail("unknown format " + quoted(format));
+  }
   const std::string_view id = in.line("edition", 1)[0];
   if (id != edition.id) {
     in.fail("a game of the edition " + quoted(id) + ", not of " + quoted(edition.id));

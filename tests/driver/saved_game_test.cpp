@@ -259,6 +259,8 @@ TEST(SavedGame, RefusesWhatTheRulesCannotProduce) {
       {"hello\n", "not a saved game"},
       {edited(good, "graviks saved game 1", "graviks saved game 2"), "later version"},
       {edited(good, "graviks saved game 1", "graviks saved game 0"), "unknown format"},
+      {edited(good, "graviks saved game 1", "graviks saved game +1"), "unknown format"},
+      {edited(good, "graviks saved game 1", "graviks saved game 01"), "unknown format"},
       {edited(good, "edition sound", "edition silent"), "edition"},
       {edited(good, "draws 16", "draws 15"), "draws"},
       {edited(good, "draws 16", "draws 16777217"), "draws"},
