@@ -61,4 +61,18 @@ bool displayGone(SDL_Window* window) {
          wl_display_get_error(info.info.wl.display) != 0;
 }
 
+DisplayQueue::DisplayQueue(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    x_ = info.info.x11.display;
+  }
+}
+
+bool DisplayQueue::mayHoldInput() const {
+  if (x_ == nullptr) return true;
+  XFlush(x_);
+  return XEventsQueued(x_, QueuedAlready) > 0;
+}
+
 }  // namespace graviks::platform

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+struct _XDisplay;
+
 namespace graviks::platform {
 
 // Why SDL's video has no display to open the game window on, or nothing when it has one. Call it
@@ -35,5 +37,18 @@ void onDisplayLoss(SDL_Window* window, DisplayLoss& loss);
 
 // Whether the window's Wayland connection has broken.
 bool displayGone(SDL_Window* window);
+
+// Input the display's client library has already read from the connection, where waiting on the
+// descriptor cannot see it (Xlib reads events while it waits for a reply). Under X, Xlib's queue
+// is looked at without a system call; under other drivers the answer is always "maybe".
+class DisplayQueue {
+ public:
+  explicit DisplayQueue(SDL_Window* window);
+  // Also sends the requests the library holds, as pumping SDL's events would.
+  bool mayHoldInput() const;
+
+ private:
+  ::_XDisplay* x_ = nullptr;  // Xlib's Display
+};
 
 }  // namespace graviks::platform

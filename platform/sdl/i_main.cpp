@@ -201,6 +201,7 @@ class Program final : public Port, public DisplayLoss {
   Waiter waiter_;
   std::size_t signalSlot_ = 0;
   std::optional<std::size_t> displaySlot_;  // none: the driver gives no descriptor to wait on
+  std::optional<DisplayQueue> displayQueue_;
 
   bool soundStuck_ = false;         // the wave player's worker did not finish when closed
   std::optional<OuterSize> outer_;  // read once per event: it costs a trip to the X server
@@ -262,6 +263,7 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
     displaySlot_ = waiter_.watch(*display);
+    displayQueue_.emplace(window_.get());
   }
   watchCovering(window_.get());
 }
@@ -319,14 +321,20 @@ void Program::setFullScreen(bool on) {
 }
 
 void Program::step(MessageBox* box) {
-  // Drawing and the handlers can read the display's input into SDL's hands without the
+  // Drawing and the handlers can read the display's input into its library's hands without the
   // descriptor showing it: look before sleeping.
-  SDL_PumpEvents();
+  if (!displayQueue_ || displayQueue_->mayHoldInput()) SDL_PumpEvents();
   if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
     std::optional<Clock::time_point> until;
     const auto sooner = [&](Clock::time_point t) { until = until ? std::min(*until, t) : t; };
-    if (!box && ticks_) sooner(ticks_->next());
-    if (redrawIn_) sooner(Clock::now() + *redrawIn_);
+    const bool ticking = !box && ticks_;
+    if (ticking) sooner(ticks_->next());
+    if (redrawIn_) {
+      // In play a tick comes every few milliseconds: the frame held back for the refresh waits
+      // for the first tick after it and shows that tick's changes too, one wake-up instead of two.
+      const Clock::time_point due = Clock::now() + *redrawIn_;
+      if (!ticking || ticks_->next() > due + refresh_) sooner(due);
+    }
     if (!displaySlot_) sooner(Clock::now() + kInputPollWithoutDisplay);
     waiter_.waitUntil(until);
     if (waiter_.ready(signalSlot_)) {
