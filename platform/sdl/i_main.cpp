@@ -331,9 +331,10 @@ void Program::step(MessageBox* box) {
     if (ticking) sooner(ticks_->next());
     if (redrawIn_) {
       // In play a tick comes every few milliseconds: the frame held back for the refresh waits
-      // for the first tick after it and shows that tick's changes too, one wake-up instead of two.
+      // for a tick that follows soon after, and shows that tick's changes too, one wake-up instead
+      // of two. Half a refresh at most: the aim line must keep up with the mouse.
       const Clock::time_point due = Clock::now() + *redrawIn_;
-      if (!ticking || ticks_->next() > due + refresh_) sooner(due);
+      if (!ticking || ticks_->next() > due + refresh_ / 2) sooner(due);
     }
     if (!displaySlot_) sooner(Clock::now() + kInputPollWithoutDisplay);
     waiter_.waitUntil(until);
