@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The game's three timers in the page: the shared schedule, woken by one timer of the page's own.
+// The game's three timers in the page: the shared schedule, woken by one timer of the page's own
+// and by the animation frames.
 #pragma once
 
 #include <bitset>
@@ -19,9 +20,10 @@ class PageTimers {
   double untilNext() const;
 
   // Starts the page's timer afresh from now, or stops it (a pause: no tick runs, and none is made
-  // up for later). Running, it calls the exported graviks_wake when the earliest deadline comes,
-  // waits for it to finish (it may hold a message box open), and sleeps for what it returns: the
-  // milliseconds to the next deadline.
+  // up for later). Running, it calls the exported graviks_wake when the earliest deadline comes, or
+  // at the first animation frame after it if the browser holds the timeout back, waits for it to
+  // finish (it may hold a message box open), and sleeps for what it returns: the milliseconds to
+  // the next deadline.
   void run(bool run);
   // Records when each tick ran, for the tests, if the page asked for it (?timing).
   static bool recording();

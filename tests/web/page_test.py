@@ -1161,6 +1161,29 @@ class Page(unittest.TestCase):
             burst = [t for t in times[gap:] if t < times[gap] + interval / 2]
             self.assertEqual(len(burst), 1, f"timer {timer} came back with {len(burst)} ticks")
 
+    def test_the_frames_run_the_ticks_the_browser_holds_back(self):
+        # After a press or a key the browser holds the page's timeouts back until it has drawn the
+        # next frame, longer than the ship's interval on a slow machine; the frames run the ticks
+        # that are due. Here the timeouts are held back for a whole second: every timer still
+        # ticks, and goes on once they are let through.
+        self.open("index.html?timing")
+        time.sleep(0.3)
+        held = self.browser.execute_script("""
+            const setTimeoutAsBrowser = window.setTimeout;
+            window.held = true;
+            window.setTimeout = (callback, ...rest) =>
+                setTimeoutAsBrowser(() => window.held || callback(), ...rest);
+            return performance.now();""")
+        time.sleep(1)
+        released = self.browser.execute_script("window.held = false; return performance.now();")
+        time.sleep(0.5)
+        ticks = self.browser.execute_script("return window.graviksTicks;")
+        for timer, interval in enumerate((100, 15, 10)):
+            during = [t for t in ticks[timer] if held + 100 < t < released]
+            after = [t for t in ticks[timer] if t > released + 100]
+            self.assertGreaterEqual(len(during), 200 // interval, f"timer {timer} held back")
+            self.assertGreaterEqual(len(after), 100 // interval, f"timer {timer} let through")
+
     def test_timers_keep_their_intervals(self):
         # The one timed check: mean periods over 5 s. A tick more than an interval late is not
         # made up (as on the desktop), so a machine busy with other work can miss a few; a page
