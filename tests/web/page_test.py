@@ -163,6 +163,13 @@ FILL_SCRIPT = """
 """
 
 
+# The canvas's own pixels at its own size, transparency included.
+PIXELS_SCRIPT = """
+    const pixels = () => {
+      const canvas = document.getElementById('field');
+      return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    };"""
+
 # Screens the page must fit: (name, CSS pixels wide and high, device pixels to a CSS pixel).
 SCREENS = [
     ("small phone", 320, 568, 2),
@@ -1123,6 +1130,36 @@ class Page(unittest.TestCase):
         finally:
             self.browser.close()
             self.browser.switch_to.window(first_tab)
+
+    def test_a_frame_drawn_in_parts_is_the_frame_drawn_whole(self):
+        # A frame is drawn again only where it differs from the one before. After play (the rocks
+        # drifting, the ship flying, shots on their way, then the pause's notice) the canvas holds
+        # what a new canvas given the same frame whole holds, to the pixel: at a pixel ratio of 1
+        # and at one that puts the edges of the game's pixels inside the screen's.
+        for ratio, other in [(1, 2), (1.75, 1)]:
+            with self.subTest(ratio=ratio):
+                self.screen(1100, 800, ratio)
+                try:
+                    self.open("index.html")
+                    self.mouse(700, 150, button=2)
+                    for shot in range(5):
+                        self.mouse(250 + 120 * shot, 80 + 40 * shot, button=0)
+                        time.sleep(0.1)
+                    self.key("p")
+                    self.eventually(self.notice_shown, "the notice of the pause")
+                    self.browser.execute_script(PIXELS_SCRIPT + "window.inParts = pixels();")
+                    # A new canvas at another ratio, then one at this ratio again.
+                    for shown in (other, ratio):
+                        self.screen(1100, 800, shown)
+                        self.wait_for(f"document.getElementById('field').width === "
+                                      f"{round(WIDTH * shown)}", f"the canvas at {shown}")
+                    differ = self.browser.execute_script(PIXELS_SCRIPT + """
+                        const whole = pixels();
+                        if (whole.length !== inParts.length) return -1;
+                        return whole.filter((value, i) => value !== inParts[i]).length;""")
+                    self.assertEqual(differ, 0, "bytes of the canvas drawn in parts that differ")
+                finally:
+                    self.normal_screen()
 
     def test_hidpi_screens_get_a_sharper_canvas(self):
         self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
