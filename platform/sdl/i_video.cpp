@@ -27,10 +27,11 @@ void setColour(SDL_Renderer* renderer, Rgb c) {
   SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, SDL_ALPHA_OPAQUE);
 }
 
-TexturePtr textureOf(SDL_Renderer* renderer, SDL_Surface* surface) {
-  TexturePtr texture(SDL_CreateTextureFromSurface(renderer, surface));
-  if (!texture) throw std::runtime_error(std::string("cannot load a picture: ") + SDL_GetError());
-  return texture;
+// A picture or texture the painter cannot do without.
+template <typename Owned>
+Owned required(Owned picture) {
+  if (!picture) throw std::runtime_error(std::string("cannot load a picture: ") + SDL_GetError());
+  return picture;
 }
 
 // The pictures' textures have rows of an odd number of pixels, an unused column added to an even
@@ -98,17 +99,14 @@ std::vector<SDL_Point> linePoints(const DrawItem& item, const SDL_Rect& output) 
 Painter::Painter(SDL_Renderer* renderer, const std::optional<FontFile>& font)
     : renderer_(renderer) {
   const SurfacePtr background = decodeJpeg(assets::backgroundJpeg());
-  background_ = oddTexture(renderer_, background.get());
-  if (!background_) {
-    throw std::runtime_error(std::string("cannot load a picture: ") + SDL_GetError());
-  }
+  background_ = required(oddTexture(renderer_, background.get()));
   backgroundW_ = background->w;
   backgroundH_ = background->h;
   // Stretching works in the texture's pixel format, as SDL's own stretching of a texture does.
   const SurfacePtr rock = decodeJpeg(assets::rockJpeg());
-  SDL_QueryTexture(textureOf(renderer_, rock.get()).get(), &rockFormat_, nullptr, nullptr, nullptr);
-  rock_.reset(SDL_ConvertSurfaceFormat(rock.get(), rockFormat_, 0));
-  if (!rock_) throw std::runtime_error(std::string("cannot load a picture: ") + SDL_GetError());
+  SDL_QueryTexture(required(TexturePtr(SDL_CreateTextureFromSurface(renderer_, rock.get()))).get(),
+                   &rockFormat_, nullptr, nullptr, nullptr);
+  rock_ = required(SurfacePtr(SDL_ConvertSurfaceFormat(rock.get(), rockFormat_, 0)));
   if (TTF_Init() != 0) {
     fontError_ = TTF_GetError();
     return;
