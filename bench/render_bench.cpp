@@ -4,12 +4,16 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/rock_field.h"
 #include "game/state/game.h"
 #include "platform/damage.h"
+#include "platform/runner.h"
 #include "platform/sdl/i_font.h"
 #include "platform/sdl/i_video.h"
 #include "tests/lib/quiet_host.h"
@@ -92,12 +96,88 @@ void changedParts(benchmark::State& state, std::int64_t crowd) {
   }
 }
 
+// A port that draws the game as the window does, into the output's surface.
+class PaintingPort final : public Port {
+ public:
+  explicit PaintingPort(Output& out) : out_(out) {}
+  OuterSize outerSize() override { return kDefaultOuterSize; }
+  Frame frameOf(const Form1& form) override { return out_.painter.frameOf(form); }
+  void show(const Frame& frame, const Frame& shown) override {
+    out_.painter.draw(frame, changedAreas(shown, frame));
+    SDL_RenderFlush(out_.renderer.get());
+  }
+  void playSound(std::string_view) override {}
+  void messageBox(std::string_view) override {}
+  [[noreturn]] void end() override { std::abort(); }
+  void runTimers(bool) override {}
+  void soundLevel(double) override {}
+
+ private:
+  Output& out_;
+};
+
+// The field of the desktop benchmark's crowds as set lines: `crowd` rocks of 20 x 20 pixels
+// drifting sideways in a band along the top, bouncing but never coming down.
+std::string bandFixture(std::int64_t crowd) {
+  std::string lines = "set rocks " + std::to_string(crowd) + "\n";
+  for (std::int64_t i = 0; i < crowd; ++i) {
+    const std::string rock = "set rock " + std::to_string(i);
+    lines += rock + " left " + std::to_string(i * 37 % 880 * 15) + "\n";
+    lines += rock + " top " + std::to_string((4 + i % 11 * 12) * 15) + "\n";
+    lines += rock + " width 300\n" + rock + " height 300\n" + rock + " visible 1\n";
+  }
+  for (int d = 0; d < 16; ++d) {
+    lines += "set drift " + std::to_string(d) + " " + std::to_string(40000 + 3000 * d) + " 0\n";
+  }
+  return lines;
+}
+
+// Five seconds of play as the desktop benchmark plays it, 50 frames a second, from the same start
+// each time: at each frame two ship ticks, one or two shot ticks and the pointer's move, every
+// fifth frame the rocks' drift and a shot fired sideways, every second the ship sent to the
+// other side of the field; then the frame is presented as the window presents it. Among `crowd`
+// rocks in a band along the top. The time is per frame.
+void playFrames(benchmark::State& state, std::int64_t crowd) {
+  constexpr std::int64_t kFrames = 250;
+  constexpr float kRow = 400 * kTwipsPerPixel;
+  Output out;
+  PaintingPort port(out);
+  const std::string fixture = bandFixture(crowd);
+  for (auto _ : state) {
+    state.PauseTiming();
+    GameRunner runner(kSoundEdition, port);
+    if (!runner.applyFixture(fixture).empty()) std::abort();
+    runner.present(true);
+    state.ResumeTiming();
+    for (std::int64_t frame = 0; frame < kFrames; ++frame) {
+      const std::int64_t second = frame / 50, within = frame % 50;
+      const bool right = second % 2 == 0;
+      const float pointer = static_cast<float>(right ? 820 + within * 2 : 96 - within * 2) * 15;
+      if (within == 0) runner.mouseDown(MouseButton::kRight, right ? 766 * 15 : 150 * 15, kRow);
+      runner.mouseMove(pointer, kRow);
+      if (within % 5 == 0) runner.mouseDown(MouseButton::kLeft, pointer, kRow);
+      runner.tick(Timer::Timer1);
+      runner.tick(Timer::Timer1);
+      runner.tick(Timer::tmrFire);
+      if (frame % 3 == 0) runner.tick(Timer::tmrFire);
+      if (within % 5 == 0) runner.tick(Timer::MoveRocks);
+      runner.present(false);
+    }
+  }
+  state.counters["frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kFrames),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK_CAPTURE(wholeFrame, Level1, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(wholeFrame, Rocks4096, 4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(changedParts, Level1, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(changedParts, Crowd50, 50)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(changedParts, Crowd200, 200)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(changedParts, Crowd800, 800)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(playFrames, Crowd50, 50)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(playFrames, Crowd200, 200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(playFrames, Crowd800, 800)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace graviks::platform
