@@ -2,14 +2,11 @@
 #include "platform/frame.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <utility>
 
 namespace graviks::platform {
 namespace {
-
-constexpr double kFarPixels = 1 << 24;
 
 // A box in pixels, or nothing when a coordinate is not finite.
 std::optional<DrawItem> boxItem(DrawItem::Kind kind, const Box& box, std::size_t index) {
@@ -30,12 +27,6 @@ bool onOutput(const DrawItem& item, int width, int height) {
 }
 
 }  // namespace
-
-std::optional<int> toPixels(float twips) {
-  const double pixels = std::floor(static_cast<double>(twips) / kTwipsPerPixel + 0.5);
-  if (!std::isfinite(pixels)) return std::nullopt;
-  return static_cast<int>(std::clamp(pixels, -kFarPixels, kFarPixels));
-}
 
 Frame frameOf(const Form1& form, int width, int height) {
   Frame frame{width, height, {}};
@@ -70,25 +61,6 @@ Frame frameOf(const Form1& form, int width, int height) {
     add(std::move(item));
   }
   return frame;
-}
-
-StackPlace stackPlaceOf(const DrawItem& item) {
-  // As frameOf adds them, with the notice over everything.
-  switch (item.kind) {
-    case DrawItem::kShip:
-      return {0, 0};
-    case DrawItem::kAimLine:
-      return {1, 0};
-    case DrawItem::kRock:
-      return {item.index == 0 ? 2 : 4, item.index};
-    case DrawItem::kShot:
-      return {3, item.index};
-    case DrawItem::kLabel:
-      return {5, item.index};
-    case DrawItem::kNotice:
-      break;
-  }
-  return {6, 0};
 }
 
 DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height) {

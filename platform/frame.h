@@ -4,6 +4,8 @@
 // needs no drawing.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -67,8 +69,14 @@ struct Frame {
 
 // Twips to pixels: the nearest pixel, halves rounding up (15 twips to the pixel); positions and
 // sizes are converted on their own, so a moving control keeps its size. Nothing for a value that
-// is not finite; values far off screen are pulled in to +-2^24 pixels.
-std::optional<int> toPixels(float twips);
+// is not finite; values far off screen are pulled in to +-2^24 pixels. Inline, as stackPlaceOf
+// below: every frame takes them for each control, a tenth of its building and comparing.
+inline std::optional<int> toPixels(float twips) {
+  constexpr double kFarPixels = 1 << 24;
+  const double pixels = std::floor(static_cast<double>(twips) / kTwipsPerPixel + 0.5);
+  if (!std::isfinite(pixels)) return std::nullopt;
+  return static_cast<int>(std::clamp(pixels, -kFarPixels, kFarPixels));
+}
 
 // The frame of the form on an output of width x height pixels. Controls wholly outside the output
 // are left out, so a shot that has flown off the field changes nothing on screen; so are controls
@@ -78,7 +86,24 @@ Frame frameOf(const Form1& form, int width, int height);
 // Where the item's control lies in the stacking that frameOf gives, back to front: the same
 // control has the same place in every frame, and a frame lists its items in increasing places.
 using StackPlace = std::pair<int, std::size_t>;
-StackPlace stackPlaceOf(const DrawItem& item);
+inline StackPlace stackPlaceOf(const DrawItem& item) {
+  // As frameOf adds them, with the notice over everything.
+  switch (item.kind) {
+    case DrawItem::kShip:
+      return {0, 0};
+    case DrawItem::kAimLine:
+      return {1, 0};
+    case DrawItem::kRock:
+      return {item.index == 0 ? 2 : 4, item.index};
+    case DrawItem::kShot:
+      return {3, item.index};
+    case DrawItem::kLabel:
+      return {5, item.index};
+    case DrawItem::kNotice:
+      break;
+  }
+  return {6, 0};
+}
 
 // The notice with these lines on an output of width x height pixels, over everything: across the
 // middle, below the ship's start-up place when it fits.
