@@ -21,6 +21,12 @@ using namespace palette;
 
 // Stretched rock pictures kept at once: each hit halves a piece, so few sizes are in play.
 constexpr std::size_t kScaledRocksKept = 16;
+// The ship's and the shots' circles are drawn from the pixels SDL2_gfx sets for their radius,
+// found once: drawing them afresh at every frame takes a call into SDL for each pixel or row.
+// Play has three (the ship, a shot's disc and its outline); larger ones, which play never makes,
+// are left to SDL2_gfx.
+constexpr std::size_t kCirclesKept = 8;
+constexpr Sint16 kLargestKeptRadius = 128;
 
 void setColour(SDL_Renderer* renderer, Rgb c) {
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
@@ -183,13 +189,9 @@ void Painter::drawBackground() {
 }
 
 void Painter::drawItem(const DrawItem& item, const SDL_Rect& output) {
-  Sint16 x = 0, y = 0, r = 0;
   switch (item.kind) {
     case DrawItem::kShip:
-      if (circleIn(item, &x, &y, &r)) {
-        circleRGBA(renderer_, x, y, r, kShipColour.r, kShipColour.g, kShipColour.b,
-                   SDL_ALPHA_OPAQUE);
-      }
+      drawCircle(item, kShipColour, false);
       break;
     case DrawItem::kAimLine: {
       setColour(renderer_, kShipColour);
@@ -206,12 +208,8 @@ void Painter::drawItem(const DrawItem& item, const SDL_Rect& output) {
       break;
     }
     case DrawItem::kShot:
-      if (circleIn(item, &x, &y, &r)) {
-        filledCircleRGBA(renderer_, x, y, r, kShotColour.r, kShotColour.g, kShotColour.b,
-                         SDL_ALPHA_OPAQUE);
-        circleRGBA(renderer_, x, y, r, kWindowText.r, kWindowText.g, kWindowText.b,
-                   SDL_ALPHA_OPAQUE);
-      }
+      drawCircle(item, kShotColour, true);
+      drawCircle(item, kWindowText, false);
       break;
     case DrawItem::kLabel:
       drawLabel(item);
@@ -220,6 +218,52 @@ void Painter::drawItem(const DrawItem& item, const SDL_Rect& output) {
       drawNotice(item);
       break;
   }
+}
+
+void Painter::drawCircle(const DrawItem& item, Rgb colour, bool filled) {
+  Sint16 x = 0, y = 0, r = 0;
+  if (!circleIn(item, &x, &y, &r)) return;
+  if (const std::vector<SDL_Point>* offsets = circlePixels(r, filled)) {
+    points_.clear();
+    for (const SDL_Point& o : *offsets) points_.push_back({x + o.x, y + o.y});
+    setColour(renderer_, colour);
+    SDL_RenderDrawPoints(renderer_, points_.data(), static_cast<int>(points_.size()));
+    return;
+  }
+  (filled ? filledCircleRGBA : circleRGBA)(renderer_, x, y, r, colour.r, colour.g, colour.b,
+                                           SDL_ALPHA_OPAQUE);
+}
+
+const std::vector<SDL_Point>* Painter::circlePixels(Sint16 radius, bool filled) {
+  for (const Circle& circle : circles_) {
+    if (circle.radius == radius && circle.filled == filled) return &circle.offsets;
+  }
+  if (radius > kLargestKeptRadius) return nullptr;
+  // SDL2_gfx draws the circle once, about the middle of a picture of its own; the pixels it set
+  // are the circle's wherever it lies, and clipping them one by one clips it as SDL2_gfx does.
+  const int middle = radius + 1, side = 2 * middle + 1;
+  const SurfacePtr picture(
+      SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (!picture) return nullptr;
+  const RendererPtr renderer(SDL_CreateSoftwareRenderer(picture.get()));
+  if (!renderer) return nullptr;
+  const auto at = static_cast<Sint16>(middle);
+  if ((filled ? filledCircleRGBA : circleRGBA)(renderer.get(), at, at, radius, 255, 255, 255,
+                                               SDL_ALPHA_OPAQUE) != 0) {
+    return nullptr;
+  }
+  SDL_RenderFlush(renderer.get());
+  Circle circle{radius, filled, {}};
+  for (int y = 0; y < side; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(picture->pixels) +
+                                                      y * picture->pitch);
+    for (int x = 0; x < side; ++x) {
+      if (row[x] != 0) circle.offsets.push_back({x - middle, y - middle});
+    }
+  }
+  if (circles_.size() == kCirclesKept) circles_.erase(circles_.begin());
+  circles_.push_back(std::move(circle));
+  return &circles_.back().offsets;
 }
 
 SDL_Texture* Painter::rockOfSize(int w, int h) {

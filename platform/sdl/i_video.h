@@ -66,6 +66,12 @@ class Painter {
     int w = 0, h = 0;
     TexturePtr texture;
   };
+  // The pixels of a circle's outline or disc, from its centre.
+  struct Circle {
+    Sint16 radius = 0;
+    bool filled = false;
+    std::vector<SDL_Point> offsets;
+  };
 
   // Fills with the background colour the part of an area of the output that the background
   // picture leaves uncovered.
@@ -77,6 +83,10 @@ class Painter {
   // The text rendered and kept in `cached`, rendered again only when it changes.
   const Caption& rendered(Caption& cached, const std::string& text);
   SDL_Texture* rockOfSize(int w, int h);
+  // The circle in the item's box, as SDL2_gfx draws it.
+  void drawCircle(const DrawItem& item, palette::Rgb colour, bool filled);
+  // The circle's pixels, kept; nothing where SDL2_gfx is to draw it itself.
+  const std::vector<SDL_Point>* circlePixels(Sint16 radius, bool filled);
 
   SDL_Renderer* renderer_;
   TexturePtr background_;
@@ -88,7 +98,9 @@ class Painter {
   Uint32 rockFormat_ = SDL_PIXELFORMAT_UNKNOWN;
   std::vector<ScaledRock> scaledRocks_;
   std::size_t nextEviction_ = 0;
-  bool ttf_ = false;  // SDL2_ttf is initialised
+  std::vector<Circle> circles_;    // oldest first
+  std::vector<SDL_Point> points_;  // a circle's pixels where it is drawn now
+  bool ttf_ = false;               // SDL2_ttf is initialised
   FontPtr font_;
   std::string fontError_;
   std::array<Caption, kLabels> captions_;

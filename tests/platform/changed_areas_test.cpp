@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Drawing only what changed between two frames leaves exactly the pixels that drawing the whole
 // frame gives; rocks and the aim line show exactly the pixels that SDL's own stretching and line
-// drawing give.
+// drawing give, and the ship and the shots those of SDL2_gfx's circles.
 #include <SDL.h>
+#include <SDL2_gfxPrimitives.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,54 @@ TEST_P(ChangedAreas, AimLineShowsThePixelsOfSdlsLine) {
     SDL_SetRenderDrawColor(r, 128, 128, 255, SDL_ALPHA_OPAQUE);
     SDL_RenderDrawLine(r, x1, y1, x2, y2);
     ASSERT_TRUE(painted.samePixels(drawn)) << x1 << ", " << y1 << " to " << x2 << ", " << y2;
+  }
+}
+
+TEST_P(ChangedAreas, CirclesShowThePixelsOfSdl2Gfx) {
+  Output painted(GetParam()), drawn(GetParam());
+  Painter painter(painted.renderer.get(), std::nullopt);
+  Painter background(drawn.renderer.get(), std::nullopt);
+  SDL_Renderer* r = drawn.renderer.get();
+  // The ship's and a shot's sizes, every small radius, the largest kept and beyond, each whole,
+  // cut by an edge of the output, and drawn into an area that cuts it.
+  std::vector<int> sides = {33, 9, 1, 2, 3};
+  for (int side = 4; side <= 45; ++side) sides.push_back(side);
+  for (const int side : {255, 256, 257, 258, 259, 260, 700}) sides.push_back(side);
+  for (const int side : sides) {
+    for (const bool ship : {true, false}) {
+      for (const int place : {0, 1, 2, 3, 4}) {
+        const int x = place == 1 ? -side / 3 : place == 2 ? kWidth - side / 2 : 300 - side / 2;
+        const int y = place == 3 ? -side / 2 : place == 4 ? kHeight - side / 3 : 200 - side / 2;
+        const DrawItem item{ship ? DrawItem::kShip : DrawItem::kShot, x, y, side, side + 1, 0, {}};
+        const Frame frame{kWidth, kHeight, {item}};
+        background.draw(Frame{kWidth, kHeight, {}});
+        painter.draw(Frame{kWidth, kHeight, {}});
+        // In the middle of the output, drawn into an area that cuts the circle.
+        const std::optional<SDL_Rect> clip =
+            place == 0 ? std::optional<SDL_Rect>{{x + side / 3, y, side / 2 + 1, side / 2 + 1}}
+                       : std::nullopt;
+        if (clip) {
+          const PixelRect area{clip->x, clip->y, clip->w, clip->h};
+          painter.draw(frame, std::span(&area, 1));
+          SDL_RenderSetClipRect(r, &*clip);
+        } else {
+          painter.draw(frame);
+        }
+        // The box is a pixel taller than wide: the circle fits the width, centred in the box.
+        const auto cx = static_cast<Sint16>(x + side / 2);
+        const auto cy = static_cast<Sint16>(y + (side + 1) / 2);
+        const auto radius = static_cast<Sint16>((side - 1) / 2);
+        if (ship) {
+          circleRGBA(r, cx, cy, radius, 128, 128, 255, SDL_ALPHA_OPAQUE);
+        } else {
+          filledCircleRGBA(r, cx, cy, radius, 255, 0, 0, SDL_ALPHA_OPAQUE);
+          circleRGBA(r, cx, cy, radius, 0, 0, 0, SDL_ALPHA_OPAQUE);
+        }
+        SDL_RenderSetClipRect(r, nullptr);
+        ASSERT_TRUE(painted.samePixels(drawn)) << (ship ? "ship " : "shot ") << side << " at " << x
+                                               << ", " << y << (clip ? ", clipped" : "");
+      }
+    }
   }
 }
 
