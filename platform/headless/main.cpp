@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "editions/edition.h"
+#include "platform/headless/descriptors.h"
 #include "platform/headless/driver.h"
 #include "script/bad_line.h"
-#include "tools/headless/descriptors.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/headless/descriptors.h"
+#include "platform/headless/descriptors.h"
 
 #include <cerrno>
 #include <cstddef>
