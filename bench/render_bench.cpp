@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/rock_field.h"
@@ -116,15 +117,21 @@ class PaintingPort final : public Port {
   Output& out_;
 };
 
-// The field of the desktop benchmark's crowds as set lines: `crowd` rocks of 20 x 20 pixels
-// drifting sideways in a band along the top, bouncing but never coming down.
+// The desktop benchmark's crowd of `crowd` rocks (bandRocks) as set lines, with every drift slot
+// sideways, so that the rocks bounce along the band but never come down.
 std::string bandFixture(std::int64_t crowd) {
-  std::string lines = "set rocks " + std::to_string(crowd) + "\n";
-  for (std::int64_t i = 0; i < crowd; ++i) {
+  Form1 band;
+  bench::bandRocks(band, crowd);
+  std::string lines = "set rocks " + std::to_string(band.rock.size()) + "\n";
+  for (std::size_t i = 0; i < band.rock.size(); ++i) {
+    const Picture& p = band.rock[i];
     const std::string rock = "set rock " + std::to_string(i);
-    lines += rock + " left " + std::to_string(i * 37 % 880 * 15) + "\n";
-    lines += rock + " top " + std::to_string((4 + i % 11 * 12) * 15) + "\n";
-    lines += rock + " width 300\n" + rock + " height 300\n" + rock + " visible 1\n";
+    for (const auto& [name, value] :
+         {std::pair{" left ", p.left}, std::pair{" top ", p.top}, std::pair{" width ", p.width},
+          std::pair{" height ", p.height}}) {
+      lines += rock + name + std::to_string(static_cast<int>(value)) + "\n";
+    }
+    lines += rock + " visible 1\n";
   }
   for (int d = 0; d < 16; ++d) {
     lines += "set drift " + std::to_string(d) + " " + std::to_string(40000 + 3000 * d) + " 0\n";
