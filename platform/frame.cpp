@@ -76,6 +76,11 @@ DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height
   return item;
 }
 
+DrawItem pointerItem(int x, int y) {
+  constexpr int kHalf = kPointerMarkPixels / 2;
+  return {DrawItem::kPointer, x - kHalf, y - kHalf, kPointerMarkPixels, kPointerMarkPixels, 0, {}};
+}
+
 PixelRect reachOf(const DrawItem& item) {
   if (item.kind == DrawItem::kAimLine) {
     return {std::min(item.x, item.x + item.w), std::min(item.y, item.y + item.h),

@@ -33,6 +33,10 @@ inline constexpr Rgb kShotColour{255, 0, 0};
 inline constexpr Rgb kWindowText{0, 0, 0};  // the shots' outline
 inline constexpr Rgb kButtonFace{240, 240, 240};
 inline constexpr Rgb kButtonText{0, 0, 0};
+// The keyboard's and the gamepad's pointer: a light cross edged in black, clear on the dark field
+// and on the rocks alike.
+inline constexpr Rgb kPointerInk{255, 255, 255};
+inline constexpr Rgb kPointerEdge{0, 0, 0};
 
 }  // namespace palette
 
@@ -50,7 +54,8 @@ struct PixelRect {
 // One control as it shows, in whole pixels of the client area.
 struct DrawItem {
   // kNotice: the platform's own words over the field (the pause, the controls), never a control.
-  enum Kind : std::uint8_t { kShip, kAimLine, kRock, kShot, kLabel, kNotice };
+  // kPointer: the keyboard's or the gamepad's pointer, a cross filling its box (pointerItem).
+  enum Kind : std::uint8_t { kShip, kAimLine, kRock, kShot, kLabel, kNotice, kPointer };
   Kind kind = kShip;
   // The control's box; for the aim line its start (x, y) and its end (x + w, y + h).
   int x = 0, y = 0, w = 0, h = 0;
@@ -87,7 +92,7 @@ Frame frameOf(const Form1& form, int width, int height);
 // control has the same place in every frame, and a frame lists its items in increasing places.
 using StackPlace = std::pair<int, std::size_t>;
 inline StackPlace stackPlaceOf(const DrawItem& item) {
-  // As frameOf adds them, with the notice over everything.
+  // As frameOf adds them, with the notice, then the pointer, over everything.
   switch (item.kind) {
     case DrawItem::kShip:
       return {0, 0};
@@ -100,9 +105,11 @@ inline StackPlace stackPlaceOf(const DrawItem& item) {
     case DrawItem::kLabel:
       return {5, item.index};
     case DrawItem::kNotice:
+      return {6, 0};
+    case DrawItem::kPointer:
       break;
   }
-  return {6, 0};
+  return {7, 0};
 }
 
 // The notice with these lines on an output of width x height pixels, over everything: across the
@@ -110,6 +117,12 @@ inline StackPlace stackPlaceOf(const DrawItem& item) {
 inline constexpr int kNoticeLinePixels = kLabelFontPixels + 6;
 inline constexpr int kNoticePadding = 12;
 DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height);
+
+// The pointer's mark centred on game pixel (x, y): a cross kPointerMarkPixels long each way, its
+// arms kPointerArmPixels wide, of kPointerEdge with a line of kPointerInk along their middle.
+inline constexpr int kPointerMarkPixels = 15;
+inline constexpr int kPointerArmPixels = 3;
+DrawItem pointerItem(int x, int y);
 
 // Every pixel that drawing the item can touch.
 PixelRect reachOf(const DrawItem& item);

@@ -169,6 +169,12 @@ void GameRunner::tick(Timer timer) {
   graviks::tick(game_, timer);
 }
 
+void GameRunner::pointerMark(std::optional<std::pair<int, int>> at) {
+  if (at == pointerMark_) return;
+  pointerMark_ = at;
+  changed_ = true;
+}
+
 void GameRunner::present(bool whole) {
   // The frame is made of the form and the notice only: most ticks change neither what the form
   // shows nor the notice, and comparing the form costs far less than building its frame.
@@ -192,6 +198,7 @@ void GameRunner::present(bool whole) {
     }
     frame.items.push_back(noticeItem(lines, frame.width, frame.height));
   }
+  if (pointerMark_) frame.items.push_back(pointerItem(pointerMark_->first, pointerMark_->second));
   if (whole || !(frame == shown_)) {
     port_.show(frame, shown_);
     shown_ = std::move(frame);
