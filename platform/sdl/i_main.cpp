@@ -21,6 +21,7 @@
 #include "platform/controls.h"
 #include "platform/damage.h"
 #include "platform/keeper.h"
+#include "platform/pointer.h"
 #include "platform/posix/folder_store.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
@@ -29,6 +30,7 @@
 #include "platform/sdl/i_desktop.h"
 #include "platform/sdl/i_display.h"
 #include "platform/sdl/i_font.h"
+#include "platform/sdl/i_pointer.h"
 #include "platform/sdl/i_signals.h"
 #include "platform/sdl/i_timer.h"
 #include "platform/sdl/i_video.h"
@@ -193,10 +195,12 @@ class Program final : public Port, public DisplayLoss {
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<Sounds> sound_;
   double soundLevel_ = 1;
-  std::optional<FolderStore> settings_;  // the sound edition's, when the player has a folder
+  std::optional<FolderStore> settings_;  // when the player has a folder
   GameRunner runner_;
-  bool showing_ = false;               // the window has shown the game
-  std::optional<TickSchedule> ticks_;  // while the timers run, from the moment the window shows
+  PointerKeys pointerKeys_;
+  std::optional<PointerDevices> pointer_;  // the keyboard's and the gamepads' pointer
+  bool showing_ = false;                   // the window has shown the game
+  std::optional<TickSchedule> ticks_;      // while the timers run, from the moment the window shows
   std::unique_ptr<TimingLog> timing_ = TimingLog::fromEnvironment();  // null in normal use
   Waiter waiter_;
   std::size_t signalSlot_ = 0;
@@ -228,8 +232,7 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
     : edition_(edition),
       signals_(signals),
       sdl_(edition),
-      settings_(edition.sounds ? playerStore(edition.program, std::cerr, PlayerFolder::kConfig)
-                               : std::nullopt),
+      settings_(playerStore(edition.program, std::cerr, PlayerFolder::kConfig)),
       runner_(edition, *this) {
   window_ = startStep("the game window", [&] {
     WindowPtr window = createGameWindow(edition_);
@@ -259,6 +262,12 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
     sound_ = startStep("the sound player", openSounds);
   }
   if (settings_) runner_.keepSettingsIn(*settings_);
+  std::vector<std::string> keyMessages;
+  pointerKeys_ = PointerKeys::fromLines(runner_.settings().keyLines, keyMessages);
+  for (const std::string& message : keyMessages) {
+    std::cerr << edition_.program << ": " << message << '\n';
+  }
+  pointer_.emplace(runner_, pointerKeys_);
   if (play.fullScreen) setFullScreen(true);
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
@@ -337,6 +346,7 @@ void Program::step(MessageBox* box) {
       if (!ticking || ticks_->next() > due + refresh_ / 2) sooner(due);
     }
     if (!displaySlot_) sooner(Clock::now() + kInputPollWithoutDisplay);
+    if (const std::optional<Clock::time_point> at = pointer_->wakeAt(refresh_)) sooner(*at);
     waiter_.waitUntil(until);
     if (waiter_.ready(signalSlot_)) {
       if (const std::optional<int> s = signals_.take()) end(s);
@@ -344,6 +354,7 @@ void Program::step(MessageBox* box) {
     // The display's queue was empty before the wait: a wake-up for a tick reads nothing.
     if (!displaySlot_ || waiter_.ready(*displaySlot_)) SDL_PumpEvents();
   }
+  pointer_->read(Clock::now());
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     if (box && box->take(e)) {
@@ -352,6 +363,7 @@ void Program::step(MessageBox* box) {
     }
     handle(e);
   }
+  pointer_->move(Clock::now());
   if (!box && ticks_) {
     runDueTicks();
     runner_.offer(Clock::now());
@@ -388,18 +400,26 @@ void Program::handle(const SDL_Event& e) {
       }
       break;
     // With a box open the runner drops what the mouse does to the game window.
-    case SDL_MOUSEMOTION:
-      runner_.mouseMove(twipsAt(e.motion.x, output_->scale()),
-                        twipsAt(e.motion.y, output_->scale()));
+    case SDL_MOUSEMOTION: {
+      const float x = twipsAt(e.motion.x, output_->scale());
+      const float y = twipsAt(e.motion.y, output_->scale());
+      pointer_->mouseMoved(static_cast<int>(x) / kTwipsPerPixel,
+                           static_cast<int>(y) / kTwipsPerPixel);
+      runner_.mouseMove(x, y);
       break;
+    }
     case SDL_KEYDOWN:
-      handleKey(e.key);
+    case SDL_KEYUP:
+      // The pointer's keys first: Shift and the arrows are theirs, held and let go.
+      if (pointer_->key(e.key)) break;
+      if (e.type == SDL_KEYDOWN) handleKey(e.key);
       break;
     case SDL_MOUSEBUTTONDOWN:
       runner_.mouseDown(mouseButton(e.button.button), twipsAt(e.button.x, output_->scale()),
                         twipsAt(e.button.y, output_->scale()));
       break;
     default:
+      pointer_->controller(e);
       break;
   }
 }
@@ -549,6 +569,8 @@ void Program::end(std::optional<int> signal) {
 
 void Program::shutdown() {
   runner_.finish();
+  // Its gamepads close before SDL does.
+  pointer_.reset();
   ticks_.reset();
   timing_.reset();
   // The window goes at once, whatever the sound device does.
