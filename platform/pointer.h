@@ -60,6 +60,8 @@ class VirtualPointer {
   // Moves the pointer for `seconds` of the motion; true when its whole pixel changed. A motion
   // that stops (no key held, the stick at rest) starts slowly again next time.
   bool advance(const PointerMotion& motion, double seconds);
+  // Nothing moves it any more: the next motion starts slowly.
+  void stop() { held_ = 0; }
   // The right stick, leaning (x, y): true when it leans far enough to place the pointer, which
   // then stands kAimDistance from the ship's centre in its direction.
   bool aim(double stickX, double stickY, const Form1& form);

@@ -118,6 +118,8 @@ bool PointerDevices::controller(const SDL_Event& e) {
       if (pad != nullptr) {
         const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
         pads_.try_emplace(id, pad, SDL_GameControllerClose);
+        // Read at the pace of a plugged pad from now on, not a second later.
+        nextRead_ = {};
       }
       return true;
     }
@@ -224,6 +226,7 @@ void PointerDevices::move(Clock::time_point now) {
   // Paused or under a box the runner drops moves: the pointer waits too.
   if ((!m.moving() && !aiming) || runner_.paused() || runner_.boxOpen()) {
     lastStep_.reset();
+    pointer_.stop();
     return;
   }
   const double seconds = lastStep_ ? std::chrono::duration<double>(now - *lastStep_).count() : 0.0;

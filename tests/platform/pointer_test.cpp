@@ -64,6 +64,11 @@ TEST(VirtualPointer, DirectionsDiagonalsAndStops) {
   pointer.advance(PointerMotion{}, 1.0 / 60);
   EXPECT_EQ(travel(pointer, holding({kRight}), 0.1), std::pair(19, 0));
   pointer.advance(PointerMotion{}, 1.0 / 60);
+  // So does one the platform stops.
+  travel(pointer, holding({kUp}), 0.5);
+  pointer.stop();
+  EXPECT_NEAR(travel(pointer, holding({kLeft}), 0.1).first, -19.5, 1);
+  pointer.advance(PointerMotion{}, 1.0 / 60);
   // A diagonal goes as fast as a straight line: 19.5 / sqrt(2) each way.
   const std::pair<int, int> diagonal = travel(pointer, holding({kDown, kRight}), 0.1);
   EXPECT_NEAR(diagonal.first, 13.8, 1);
