@@ -197,7 +197,6 @@ class Program final : public Port, public DisplayLoss {
   double soundLevel_ = 1;
   std::optional<FolderStore> settings_;  // when the player has a folder
   GameRunner runner_;
-  PointerKeys pointerKeys_;
   std::optional<PointerDevices> pointer_;  // the keyboard's and the gamepads' pointer
   bool showing_ = false;                   // the window has shown the game
   std::optional<TickSchedule> ticks_;      // while the timers run, from the moment the window shows
@@ -263,11 +262,11 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
   }
   if (settings_) runner_.keepSettingsIn(*settings_);
   std::vector<std::string> keyMessages;
-  pointerKeys_ = PointerKeys::fromLines(runner_.settings().keyLines, keyMessages);
+  PointerKeys keys = PointerKeys::fromLines(runner_.settings().keyLines, keyMessages);
   for (const std::string& message : keyMessages) {
     std::cerr << edition_.program << ": " << message << '\n';
   }
-  pointer_.emplace(runner_, pointerKeys_);
+  pointer_.emplace(runner_, std::move(keys));
   if (play.fullScreen) setFullScreen(true);
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
@@ -363,7 +362,7 @@ void Program::step(MessageBox* box) {
     }
     handle(e);
   }
-  pointer_->move(Clock::now());
+  pointer_->step(Clock::now());
   if (!box && ticks_) {
     runDueTicks();
     runner_.offer(Clock::now());

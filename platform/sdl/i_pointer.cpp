@@ -2,10 +2,9 @@
 #include "platform/sdl/i_pointer.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
-#include <cmath>
-
-#include "platform/scale.h"
+#include <utility>
 
 namespace graviks::platform {
 namespace {
@@ -15,13 +14,6 @@ namespace {
 // wake the loop more often anyway. With none plugged, SDL looks for a new one this often.
 constexpr auto kPadRead = std::chrono::milliseconds(25);
 constexpr auto kPadLook = std::chrono::seconds(1);
-// A trigger pressed past half is a press of its button.
-constexpr double kTriggerPress = 0.5;
-
-double axisValue(Sint16 value) {
-  return std::clamp(value / 32767.0, -1.0, 1.0);
-}
-
 }  // namespace
 
 std::optional<std::string_view> keyNameOf(SDL_Keycode key) {
@@ -75,8 +67,8 @@ std::optional<std::string_view> keyNameOf(SDL_Keycode key) {
   }
 }
 
-PointerDevices::PointerDevices(GameRunner& runner, const PointerKeys& keys)
-    : runner_(runner), keys_(keys) {
+PointerDevices::PointerDevices(GameRunner& runner, PointerKeys keys) : controls_(runner) {
+  controls_.useKeys(std::move(keys));
   // Without gamepads (no input devices to read, say) the keys still drive the pointer. SDL tells
   // of the pads already plugged in with the events of new ones.
   controllers_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -89,126 +81,73 @@ PointerDevices::~PointerDevices() {
 
 bool PointerDevices::key(const SDL_KeyboardEvent& e) {
   const std::optional<std::string_view> name = keyNameOf(e.keysym.sym);
-  const std::optional<PointerAction> action = name ? keys_.actionOf(*name) : std::nullopt;
-  if (!action) return false;
-  if (e.repeat == 0) act(*action, e.type == SDL_KEYDOWN);
-  return true;
+  return name && controls_.key(*name, e.type == SDL_KEYDOWN, e.repeat != 0);
 }
 
-void PointerDevices::act(PointerAction action, bool down) {
-  if (const std::optional<MouseButton> button = buttonOf(action, runner_.game().edition)) {
-    if (!down) return;
-    // A press where the pointer stands, routed as the window routes a click there: a press on a
-    // rock is a click on the rock.
-    runner_.pointerMark(std::pair{pointer_.x(), pointer_.y()});
-    runner_.mouseDown(*button, twipsAt(pointer_.x(), 1), twipsAt(pointer_.y(), 1));
-    return;
-  }
-  keysHeld_[static_cast<std::size_t>(action)] = down;
-  if (!down) return;
-  runner_.pointerMark(std::pair{pointer_.x(), pointer_.y()});
-  // As any key, it starts a game that waits for the player.
-  runner_.otherKey();
-}
-
-bool PointerDevices::controller(const SDL_Event& e) {
+void PointerDevices::controller(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_CONTROLLERDEVICEADDED: {
-      SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
-      if (pad != nullptr) {
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
         const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
         pads_.try_emplace(id, pad, SDL_GameControllerClose);
         // Read at the pace of a plugged pad from now on, not a second later.
         nextRead_ = {};
       }
-      return true;
-    }
+      break;
     case SDL_CONTROLLERDEVICEREMOVED:
       // What the pad held goes with it: a stick or a trigger held as it went no longer acts.
       pads_.erase(e.cdevice.which);
-      dpadHeld_ = {};
-      sticks_ = {};
-      triggers_ = {};
-      return true;
+      controls_.padGone();
+      break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
       switch (e.cbutton.button) {
         case SDL_CONTROLLER_BUTTON_A:
-          act(PointerAction::kFire, down);
+          controls_.padButton(PadButton::kA, down);
           break;
         case SDL_CONTROLLER_BUTTON_B:
-          act(PointerAction::kFly, down);
+          controls_.padButton(PadButton::kB, down);
           break;
         case SDL_CONTROLLER_BUTTON_START:
-          // Pauses, plays on, and starts a game that waits for the player.
-          if (down) runner_.key(Key::kPause);
+          controls_.padButton(PadButton::kStart, down);
           break;
         case SDL_CONTROLLER_BUTTON_BACK:
-          if (down) runner_.key(Key::kNewGame);
+          controls_.padButton(PadButton::kBack, down);
           break;
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: {
-          const std::size_t i =
-              static_cast<std::size_t>(e.cbutton.button - SDL_CONTROLLER_BUTTON_DPAD_UP);
-          dpadHeld_[i] = down;
-          if (down) {
-            runner_.pointerMark(std::pair{pointer_.x(), pointer_.y()});
-            runner_.otherKey();
-          }
+          controls_.padButton(PadButton::kUp, down);
           break;
-        }
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+          controls_.padButton(PadButton::kDown, down);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+          controls_.padButton(PadButton::kLeft, down);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+          controls_.padButton(PadButton::kRight, down);
+          break;
         default:
           break;
       }
-      return true;
+      break;
     }
     case SDL_CONTROLLERAXISMOTION: {
-      const double value = axisValue(e.caxis.value);
-      switch (e.caxis.axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX:
-        case SDL_CONTROLLER_AXIS_LEFTY:
-        case SDL_CONTROLLER_AXIS_RIGHTX:
-        case SDL_CONTROLLER_AXIS_RIGHTY:
-          sticks_[static_cast<std::size_t>(e.caxis.axis)] = value;
-          break;
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
-          const bool fire = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-          bool& pressed = triggers_[fire ? 1 : 0];
-          const bool now = value > kTriggerPress;
-          if (now && !pressed) act(fire ? PointerAction::kFire : PointerAction::kFly, true);
-          pressed = now;
-          break;
-        }
-        default:
-          break;
+      constexpr std::array kAxes = {PadAxis::kLeftX,       PadAxis::kLeftY,
+                                    PadAxis::kRightX,      PadAxis::kRightY,
+                                    PadAxis::kLeftTrigger, PadAxis::kRightTrigger};
+      if (e.caxis.axis < kAxes.size()) {
+        controls_.padAxis(kAxes[e.caxis.axis], std::clamp(e.caxis.value / 32767.0, -1.0, 1.0));
       }
-      return true;
+      break;
     }
     default:
-      return false;
+      break;
   }
 }
 
-void PointerDevices::mouseMoved(int x, int y) {
-  pointer_.placeAt(x, y);
-  runner_.pointerMark(std::nullopt);
-}
-
-PointerMotion PointerDevices::motion() const {
-  PointerMotion motion;
-  for (std::size_t i = 0; i < motion.held.size(); ++i)
-    motion.held[i] = keysHeld_[i] || dpadHeld_[i];
-  motion.stickX = sticks_[SDL_CONTROLLER_AXIS_LEFTX];
-  motion.stickY = sticks_[SDL_CONTROLLER_AXIS_LEFTY];
-  return motion;
-}
-
 std::optional<Clock::time_point> PointerDevices::wakeAt(Clock::duration frame) const {
-  if (lastStep_) return *lastStep_ + frame;
+  if (controls_.stepping()) return Clock::now() + frame;
   if (controllers_) return nextRead_;
   return std::nullopt;
 }
@@ -219,27 +158,8 @@ void PointerDevices::read(Clock::time_point now) {
   nextRead_ = now + (pads_.empty() ? Clock::duration(kPadLook) : Clock::duration(kPadRead));
 }
 
-void PointerDevices::move(Clock::time_point now) {
-  const PointerMotion m = motion();
-  const bool aiming = std::hypot(sticks_[SDL_CONTROLLER_AXIS_RIGHTX],
-                                 sticks_[SDL_CONTROLLER_AXIS_RIGHTY]) >= kAimTilt;
-  // Paused or under a box the runner drops moves: the pointer waits too.
-  if ((!m.moving() && !aiming) || runner_.paused() || runner_.boxOpen()) {
-    lastStep_.reset();
-    pointer_.stop();
-    return;
-  }
-  const double seconds = lastStep_ ? std::chrono::duration<double>(now - *lastStep_).count() : 0.0;
-  lastStep_ = now;
-  const std::pair<int, int> was{pointer_.x(), pointer_.y()};
-  pointer_.advance(m, seconds);
-  if (aiming) {
-    pointer_.aim(sticks_[SDL_CONTROLLER_AXIS_RIGHTX], sticks_[SDL_CONTROLLER_AXIS_RIGHTY],
-                 runner_.game().form);
-  }
-  const std::pair<int, int> at{pointer_.x(), pointer_.y()};
-  runner_.pointerMark(at);
-  if (at != was) runner_.mouseMove(twipsAt(at.first, 1), twipsAt(at.second, 1));
+void PointerDevices::step(Clock::time_point now) {
+  controls_.step(std::chrono::duration<double>(now.time_since_epoch()).count());
 }
 
 }  // namespace graviks::platform
