@@ -2,7 +2,8 @@
 // The game of the edition GRAVIKS_PAD_EDITION (sound or silent, without its wave player) with a
 // gamepad plugged in: SDL's virtual joystick, attached before the game starts, plays a script of
 // sticks and buttons once the game's window has the focus, then is pulled out while the game runs.
-// Prints "pad: pulled out" when it is gone.
+// Prints "pad: pulled out" when it is gone. With GRAVIKS_PAD_IDLE=1 the pad stays plugged in and
+// still, for measuring what a still pad costs the game.
 #include <SDL.h>
 
 #include <array>
@@ -59,6 +60,7 @@ constexpr double kPullOut = 4.0;
 
 struct Pad {
   SDL_Joystick* joystick = nullptr;
+  bool idle = false;
   std::atomic<bool> started{false};
   Clock::time_point start;
   std::size_t next = 0;
@@ -68,6 +70,7 @@ Pad pad;
 // Called by SDL each time the game reads the pad, on the game's thread.
 void SDLCALL update(void*) {
   const Clock::time_point now = Clock::now();
+  if (pad.idle) return;
   if (!pad.started) {
     if (SDL_GetKeyboardFocus() == nullptr) return;
     pad.start = now;
@@ -115,6 +118,10 @@ int main(int argc, char** argv) {
   // Triggers at rest.
   SDL_JoystickSetVirtualAxis(pad.joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, kLow);
   SDL_JoystickSetVirtualAxis(pad.joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, kLow);
+  const char* idle = std::getenv("GRAVIKS_PAD_IDLE");
+  pad.idle = idle != nullptr && std::string_view(idle) == "1";
+  const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
+  if (pad.idle) return graviks::platform::runProgram(*edition, args, nullptr);
   // Pulled out while the game runs: SDL's joystick calls lock against the game's reading.
   std::thread pullOut([] {
     while (!pad.started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -125,6 +132,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   });
   pullOut.detach();
-  const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
   return graviks::platform::runProgram(*edition, args, nullptr);
 }
