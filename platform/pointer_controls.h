@@ -35,6 +35,8 @@ class PointerControls {
   void padAxis(PadAxis axis, double value);
   // The gamepad went: what it held is let go.
   void padGone();
+  // The keys went elsewhere (the page lost the focus), and will not be told let go.
+  void keysGone() { keysHeld_ = {}; }
   // The real mouse moved to game pixel (x, y): the mark hides, and the pointer goes on from there.
   void mouseMoved(int x, int y);
   // A frame at `now` seconds (any steady clock): the pointer moves for the time since the last

@@ -63,11 +63,19 @@ PagePointer::PagePointer(GameRunner& runner, PointerKeys keys) : controls_(runne
   controls_.useKeys(std::move(keys));
   emscripten_set_gamepadconnected_callback(this, false, onPad);
   emscripten_set_gamepaddisconnected_callback(this, false, onPad);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, onBlur);
 }
 
 PagePointer::~PagePointer() {
   emscripten_set_gamepadconnected_callback(nullptr, false, nullptr);
   emscripten_set_gamepaddisconnected_callback(nullptr, false, nullptr);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
+}
+
+EM_BOOL PagePointer::onBlur(int, const EmscriptenFocusEvent*, void* self) {
+  // A key held as the page loses the focus is let go where the page cannot hear it.
+  static_cast<PagePointer*>(self)->controls_.keysGone();
+  return EM_FALSE;
 }
 
 bool PagePointer::key(std::string_view pageKey, bool down, bool repeat) {

@@ -33,6 +33,7 @@ class PagePointer {
 
  private:
   static EM_BOOL onPad(int type, const EmscriptenGamepadEvent* e, void* self);
+  static EM_BOOL onBlur(int type, const EmscriptenFocusEvent* e, void* self);
   void read();
 
   PointerControls controls_;

@@ -686,6 +686,15 @@ class Page(unittest.TestCase):
             # The mouse hides the mark.
             self.mouse(100, 500)
             self.eventually(lambda: self.pointer_mark() is None, "the mark hidden by the mouse")
+            # A key held as the page loses the focus stops moving the pointer.
+            ActionChains(self.browser).key_down(Keys.ARROW_DOWN).perform()
+            self.eventually(self.pointer_mark, "the mark shown again by Down")
+            self.browser.execute_script("window.dispatchEvent(new Event('blur'));")
+            time.sleep(0.1)
+            held = self.pointer_mark()
+            time.sleep(0.3)
+            self.assertEqual(self.pointer_mark(), held)
+            ActionChains(self.browser).key_up(Keys.ARROW_DOWN).perform()
             self.assertIn("Space: fire", self.browser.find_element(By.ID, "controls").text)
             self.assertEqual(self.errors(), [])
 
