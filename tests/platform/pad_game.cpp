@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The game of the edition GRAVIKS_PAD_EDITION (sound or silent, without its wave player) with a
-// gamepad plugged in: SDL's virtual joystick, attached before the game starts, plays a script of
-// sticks and buttons once the game's window has the focus, then is pulled out while the game runs.
-// Prints "pad: pulled out" when it is gone. With GRAVIKS_PAD_IDLE=1 the pad stays plugged in and
-// still, for measuring what a still pad costs the game.
+// gamepad plugged in as it runs: SDL's virtual joystick, attached two seconds after the start,
+// plays a script of sticks and buttons once the game's window has the focus, then is pulled out
+// while the game runs. Prints "pad: plugged in" and "pad: pulled out". With GRAVIKS_PAD_IDLE=1 the
+// pad is plugged in before the game starts and stays still, for measuring what it costs the game.
 #include <SDL.h>
 
 #include <array>
@@ -57,9 +57,11 @@ constexpr std::array kScript = {
     Change{3.4, false, SDL_CONTROLLER_BUTTON_START, 0},
 };
 constexpr double kPullOut = 4.0;
+// The game has shown its window by then, as a rule; either way it must take the pad up.
+constexpr auto kPlugIn = std::chrono::seconds(2);
 
 struct Pad {
-  SDL_Joystick* joystick = nullptr;
+  std::atomic<SDL_Joystick*> joystick = nullptr;
   bool idle = false;
   std::atomic<bool> started{false};
   Clock::time_point start;
@@ -70,7 +72,7 @@ Pad pad;
 // Called by SDL each time the game reads the pad, on the game's thread.
 void SDLCALL update(void*) {
   const Clock::time_point now = Clock::now();
-  if (pad.idle) return;
+  if (pad.idle || pad.joystick == nullptr) return;
   if (!pad.started) {
     if (SDL_GetKeyboardFocus() == nullptr) return;
     pad.start = now;
@@ -87,6 +89,29 @@ void SDLCALL update(void*) {
   }
 }
 
+// Attaches the virtual pad, its triggers at rest; false, with a message, when SDL cannot.
+bool attach() {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+  desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+  desc.name = "Test pad";
+  desc.Update = update;
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  SDL_Joystick* joystick = index < 0 ? nullptr : SDL_JoystickOpen(index);
+  if (joystick == nullptr) {
+    std::fprintf(stderr, "pad-game: no virtual pad: %s\n", SDL_GetError());
+    return false;
+  }
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, kLow);
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, kLow);
+  pad.joystick = joystick;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,30 +125,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pad-game: %s\n", SDL_GetError());
     return 2;
   }
-  SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-  desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-  desc.name = "Test pad";
-  desc.Update = update;
-  const int index = SDL_JoystickAttachVirtualEx(&desc);
-  pad.joystick = index < 0 ? nullptr : SDL_JoystickOpen(index);
-  if (pad.joystick == nullptr) {
-    std::fprintf(stderr, "pad-game: no virtual pad: %s\n", SDL_GetError());
-    return 2;
-  }
-  // Triggers at rest.
-  SDL_JoystickSetVirtualAxis(pad.joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, kLow);
-  SDL_JoystickSetVirtualAxis(pad.joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, kLow);
   const char* idle = std::getenv("GRAVIKS_PAD_IDLE");
   pad.idle = idle != nullptr && std::string_view(idle) == "1";
   const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
-  if (pad.idle) return graviks::platform::runProgram(*edition, args, nullptr);
-  // Pulled out while the game runs: SDL's joystick calls lock against the game's reading.
-  std::thread pullOut([] {
+  if (pad.idle) {
+    if (!attach()) return 2;
+    return graviks::platform::runProgram(*edition, args, nullptr);
+  }
+  // Plugged in while the game runs, and pulled out later: SDL's joystick calls lock against the
+  // game's reading.
+  std::thread plugs([] {
+    std::this_thread::sleep_for(kPlugIn);
+    if (!attach()) return;
+    std::printf("pad: plugged in\n");
+    std::fflush(stdout);
     while (!pad.started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_until(pad.start + std::chrono::duration<double>(kPullOut));
     SDL_JoystickClose(pad.joystick);
@@ -131,6 +146,6 @@ int main(int argc, char** argv) {
     std::printf("pad: pulled out\n");
     std::fflush(stdout);
   });
-  pullOut.detach();
+  plugs.detach();
   return graviks::platform::runProgram(*edition, args, nullptr);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Play without a mouse in the real programs: the pointer keys with real X input under openbox (and
-# under weston for Wayland), and a gamepad through SDL's virtual joystick (pad-game, which attaches
-# one and plays a scripted pad). The pointer's moves and presses reach the rules as the mouse's
+# under weston for Wayland), and a gamepad through SDL's virtual joystick (pad-game, which plugs
+# one in during the game and plays a scripted pad). The pointer's moves and presses reach the rules as the mouse's
 # would: the recording replayed by the headless driver ends where the game did.
 #
 # Usage: pointer_test.sh CASE PROGRAM_DIR PAD_GAME
@@ -186,9 +186,11 @@ case $case_name in
     for edition in sound silent; do
       start_game "$pad_game" GRAVIKS_RECORD="$work/game.rec" GRAVIKS_PAD_EDITION=$edition
       show_window "${title[$edition]}"
-      # pad-game plays its script and then pulls the pad out; the game goes on without a box.
+      # pad-game plugs the pad in while the game runs, plays its script and then pulls the pad
+      # out; the game takes it up and lets it go without a box.
       wait_for 30 eval 'grep -q "pad: pulled out" "$work/game.out"' || fail "$edition: the pad's script did not end"
       sleep 0.5
+      grep -q "pad: plugged in" "$work/game.out" || fail "$edition: the pad was not plugged in"
       game_running || fail "$edition: the game ended with the pad"
       has_window "${title[$edition]}" || fail "$edition: no game window after the pad went"
       kill -TERM "$game_pid"
