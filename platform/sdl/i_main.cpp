@@ -82,9 +82,15 @@ class SdlSession {
     const bool noComposeTable = std::getenv("XCOMPOSEFILE") == nullptr &&
                                 (driver == nullptr || std::string_view(driver) == "x11");
     if (noComposeTable) setenv("XCOMPOSEFILE", "/dev/null", 0);
+    std::optional<WaylandWordsHeld> wayland(std::in_place);
     const int initialised = SDL_Init(SDL_INIT_VIDEO);
     if (noComposeTable) unsetenv("XCOMPOSEFILE");
-    if (initialised != 0) throw StartFailure("the display", SDL_GetError());
+    if (initialised != 0) {
+      std::string why = SDL_GetError();
+      if (const std::string said = wayland->words(); !said.empty()) why += " (" + said + ")";
+      throw StartFailure("the display", why);
+    }
+    wayland.reset();
     if (std::optional<std::string> why = missingDisplay()) {
       SDL_Quit();
       throw StartFailure("the display", *why);
