@@ -179,6 +179,7 @@ class Program final : public Port, public DisplayLoss {
   void step(MessageBox* box);
   void handle(const SDL_Event& e);
   void handleKey(const SDL_KeyboardEvent& e);
+  bool fullScreen() const;
   void setFullScreen(bool on);
   void runDueTicks();
   // Draws and presents the frame if it differs from the one on screen and a display refresh has
@@ -213,6 +214,9 @@ class Program final : public Port, public DisplayLoss {
   std::optional<OuterSize> outer_;  // read once per event: it costs a trip to the X server
   bool damaged_ = true;             // the window lost its contents: draw even an unchanged frame
   bool obscured_ = false;           // another window covers all of it
+  // Full screen without a window manager to make it so: where the window was before it covered
+  // the screen itself.
+  std::optional<SDL_Rect> coveredFrom_;
   Clock::duration refresh_ = std::chrono::microseconds(16667);
   Clock::time_point nextPresent_{};
   std::optional<Clock::duration> redrawIn_;
@@ -317,9 +321,20 @@ void Program::soundLevel(double gain) {
   if (sound_) sound_->setLevel(gain);
 }
 
+bool Program::fullScreen() const {
+  return coveredFrom_ || (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void Program::setFullScreen(bool on) {
-  // The desktop's full screen: the screen's own mode, no change of resolution.
-  if (SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+  if (coveredFrom_) {
+    if (on) return;
+    uncoverScreen(window_.get(), *coveredFrom_);
+    coveredFrom_.reset();
+  } else if (on && !windowManagerFillsScreen(window_.get())) {
+    coveredFrom_ = coverScreen(window_.get());
+    if (!coveredFrom_) std::cerr << edition_.program << ": full screen: no screen to cover\n";
+  } else if (SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    // The desktop's full screen: the screen's own mode, no change of resolution.
     std::cerr << edition_.program << ": full screen: " << SDL_GetError() << '\n';
   }
   outer_.reset();
@@ -414,7 +429,7 @@ void Program::handleKey(const SDL_KeyboardEvent& e) {
   // A key held down acts once; a modifier alone (Alt of Alt+Tab, say) is no key of the player's.
   if (e.repeat != 0) return;
   if (e.keysym.scancode >= SDL_SCANCODE_LCTRL && e.keysym.scancode <= SDL_SCANCODE_RGUI) return;
-  const bool fullScreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  const bool fullScreen = this->fullScreen();
   switch (e.keysym.sym) {
     case SDLK_p:
     case SDLK_PAUSE:
