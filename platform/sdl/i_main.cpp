@@ -154,13 +154,22 @@ class Program final : public Port, public DisplayLoss {
   void show(const Frame& frame, const Frame& shown) override;
   void playSound(std::string_view file) override;
   void messageBox(std::string_view prompt) override;
-  // Nothing more can be shown or read: the recording gets its end, and the program ends with
-  // status 1, as when it cannot start, without the exit handlers, which would use the display.
+  // Nothing more can be shown or read: the recording gets its end and the game is kept, and the
+  // program ends with status 1, as when it cannot start, without the exit handlers, which would
+  // use the display. A display that stopped answering while a signal ended the program was shut
+  // by the signals' watcher: the program then ends as the signal would.
   [[noreturn]] void displayLost() override {
-    std::cerr << edition_.program
-              << ": the display went away (its X server or Wayland compositor ended)\n";
+    const std::optional<int> signal = signals_.came();
+    if (signal) {
+      std::cerr << edition_.program
+                << ": the display stopped answering: the game ends without it\n";
+    } else {
+      std::cerr << edition_.program
+                << ": the display went away (its X server or Wayland compositor ended)\n";
+    }
     runner_.finish();
     std::fflush(stdout);
+    if (signal) EndSignals::endBy(*signal);
     std::_Exit(1);
   }
   void runTimers(bool run) override;
@@ -272,6 +281,7 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
   if (play.fullScreen) setFullScreen(true);
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
+    signals_.cutOffWhenStuck(*display);
     displaySlot_ = waiter_.watch(*display);
     displayQueue_.emplace(window_.get());
   }

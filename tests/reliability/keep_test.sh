@@ -6,8 +6,8 @@
 # headless driver, must end in the state the continued game ended in.
 #
 # Usage: keep_test.sh CASE PROGRAM_DIR X_CLOSE KEPT_GAME
-#   CASE: close | signals | display-lost | compositor-lost | game-over | killed-while-writing |
-#         full-disk | read-only | damaged
+#   CASE: close | signals | display-lost | display-stopped | compositor-lost | game-over |
+#         killed-while-writing | full-disk | read-only | damaged
 set -euo pipefail
 
 case_name=$1
@@ -143,6 +143,27 @@ run_display_lost() {
     fail "no word of the lost display: $(cat "$work/game.err")"
   same_as_final before.rec
   start_x
+  continue_and_compare before.rec
+}
+
+# The X server stops answering (SIGSTOP) and SIGTERM comes: the loop, stuck in the display, cannot
+# end the program itself; a few seconds later it ends all the same, as the signal would, with the
+# recording's end written and the game kept as it stood, not as it was written seconds before.
+run_display_stopped() {
+  play before.rec
+  act
+  # The recording is written at least once a second.
+  wait_for 10 grep -qs '^tick ' "$work/before.rec" || fail "the game never played"
+  kill -STOP "$xvfb_pid"
+  sleep 0.5
+  kill -TERM "$game_pid"
+  expect_exit 143 "SIGTERM with the X server stopped"
+  kill -CONT "$xvfb_pid"
+  grep -qx 'Graviks-Sound: the display stopped answering: the game ends without it' "$work/game.err" ||
+    fail "not our word of the stopped display: $(cat "$work/game.err")"
+  grep -q '^# final ' "$work/before.rec" ||
+    fail "the recording has no final state: $(tail -n 2 "$work/before.rec")"
+  same_as_final before.rec
   continue_and_compare before.rec
 }
 
@@ -306,6 +327,7 @@ case "$case_name" in
   close) run_close ;;
   signals) run_signals ;;
   display-lost) run_display_lost ;;
+  display-stopped) run_display_stopped ;;
   compositor-lost) run_compositor_lost ;;
   game-over) run_game_over ;;
   killed-while-writing) run_killed_while_writing ;;
