@@ -589,6 +589,9 @@ void Program::shutdown() {
   window_.reset();
   if (sound_ && !sound_->close()) soundStuck_ = true;
   sound_.reset();
+  // SDL closes the display's connection, whose number another file may take next: the watcher of
+  // the signals must not shut that one. What the program keeps is written by now.
+  signals_.cutOffWhenStuck(-1);
   // Shutting SDL down would wait for the stuck worker's device.
   if (!soundStuck_) sdl_.end();
 }

@@ -35,7 +35,8 @@ class EndSignals {
   std::optional<int> take();
   // The signal that has come since handOver(), whether or not the loop has taken it.
   std::optional<int> came() const;
-  // The connection to the display, which the watcher shuts should the loop be stuck in it.
+  // The connection to the display, which the watcher shuts should the loop be stuck in it; -1 for
+  // none.
   void cutOffWhenStuck(int descriptor) { display_ = descriptor; }
   // Ends the process as signal s would have ended it with its default action.
   [[noreturn]] static void endBy(int s);
