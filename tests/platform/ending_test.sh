@@ -248,9 +248,12 @@ no_display_says_one_line() {
       env_words=${row%%|*}
       expected="$program: cannot start: ${row#*|}"
       status=0
+      # Standard error is the test here: a sanitizer build's leak report would be more lines
+      # (platform.cli runs these starts with the leak check on).
       # shellcheck disable=SC2086 # the environment's words are meant to be split
       (cd "$work" && exec timeout 10 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER $env_words \
-        "$bin/$program") >"$work/game.out" 2>"$work/game.err" || status=$?
+        ASAN_OPTIONS=detect_leaks=0 "$bin/$program") >"$work/game.out" 2>"$work/game.err" ||
+        status=$?
       [ "$status" -eq 1 ] || fail "$program with $env_words: status $status: $(cat "$work/game.err")"
       [ "$(cat "$work/game.err")" = "$expected" ] ||
         fail "$program with $env_words: not the one line '$expected': $(cat "$work/game.err")"
