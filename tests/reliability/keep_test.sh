@@ -6,8 +6,8 @@
 # headless driver, must end in the state the continued game ended in.
 #
 # Usage: keep_test.sh CASE PROGRAM_DIR X_CLOSE KEPT_GAME
-#   CASE: close | signals | display-lost | compositor-lost | game-over | killed-while-writing |
-#         full-disk | read-only | damaged
+#   CASE: close | signals | display-lost | display-stopped | compositor-lost | game-over |
+#         killed-while-writing | full-disk | read-only | damaged | beyond-reach
 set -euo pipefail
 
 case_name=$1
@@ -143,6 +143,27 @@ run_display_lost() {
     fail "no word of the lost display: $(cat "$work/game.err")"
   same_as_final before.rec
   start_x
+  continue_and_compare before.rec
+}
+
+# The X server stops answering (SIGSTOP) and SIGTERM comes: the loop, stuck in the display, cannot
+# end the program itself; a few seconds later it ends all the same, as the signal would, with the
+# recording's end written and the game kept as it stood, not as it was written seconds before.
+run_display_stopped() {
+  play before.rec
+  act
+  # The recording is written at least once a second.
+  wait_for 10 grep -qs '^tick ' "$work/before.rec" || fail "the game never played"
+  kill -STOP "$xvfb_pid"
+  sleep 0.5
+  kill -TERM "$game_pid"
+  expect_exit 143 "SIGTERM with the X server stopped"
+  kill -CONT "$xvfb_pid"
+  grep -qx 'Graviks-Sound: the display stopped answering: the game ends without it' "$work/game.err" ||
+    fail "not our word of the stopped display: $(cat "$work/game.err")"
+  grep -q '^# final ' "$work/before.rec" ||
+    fail "the recording has no final state: $(tail -n 2 "$work/before.rec")"
+  same_as_final before.rec
   continue_and_compare before.rec
 }
 
@@ -283,6 +304,44 @@ run_read_only() {
 }
 
 # A damaged kept game is put aside with a message, and a new game starts.
+# Kept games well formed but beyond what the rules reach at their level, each written from a real
+# one: rocks piled by the thousand on one spot, whose drift tick (every pair turns a slot) took
+# seconds to minutes, and a level no game reaches, with its pile. Each is kept aside with a message
+# naming its line, and a new game plays at once.
+run_beyond_reach() {
+  play base.rec
+  act
+  "$x_close" "$wid"
+  expect_exit_0 "closing the game that the others are made from"
+  cp "$kept" "$work/base.save"
+  local case level count expected
+  for case in "1 200000 rocks: 200000 elements are more than level 1 holds" \
+    "1 30000 rocks: 30000 elements are more than level 1 holds" \
+    "5000 20012 Level: 5000 is beyond level 1021"; do
+    read -r level count expected <<<"$case"
+    awk -v level="$level" -v count="$count" '
+      $1 == "Level" { print "Level " level; next }
+      $1 == "rocks" { print "rocks " count; for (i = 0; i < count; i++) print "rock 6000 3000 566.25 588.75 1"; skip = 1; next }
+      $1 == "end" { skip = 0 }
+      !skip { print }' "$work/base.save" >"$kept"
+    play new.rec --continue
+    grep -q 'no game to continue' "$work/game.err" ||
+      fail "level $level, $count rocks: not refused: $(cat "$work/game.err")"
+    grep -Eq "line [0-9]+: $expected" "$work/game.err" ||
+      fail "level $level, $count rocks: no word naming the line: $(cat "$work/game.err")"
+    ls "$XDG_DATA_HOME/graviks" | grep -q '^game-sound\.damaged-' ||
+      fail "level $level, $count rocks: not kept aside: $(ls -a "$XDG_DATA_HOME/graviks")"
+    # The new game plays: drift ticks follow the first click.
+    point_at 300 300
+    xdotool click 1
+    wait_for 10 eval '(($(grep -c "^tick rocks" "$work/new.rec") >= 5))' ||
+      fail "level $level, $count rocks: the new game does not play"
+    "$x_close" "$wid"
+    expect_exit_0 "closing the new game"
+    rm -f "$XDG_DATA_HOME"/graviks/game-sound.damaged-*
+  done
+}
+
 run_damaged() {
   mkdir -p "$XDG_DATA_HOME/graviks"
   local damage n=0
@@ -306,12 +365,14 @@ case "$case_name" in
   close) run_close ;;
   signals) run_signals ;;
   display-lost) run_display_lost ;;
+  display-stopped) run_display_stopped ;;
   compositor-lost) run_compositor_lost ;;
   game-over) run_game_over ;;
   killed-while-writing) run_killed_while_writing ;;
   full-disk) run_full_disk ;;
   read-only) run_read_only ;;
   damaged) run_damaged ;;
+  beyond-reach) run_beyond_reach ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"
