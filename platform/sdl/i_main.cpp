@@ -154,6 +154,7 @@ class Program final : public Port, public DisplayLoss {
     std::cerr << edition_.program
               << ": the display went away (its X server or Wayland compositor ended)\n";
     runner_.finish();
+    runner_.writesDone(Clock::now() + kEndWait);
     std::fflush(stdout);
     std::_Exit(1);
   }
@@ -204,6 +205,7 @@ class Program final : public Port, public DisplayLoss {
   std::optional<DisplayQueue> displayQueue_;
 
   bool soundStuck_ = false;         // the wave player's worker did not finish when closed
+  bool writesStuck_ = false;        // the store's writes did not finish in time when closed
   std::optional<OuterSize> outer_;  // read once per event: it costs a trip to the X server
   bool damaged_ = true;             // the window lost its contents: draw even an unchanged frame
   bool obscured_ = false;           // another window covers all of it
@@ -537,10 +539,11 @@ void Program::messageBox(std::string_view prompt) {
 void Program::end(std::optional<int> signal) {
   shutdown();
   if (signal) EndSignals::endBy(*signal);
-  if (soundStuck_) {
+  if (soundStuck_ || writesStuck_) {
     // Exit handlers could wait on the sound system the worker is stuck in, and so could flushing
-    // every stream: SDL's disk driver holds its file's lock while it waits in a write. Only the
-    // program's own output is flushed.
+    // every stream: SDL's disk driver holds its file's lock while it waits in a write. A writer
+    // still in a disk's hands goes with the process: its files are replaced whole or not at all.
+    // Only the program's own output is flushed.
     std::fflush(stdout);
     std::_Exit(0);
   }
@@ -560,6 +563,8 @@ void Program::shutdown() {
   sound_.reset();
   // Shutting SDL down would wait for the stuck worker's device.
   if (!soundStuck_) sdl_.end();
+  // The window has gone: the last writes get a moment, never a lock held elsewhere for good.
+  if (!runner_.writesDone(Clock::now() + kEndWait)) writesStuck_ = true;
 }
 
 }  // namespace
