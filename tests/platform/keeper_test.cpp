@@ -63,6 +63,20 @@ TEST_P(KeeperTest, WritesEveryFewSecondsOnlyWhatChanged) {
   EXPECT_EQ(store.documents.at(keptGameName(kSoundEdition)), scored);
 }
 
+TEST_P(KeeperTest, AFailedWriteIsTriedAgainThoughTheGameStandsStill) {
+  GameKeeper keeper(store, kSoundEdition, GetParam());
+  store.refuse = true;  // a lock held elsewhere, a full disk
+  keeper.offer(game, kDefaultOuterSize, 16, t0);
+  keeper.offer(game, kDefaultOuterSize, 16, t0 + kKeepEvery);
+  ASSERT_TRUE(keeper.writer().wait(steady_clock::now() + std::chrono::minutes(1)));
+  EXPECT_TRUE(store.writes.empty());
+  store.refuse = false;
+  keeper.offer(game, kDefaultOuterSize, 16, t0 + 2 * kKeepEvery);
+  stop(keeper, &game);
+  ASSERT_EQ(store.writes.size(), 1u);
+  EXPECT_EQ(store.writes.back(), text());
+}
+
 TEST_P(KeeperTest, KeepsTheGameAtTheStopAndDropsItAtTheEnd) {
   {
     GameKeeper keeper(store, kSoundEdition, GetParam());
