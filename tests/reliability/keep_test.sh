@@ -360,6 +360,11 @@ run_lock_held() {
   [ "$(grep -c 'settings: its lock .settings.lock: another program held it' "$work/game.err")" = 1 ] ||
     fail "the settings' lost writes not said once: $(cat "$work/game.err")"
   [ ! -e "$kept" ] || fail "a game was kept under a lock held elsewhere"
+  # SIGTERM in the middle of the writes' tries: the program ends as the signal would, at once.
+  play signalled.rec
+  act 3.2
+  kill -TERM "$game_pid"
+  expect_end_within 5 143 "SIGTERM while the locks are held"
 
   # A game over: the box closes, the table is shown without the entry kept, and the program ends.
   game_over_fixture "$work/over.fixture"
@@ -515,7 +520,7 @@ run_refused() {
   readable_again
   cmp -s "$kept" "$work/good-game" || fail "the kept game changed: $(ls -a "$folder")"
   cmp -s "$folder/scores-sound" "$work/good-scores" || fail "the table changed: $(ls -a "$folder")"
-  ! ls "$folder" | grep -q damaged || fail "a good file was kept aside: $(ls -a "$folder")"
+  ! compgen -G "$folder/*.damaged-*" >/dev/null || fail "a good file was kept aside: $(ls -a "$folder")"
   grep -q 'no game to continue' "$work/game.err" || fail "a game continued: $(cat "$work/game.err")"
   grep -q '<- this game$' "$work/game.out" || fail "no table shown: $(cat "$work/game.out")"
   local file
