@@ -462,6 +462,15 @@ TEST_F(StoreTest, ALockFileThatIsNoPlainFileIsRefused) {
     EXPECT_NE(messages.str().find(c.why), std::string::npos) << c.what << ": " << messages.str();
     EXPECT_EQ(contents(folder() / "scores-sound"), "old\n") << c.what;
   }
+  // A link in the temporary file's place is not followed either: the write goes through.
+  fs::remove_all(folder());
+  fs::create_directories(folder());
+  fs::create_symlink(outside / "made-by-the-game", folder() / ".scores-sound.new");
+  {
+    FolderStore s = store();
+    EXPECT_TRUE(s.replace("scores-sound", "new\n"));
+  }
+  EXPECT_EQ(contents(folder() / "scores-sound"), "new\n");
   // Nothing was made or changed outside the folder.
   EXPECT_EQ(names(outside), (std::set<std::string>{"file"}));
   EXPECT_EQ(contents(outside / "file"), "someone else's\n");

@@ -255,11 +255,13 @@ run_full_disk() {
   head -c 1M /dev/zero >"$work/full/filler" 2>/dev/null || true
   play after.rec --continue
   xdotool click 1
-  act 3.5
+  act 6.5
   "$x_close" "$wid"
   expect_exit_0 "closing the window on a full disk"
   cmp -s "$kept" "$work/old" || fail "the kept game changed on a full disk"
-  grep -qi 'space' "$work/game.err" || fail "no word of the full disk: $(cat "$work/game.err")"
+  # Tried at 3 s, 6 s and at the close: said once.
+  [ "$(grep -ci 'space' "$work/game.err")" = 1 ] ||
+    fail "the full disk not said once: $(cat "$work/game.err")"
 }
 
 # A folder that cannot be written: the same.
@@ -276,11 +278,12 @@ run_read_only() {
   kept=$XDG_DATA_HOME/graviks/game-sound
   play after.rec --continue
   xdotool click 1
-  act 3.5
+  act 6.5
   "$x_close" "$wid"
   expect_exit_0 "closing the window over a read-only folder"
   cmp -s "$kept" "$work/old" || fail "the kept game changed in a read-only folder"
-  grep -qi 'read-only' "$work/game.err" || fail "no word of the read-only folder: $(cat "$work/game.err")"
+  [ "$(grep -ci 'read-only' "$work/game.err")" = 1 ] ||
+    fail "the read-only folder not said once: $(cat "$work/game.err")"
 }
 
 # A damaged kept game is put aside with a message, and a new game starts.
