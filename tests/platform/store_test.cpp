@@ -25,7 +25,12 @@
 #include <thread>
 #include <vector>
 
+#include "editions/edition.h"
+#include "platform/keeper.h"
 #include "platform/posix/folder_store.h"
+#include "platform/scores.h"
+#include "script/saved_game.h"
+#include "tests/lib/quiet_host.h"
 
 namespace graviks::platform {
 namespace {
@@ -477,11 +482,13 @@ TEST_F(StoreTest, ALockFileThatIsNoPlainFileIsRefused) {
   EXPECT_FALSE(fs::exists(temp.path() / "data" / "nowhere"));
 }
 
-// Runs `steps` in a child process under a passing failure: every descriptor taken (as under a
-// small `ulimit -n`), or read permission refused (for root too: the child becomes nobody). Returns
-// the child's status (0 when `steps` returned true) and what it told the player.
+// Runs `steps` in a child process under a passing failure: every descriptor taken but
+// `spareDescriptors` (as under a small `ulimit -n`), or read permission refused (for root too: the
+// child becomes nobody). Returns the child's status (0 when `steps` returned true) and what it
+// told the player.
 std::pair<int, std::string> underFailure(const std::string& failure,
-                                         const std::function<bool(std::ostream&)>& steps) {
+                                         const std::function<bool(std::ostream&)>& steps,
+                                         int spareDescriptors = 0) {
   int told[2];
   if (::pipe(told) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
@@ -491,7 +498,8 @@ std::pair<int, std::string> underFailure(const std::string& failure,
       // The next descriptor is the one too many.
       const int next = ::open("/dev/null", O_RDONLY);
       ::close(next);
-      const rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
+      const auto most = static_cast<rlim_t>(next + spareDescriptors);
+      const rlimit limit{most, most};
       if (next < 0 || ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
     } else if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) {
       ::_exit(3);
@@ -541,6 +549,50 @@ TEST_F(StoreTest, AFailureOfTheMomentIsNoDamage) {
     // Each failure told once: the read's, and the write's (at its lock or its folder).
     EXPECT_EQ(messageLines(said), 2) << failure << ": " << said;
     EXPECT_NE(said.find("cannot read"), std::string::npos) << failure << ": " << said;
+  }
+}
+
+TEST_F(StoreTest, AGoodTableAndAGoodKeptGameSurviveAFailureOfTheMoment) {
+  ScoreTable good;
+  good.add({500, 2, 12, "2026-12-13T15:07:38Z"});
+  test::QuietHost host;
+  Game game(kSoundEdition, host);
+  Form_Load(game);
+  const std::string table = formatScores(good),
+                    kept = script::writeSavedGame(game, kDefaultOuterSize, 16);
+  // Room for the lock and nothing more; files that only their owner, root, may read in a folder
+  // where anyone may write (so that the child, nobody, could move them aside).
+  for (const std::string failure : {"EMFILE", "EACCES"}) {
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    put(folder() / "scores-sound", table);
+    put(folder() / "game-sound", kept);
+    if (failure == "EACCES") {
+      for (const fs::path& f : {temp.path(), temp.path() / "data", folder()}) {
+        fs::permissions(f, fs::perms::all);
+      }
+      fs::permissions(folder() / "scores-sound", fs::perms::none);
+      fs::permissions(folder() / "game-sound", fs::perms::none);
+    }
+    const auto [status, said] = underFailure(
+        failure,
+        [&](std::ostream& out) {
+          FolderStore s(folder().string(), "Graviks-Sound", out);
+          // A game continued, or not now; a game's end whose entry cannot be kept: the game
+          // still learns where it stands.
+          GameKeeper(s, kSoundEdition, GameKeeper::Writes::kAtOnce).kept();
+          return takeScore(s, kSoundEdition, {600, 3, 20, "2026-12-14T10:00:00Z"}).place == 0u;
+        },
+        1);
+    EXPECT_EQ(status, 0) << failure << ": " << said;
+    // A file moved aside is not there to be made readable: the comparisons below say so.
+    std::error_code moved;
+    for (const char* name : {"scores-sound", "game-sound"}) {
+      fs::permissions(folder() / name, fs::perms::owner_read | fs::perms::owner_write, moved);
+    }
+    EXPECT_EQ(contents(folder() / "scores-sound"), table) << failure << ": " << said;
+    EXPECT_EQ(contents(folder() / "game-sound"), kept) << failure << ": " << said;
+    EXPECT_EQ(said.find("cannot be used"), std::string::npos) << failure << ": " << said;
   }
 }
 
