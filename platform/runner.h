@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,8 +69,8 @@ class GameRunner final : private Host {
   GameRunner(const GameRunner&) = delete;
   GameRunner& operator=(const GameRunner&) = delete;
 
-  // At the rules' game over, after its box, the game's score goes into the best scores kept in
-  // `store`, and the port shows them. The driver keeps none.
+  // At the rules' game over, as its box opens, the game's score goes into the best scores kept in
+  // `store`; after the box the port shows them. The driver keeps none.
   void keepScores(Store& store) { scores_ = &store; }
   // Records the game from now on, the fixture's lines included.
   void record(std::unique_ptr<script::Recorder> recorder) { recorder_ = std::move(recorder); }
@@ -79,9 +81,14 @@ class GameRunner final : private Host {
   // Applies one `set` line split into words; throws script::BadLine for a bad one.
   void set(const std::vector<std::string_view>& words, std::string_view line);
   // Keeps the game in play with `keeper` from now on (platform/keeper.h): written every few
-  // seconds (offer()) and when the program finishes, dropped at the game's end. A new game takes
-  // the kept one's place only once the player has started or pressed in it.
-  void keepWith(GameKeeper& keeper) { keeper_ = &keeper; }
+  // seconds (offer()), when the program finishes and when the player leaves a game played for a
+  // new one, dropped as the rules end the game. A new game takes the kept one's place only once
+  // the player has started or pressed in it. The keeper's writer writes the best scores and the
+  // settings too: without a keeper they are written at once.
+  void keepWith(GameKeeper& keeper) {
+    keeper_ = &keeper;
+    writer_ = &keeper.writer();
+  }
   // Plays on from a kept game in place of the loaded one.
   void continueFrom(const script::SavedGame& saved);
   // Between two handlers, from the platform's loop: the keeper writes the game when it is time.
@@ -123,9 +130,12 @@ class GameRunner final : private Host {
   void present(bool whole);
 
   // The game is over for the program: the recording gets its last event and final state, and the
-  // game in play is kept (as last written, when a box is open: its handler is half-way). Every
-  // way the program ends comes here first; a second call does nothing.
+  // game in play is handed to be kept (as last written, when a box is open: its handler is
+  // half-way; not at all once the rules have ended it). Every way the program ends comes here
+  // first; a second call does nothing.
   void finish();
+  // Waits until the writes handed to the store are done, or until `deadline`; true when they are.
+  bool writesDone(std::chrono::steady_clock::time_point deadline);
 
   const Game& game() const { return game_; }
   // How many random numbers the game has drawn.
@@ -139,7 +149,10 @@ class GameRunner final : private Host {
   OuterSize outerSize() override;
   void playSound(std::string_view file) override { port_.playSound(file); }
   void messageBox(std::string_view prompt) override;
+  void gameOver() override;
   [[noreturn]] void endProgram() override;
+  // Writes a document of the store's beside the loop, or at once without a writer.
+  void write(std::string document, std::function<void()> job);
   enum class Pause { kPlaying, kPaused, kWaiting };
   void pause(Pause pause);
   // The recording's end, at the end of the program or of a game.
@@ -156,6 +169,8 @@ class GameRunner final : private Host {
   std::unique_ptr<script::Recorder> recorder_;  // null in normal use
   Store* scores_ = nullptr;                     // null where nothing is kept
   GameKeeper* keeper_ = nullptr;                // none where nothing can be kept
+  Writer* writer_ = nullptr;                    // none: the store's writes are done at once
+  std::future<std::string> scoresTaken_;        // the best scores with the game's entry, once over
   bool played_ = false;  // the player has started or pressed in this game, or continued it
   std::optional<OuterSize> lastRead_;  // the outer size the game read last
   Frame shown_;

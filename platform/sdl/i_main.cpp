@@ -168,6 +168,7 @@ class Program final : public Port, public DisplayLoss {
                 << ": the display went away (its X server or Wayland compositor ended)\n";
     }
     runner_.finish();
+    runner_.writesDone(Clock::now() + kEndWait);
     std::fflush(stdout);
     if (signal) EndSignals::endBy(*signal);
     std::_Exit(1);
@@ -220,6 +221,7 @@ class Program final : public Port, public DisplayLoss {
   std::optional<DisplayQueue> displayQueue_;
 
   bool soundStuck_ = false;         // the wave player's worker did not finish when closed
+  bool writesStuck_ = false;        // the store's writes did not finish in time when closed
   std::optional<OuterSize> outer_;  // read once per event: it costs a trip to the X server
   bool damaged_ = true;             // the window lost its contents: draw even an unchanged frame
   bool obscured_ = false;           // another window covers all of it
@@ -568,10 +570,11 @@ void Program::messageBox(std::string_view prompt) {
 void Program::end(std::optional<int> signal) {
   shutdown();
   if (signal) EndSignals::endBy(*signal);
-  if (soundStuck_) {
+  if (soundStuck_ || writesStuck_) {
     // Exit handlers could wait on the sound system the worker is stuck in, and so could flushing
-    // every stream: SDL's disk driver holds its file's lock while it waits in a write. Only the
-    // program's own output is flushed.
+    // every stream: SDL's disk driver holds its file's lock while it waits in a write. A writer
+    // still in a disk's hands goes with the process: its files are replaced whole or not at all.
+    // Only the program's own output is flushed.
     std::fflush(stdout);
     std::_Exit(0);
   }
@@ -594,6 +597,8 @@ void Program::shutdown() {
   signals_.cutOffWhenStuck(-1);
   // Shutting SDL down would wait for the stuck worker's device.
   if (!soundStuck_) sdl_.end();
+  // The window has gone: the last writes get a moment, never a lock held elsewhere for good.
+  if (!runner_.writesDone(Clock::now() + kEndWait)) writesStuck_ = true;
 }
 
 }  // namespace

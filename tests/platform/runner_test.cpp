@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/keeper.h"
 #include "platform/posix/folder_store.h"
+#include "platform/scores.h"
 #include "script/dump.h"
+#include "script/saved_game.h"
 #include "script/words.h"
 #include "tests/lib/memory_store.h"
 
@@ -168,6 +171,59 @@ TEST(GameRunner, TakesTheScoreAtTheGameOverWhereScoresAreKept) {
         << store.documents["scores-sound"];
   }
   EXPECT_EQ(store.documents.size(), 1u);
+}
+
+TEST(GameRunner, AGameOverIsFinalFromTheMomentItsBoxOpens) {
+  for (const Edition* edition : {&kSoundEdition, &kSilentEdition}) {
+    MemoryStore store;
+    GameKeeper keeper(store, *edition, GameKeeper::Writes::kAtOnce);
+    CountingPort port;
+    GameRunner runner(*edition, port);
+    runner.keepScores(store);
+    runner.keepWith(keeper);
+    runner.mouseDown(edition->fireButton, 9000, 2000);
+    for (const Timer timer : kTimers) runner.tick(timer);
+    runner.keepNow();
+    const std::string game = keptGameName(*edition), scores = scoresDocument(*edition);
+    ASSERT_FALSE(store.documents[game].empty()) << edition->id << ": the game was not kept";
+    for (const char* line : {"set rock 0 left 6840", "set rock 0 top 4080"}) {
+      runner.set(script::splitWords(line), line);
+    }
+    // The window closed, or a signal, while the box is open: nothing of the game is left to
+    // continue, and its score is in the table.
+    port.whileBoxOpen = [&] {
+      runner.finish();
+      EXPECT_EQ(store.documents[game], "") << edition->id;
+      EXPECT_EQ(store.documents[scores].rfind("graviks-scores 1\nentries 1\n", 0), 0u)
+          << edition->id << ": " << store.documents[scores];
+    };
+    EXPECT_THROW(runner.tick(Timer::MoveRocks), Ended);
+    ASSERT_EQ(port.boxes.size(), 1u) << edition->id;
+    EXPECT_EQ(store.documents[game], "") << edition->id;
+  }
+}
+
+TEST(GameRunner, ANewGameKeepsTheGameItLeavesAsItStands) {
+  MemoryStore store;
+  GameKeeper keeper(store, kSoundEdition, GameKeeper::Writes::kAtOnce);
+  CountingPort port;
+  GameRunner runner(kSoundEdition, port);
+  runner.keepWith(keeper);
+  runner.mouseDown(kSoundEdition.fireButton, 9000, 2000);
+  runner.mouseDown(kSoundEdition.flyButton, 3000, 7000);
+  const auto t0 = std::chrono::steady_clock::now();
+  runner.offer(t0);
+  runner.offer(t0 + kKeepEvery);  // written
+  for (int i = 0; i < 20; ++i) {
+    for (const Timer timer : kTimers) runner.tick(timer);
+  }
+  const std::string left = script::writeSavedGame(runner.game(), kDefaultOuterSize, runner.draws());
+  ASSERT_NE(store.documents[keptGameName(kSoundEdition)], left);
+  runner.key(Key::kNewGame);
+  EXPECT_EQ(store.documents[keptGameName(kSoundEdition)], left);
+  // The new game is closed before its first press: the game left stays the one to continue.
+  runner.finish();
+  EXPECT_EQ(store.documents[keptGameName(kSoundEdition)], left);
 }
 
 // The notice over the field, if the frame shows one: its lines.

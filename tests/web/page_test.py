@@ -627,6 +627,36 @@ class Page(unittest.TestCase):
         finally:
             self.browser.execute_script("localStorage.clear();")
 
+    def test_a_damaged_table_a_full_storage_cannot_put_aside_is_told_on_the_page(self):
+        """A damaged table of best scores that a full storage leaves no room to put aside stays
+        as it is, the page says so, and nothing else is dropped to make room."""
+        key, other = "graviks/scores-silent", "graviks/settings"
+        self.open("silent.html")
+        self.browser.execute_script("localStorage.clear();")
+        try:
+            self.browser.execute_script(
+                "localStorage.setItem(arguments[0], 'graviks-scores 9\\n');"
+                "localStorage.setItem(arguments[1], 'graviks-settings 1\\nsound off\\nvolume 5\\n');",
+                key, other)
+            before = {k: self.kept(k) for k in (key, other)}
+            fillers = self.browser.execute_script(FILL_SCRIPT)
+            self.assertGreater(fillers, 0)
+            self.open("silent.html?fixture=/fixtures/over.fixture")
+            self.wait_for("document.getElementById('box').open", "game-over box")
+            self.browser.find_element(By.ID, "box-ok").click()
+            self.wait_for("!document.getElementById('ended').hidden", "end of the game")
+            note = self.browser.find_element(By.ID, "note")
+            self.assertTrue(note.is_displayed())
+            self.assertIn("cannot put aside", note.text)
+            self.assertIn(key, note.text)
+            self.assertIn("full", note.text)
+            self.assertEqual({k: self.kept(k) for k in (key, other)}, before)
+            self.assertEqual(self.browser.execute_script(
+                "return Object.keys(localStorage).filter(k => k.startsWith('filler-')).length;"),
+                fillers)
+        finally:
+            self.browser.execute_script("localStorage.clear();")
+
     def test_the_full_screen_button_fills_the_screen_with_the_field(self):
         self.open("index.html")
         full = self.browser.find_element(By.ID, "full-screen")
@@ -680,15 +710,20 @@ class Page(unittest.TestCase):
         starts."""
         key = "graviks/scores-silent"
 
-        def end_game(before_the_end):
+        def end_game(before_the_game):
+            # The storage as the game finds it, set from another page of the site: the game is
+            # over, and its entry taken, as soon as the game-over box opens.
+            self.browser.get(self.server.url + "fixtures/over.fixture")
+            self.browser.execute_script(before_the_game)
             self.open("silent.html?fixture=/fixtures/over.fixture")
             self.wait_for("document.getElementById('box').open", "game-over box")
-            self.browser.execute_script(before_the_end)
+            in_box = self.browser.execute_script(f"return localStorage.getItem('{key}');")
             self.browser.find_element(By.ID, "box-ok").click()
             self.wait_for("!document.getElementById('scores').hidden", "the best scores")
+            kept = self.browser.execute_script(f"return localStorage.getItem('{key}');")
+            self.assertEqual(in_box, kept, "the entry was not taken as the box opened")
             return (self.browser.execute_script(
-                        "return document.getElementById('scores').textContent;"),
-                    self.browser.execute_script(f"return localStorage.getItem('{key}');"))
+                        "return document.getElementById('scores').textContent;"), kept)
 
         shown, kept = end_game("localStorage.clear();")
         self.assertTrue(shown.startswith("Best scores of Graviks:\n"), shown)
