@@ -13,6 +13,7 @@ import shutil
 import http.server
 import io
 import os
+import socket
 import sys
 import tempfile
 import threading
@@ -1127,7 +1128,20 @@ class Page(unittest.TestCase):
             self.browser.get(server.url + "index.html?timing")
             self.wait_for("window.graviksFirstFrame !== undefined", "index.html offline")
             self.assertEqual(self.browser.find_element(By.TAG_NAME, "h1").text, "Graviks, again")
+            # A server that takes the connections and never answers: after a few seconds of the
+            # network's, the kept copy answers.
+            port = server.httpd.server_port
+            with socket.socket() as silent:
+                silent.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                silent.bind(("127.0.0.1", port))
+                silent.listen(64)
+                self.browser.set_page_load_timeout(40)
+                for page in ["index.html", "silent.html"]:
+                    self.browser.get(server.url + page)
+                    self.wait_for("window.graviksFirstFrame !== undefined",
+                                  f"{page} from a silent server", seconds=30)
         finally:
+            self.browser.set_page_load_timeout(300)
             self.browser.close()
             self.browser.switch_to.window(first_tab)
 
