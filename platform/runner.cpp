@@ -7,6 +7,7 @@
 
 #include "game/orders/orders.h"
 #include "game/orders/routing.h"
+#include "game/state/counters.h"
 #include "game/state/form.h"
 #include "game/timers/tick.h"
 #include "platform/scores.h"
@@ -26,12 +27,29 @@ std::string GameRunner::applyFixtureFile(const std::string& path) {
   if (recorder_) {
     for (const std::string& line : applied) recorder_->fixtureLine(line);
   }
-  return error;
+  return fixtureApplied(std::move(error));
 }
 
 std::string GameRunner::applyFixture(std::string_view text) {
   ran_ = true;
-  return script::applyFixture(game_, text);
+  return fixtureApplied(script::applyFixture(game_, text));
+}
+
+std::string GameRunner::fixtureApplied(std::string error) {
+  test_ = true;
+  scores_ = nullptr;
+  keeper_ = nullptr;
+  if (!error.empty()) return error;
+  const auto rocks = static_cast<std::int64_t>(game_.form.rock.size());
+  if (rocks > kMaxFixtureRocks) {
+    return std::to_string(rocks) + " rock elements, more than a fixture may hold (" +
+           std::to_string(kMaxFixtureRocks) + ")";
+  }
+  if (number(game_.form.Level) + 3 > kMaxFixtureRocks) {
+    return "level " + game_.form.Level.caption + ", past the last a fixture may set (" +
+           std::to_string(kMaxFixtureRocks - 3) + ")";
+  }
+  return {};
 }
 
 void GameRunner::set(const std::vector<std::string_view>& words, std::string_view line) {

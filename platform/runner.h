@@ -27,6 +27,11 @@
 
 namespace graviks::platform {
 
+// The most rock elements a test fixture may leave, and the most the level after its Level counter
+// may start with: the largest crowd the benchmarks play, so that no fixture makes a tick much
+// slower than a crowded field does (a Level of 65533 once held a page for 90 s).
+inline constexpr std::int64_t kMaxFixtureRocks = 800;
+
 // What a platform does for the game in play: the handful of things the runner cannot do itself.
 class Port {
  public:
@@ -68,12 +73,16 @@ class GameRunner final : private Host {
   GameRunner& operator=(const GameRunner&) = delete;
 
   // At the rules' game over, after its box, the game's score goes into the best scores kept in
-  // `store`, and the port shows them. The driver keeps none.
-  void keepScores(Store& store) { scores_ = &store; }
+  // `store`, and the port shows them. The driver keeps none, and neither does a test (below).
+  void keepScores(Store& store) {
+    if (!test_) scores_ = &store;
+  }
   // Records the game from now on, the fixture's lines included.
   void record(std::unique_ptr<script::Recorder> recorder) { recorder_ = std::move(recorder); }
   // Applies a test fixture of `set` lines from a file or a text; returns what went wrong, if
-  // anything ("line N: ...").
+  // anything ("line N: ...", or a crowd past kMaxFixtureRocks). From then on the program plays a
+  // test: no score is taken and no game kept (nor continued), whatever keepScores() and
+  // keepWith() say.
   std::string applyFixtureFile(const std::string& path);
   std::string applyFixture(std::string_view text);
   // Applies one `set` line split into words; throws script::BadLine for a bad one.
@@ -81,7 +90,9 @@ class GameRunner final : private Host {
   // Keeps the game in play with `keeper` from now on (platform/keeper.h): written every few
   // seconds (offer()) and when the program finishes, dropped at the game's end. A new game takes
   // the kept one's place only once the player has started or pressed in it.
-  void keepWith(GameKeeper& keeper) { keeper_ = &keeper; }
+  void keepWith(GameKeeper& keeper) {
+    if (!test_) keeper_ = &keeper;
+  }
   // Plays on from a kept game in place of the loaded one.
   void continueFrom(const script::SavedGame& saved);
   // Between two handlers, from the platform's loop: the keeper writes the game when it is time.
@@ -149,6 +160,8 @@ class GameRunner final : private Host {
   // True when the input only starts a game that waits for the player, or is dropped for a
   // pause or a box.
   bool inputDropped(bool starts);
+  // A fixture makes the program a test; what went wrong with it, if anything.
+  std::string fixtureApplied(std::string error);
 
   Port& port_;
   RandomSource random_;
@@ -167,6 +180,7 @@ class GameRunner final : private Host {
   bool controlsShown_ = false;  // the edition's controls over the field (F1)
   Settings settings_;
   Store* settingsStore_ = nullptr;  // none: the settings are not kept
+  bool test_ = false;               // a fixture was applied
 };
 
 }  // namespace graviks::platform

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -202,6 +203,60 @@ class ShowingPort final : public Port {
   std::vector<bool> timers;
   std::vector<double> gains;
 };
+
+TEST(GameRunner, AGameThatRanAFixtureIsATestThatKeepsNothing) {
+  // A rock on the ship: game over at the first drift tick, after a fixture applied before or after
+  // the keeping began, from a text or a file. The best scores and the kept game stay as they were.
+  const std::string fixture = "set rock 0 left 6840\nset rock 0 top 4080\nset caption Score 999\n";
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "over.fixture";
+  { std::ofstream(file) << fixture; }
+  for (const bool keepingFirst : {true, false}) {
+    for (const bool fromFile : {true, false}) {
+      MemoryStore store;
+      store.documents["scores-sound"] = "graviks-scores 1\nentries 0\n";
+      store.documents["game-sound"] = "a kept game of the player's";
+      const auto before = store.documents;
+      GameKeeper keeper(store, kSoundEdition, GameKeeper::Writes::kAtOnce);
+      CountingPort port;
+      GameRunner runner(kSoundEdition, port);
+      const auto keep = [&] {
+        runner.keepScores(store);
+        runner.keepWith(keeper);
+      };
+      if (keepingFirst) keep();
+      EXPECT_EQ(fromFile ? runner.applyFixtureFile(file.string()) : runner.applyFixture(fixture),
+                "");
+      if (!keepingFirst) keep();
+      runner.mouseDown(kSoundEdition.fireButton, 9000, 3000);  // played: a game to keep
+      runner.offer(std::chrono::steady_clock::now() + std::chrono::hours(1));
+      runner.keepNow();
+      EXPECT_THROW(runner.tick(Timer::MoveRocks), Ended);
+      EXPECT_TRUE(port.scores.empty()) << keepingFirst << fromFile;
+      EXPECT_EQ(store.documents, before) << keepingFirst << fromFile;
+    }
+  }
+}
+
+TEST(GameRunner, AFixtureCrowdsTheFieldNoMoreThanTheBenchmarksCrowd) {
+  struct Case {
+    std::string fixture;
+    std::string error;  // empty: applied
+  } cases[] = {
+      {"set rocks 800\nset caption Level 797\n", ""},
+      {"set rocks 801\n", "801 rock elements, more than a fixture may hold (800)"},
+      {"set caption Level 798\n", "level 798, past the last a fixture may set (797)"},
+      {"set caption Level 65533\n", "level 65533, past the last a fixture may set (797)"},
+      {"set caption Level 1e9\n", "level 1e9, past the last a fixture may set (797)"},
+      {"set caption Level inf\n", "level inf, past the last a fixture may set (797)"},
+      // A fault in a line is told first, with its line.
+      {"set rocks 900\nset what\n", "line 2: unknown set form 'what'"},
+  };
+  for (const Case& c : cases) {
+    CountingPort port;
+    GameRunner runner(kSilentEdition, port);
+    EXPECT_EQ(runner.applyFixture(c.fixture), c.error) << c.fixture;
+  }
+}
 
 TEST(GameRunner, AWaitingGameStartsAtThePlayersFirstPressOrKeyAndIsNotActedOnBefore) {
   // Each way of starting: only the press or key starts the game, and it is not acted on.
