@@ -203,7 +203,7 @@ void GameRunner::present(bool whole) {
   // draws over everything.
   if (pause_ != Pause::kPlaying || controlsShown_) {
     std::vector<std::string> lines;
-    if (pause_ != Pause::kPlaying) lines = pausedLines(pause_ == Pause::kWaiting);
+    if (pause_ != Pause::kPlaying) lines = pausedLines(pause_ == Pause::kWaiting, port_.touch());
     if (controlsShown_) {
       if (!lines.empty()) lines.emplace_back();
       for (std::string& line : controlsLines(game_.edition)) lines.push_back(std::move(line));

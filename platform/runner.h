@@ -63,6 +63,8 @@ class Port {
   virtual void runTimers(bool run) = 0;
   // The level the sounds play at from now on, 0 (silent) to 1 (as the rules made them).
   virtual void soundLevel(double gain) = 0;
+  // Whether the player plays on a touch screen, whose notices name touches, not clicks and keys.
+  virtual bool touch() { return false; }
 };
 
 class GameRunner final : private Host {

@@ -198,8 +198,10 @@ class ShowingPort final : public Port {
   [[noreturn]] void end() override { throw Ended{}; }
   void runTimers(bool run) override { timers.push_back(run); }
   void soundLevel(double gain) override { gains.push_back(gain); }
+  bool touch() override { return touchScreen; }
 
   std::string notice;
+  bool touchScreen = false;
   std::vector<bool> timers;
   std::vector<double> gains;
 };
@@ -320,6 +322,19 @@ TEST(GameRunner, PausesAndPlaysOnWithThePauseKeyOnly) {
   EXPECT_EQ(port.timers, (std::vector<bool>{false, true}));
   runner.mouseDown(kSilentEdition.flyButton, 9000, 2000);
   EXPECT_NE(dumped(runner), before);
+}
+
+TEST(GameRunner, ATouchScreensNoticesNameATouchAndThePagesButtons) {
+  ShowingPort port;
+  port.touchScreen = true;
+  GameRunner runner(kSoundEdition, port);
+  runner.waitForPlayer();
+  runner.present(false);
+  EXPECT_EQ(port.notice, "Paused\nTouch the field to start\nHow to play: under the field\n");
+  runner.otherKey();
+  runner.key(Key::kPause);
+  runner.present(false);
+  EXPECT_EQ(port.notice, "Paused\nThe Play on button: play on\n");
 }
 
 TEST(GameRunner, ANewGameIsTheStartUpStateAgainAndWaits) {
