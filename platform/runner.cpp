@@ -9,6 +9,7 @@
 #include "game/orders/routing.h"
 #include "game/state/counters.h"
 #include "game/state/form.h"
+#include "game/state/overlap.h"
 #include "game/timers/tick.h"
 #include "platform/scores.h"
 #include "script/fixture.h"
@@ -45,9 +46,21 @@ std::string GameRunner::fixtureApplied(std::string error) {
     return std::to_string(rocks) + " rock elements, more than a fixture may hold (" +
            std::to_string(kMaxFixtureRocks) + ")";
   }
-  if (number(game_.form.Level) + 3 > kMaxFixtureRocks) {
+  std::int64_t overlapping = 0;
+  for (auto i = game_.form.rock.begin(); i != game_.form.rock.end(); ++i) {
+    if (!i->visible) continue;
+    overlapping += std::count_if(game_.form.rock.begin(), i, [&](const Picture& other) {
+      return other.visible && overlaps(other, *i);
+    });
+  }
+  if (overlapping > kMaxFixtureOverlaps) {
+    return std::to_string(overlapping) +
+           " pairs of rocks overlapping, more than a fixture may hold (" +
+           std::to_string(kMaxFixtureOverlaps) + ")";
+  }
+  if (number(game_.form.Level) + 3 > kMaxFixtureLevelRocks) {
     return "level " + game_.form.Level.caption + ", past the last a fixture may set (" +
-           std::to_string(kMaxFixtureRocks - 3) + ")";
+           std::to_string(kMaxFixtureLevelRocks - 3) + ")";
   }
   return {};
 }

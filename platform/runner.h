@@ -27,10 +27,15 @@
 
 namespace graviks::platform {
 
-// The most rock elements a test fixture may leave, and the most the level after its Level counter
-// may start with: the largest crowd the benchmarks play, so that no fixture makes a tick much
-// slower than a crowded field does (a Level of 65533 once held a page for 90 s).
+// What a test fixture may leave, so that no tick it leads to costs much more than one among the
+// largest crowd the benchmarks play, 800 small rocks in a band with 3295 pairs overlapping (a
+// Level of 65533 once held a page for 90 s): at most that many rock elements, at most 4096 pairs
+// of visible rocks overlapping (each turns a drift slot at every drift tick: 800 rocks on one
+// spot took 68 ms a tick in the page), and a Level counter whose next level starts with at most
+// 128 rocks (which land anywhere on the field, about a fifth of their pairs overlapping).
 inline constexpr std::int64_t kMaxFixtureRocks = 800;
+inline constexpr std::int64_t kMaxFixtureOverlaps = 4096;
+inline constexpr std::int64_t kMaxFixtureLevelRocks = 128;
 
 // What a platform does for the game in play: the handful of things the runner cannot do itself.
 class Port {

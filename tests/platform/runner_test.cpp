@@ -240,16 +240,30 @@ TEST(GameRunner, AGameThatRanAFixtureIsATestThatKeepsNothing) {
 }
 
 TEST(GameRunner, AFixtureCrowdsTheFieldNoMoreThanTheBenchmarksCrowd) {
+  // `count` rock elements on one spot, the first `visible` of them shown.
+  const auto spot = [](int count, int visible) {
+    std::string lines = "set rocks " + std::to_string(count) + "\n";
+    for (int i = 0; i < count; ++i) {
+      const std::string rock = "set rock " + std::to_string(i);
+      lines += rock + " left 3000\n" + rock + " top 3000\n" + rock + " visible " +
+               (i < visible ? "1" : "0") + "\n";
+    }
+    return lines;
+  };
   struct Case {
     std::string fixture;
     std::string error;  // empty: applied
   } cases[] = {
-      {"set rocks 800\nset caption Level 797\n", ""},
+      {"set rocks 800\nset caption Level 125\n", ""},
       {"set rocks 801\n", "801 rock elements, more than a fixture may hold (800)"},
-      {"set caption Level 798\n", "level 798, past the last a fixture may set (797)"},
-      {"set caption Level 65533\n", "level 65533, past the last a fixture may set (797)"},
-      {"set caption Level 1e9\n", "level 1e9, past the last a fixture may set (797)"},
-      {"set caption Level inf\n", "level inf, past the last a fixture may set (797)"},
+      {"set caption Level 126\n", "level 126, past the last a fixture may set (125)"},
+      {"set caption Level 65533\n", "level 65533, past the last a fixture may set (125)"},
+      {"set caption Level 1e9\n", "level 1e9, past the last a fixture may set (125)"},
+      {"set caption Level inf\n", "level inf, past the last a fixture may set (125)"},
+      // 92 rocks on one spot: 4186 pairs; hidden ones count for nothing.
+      {spot(92, 92), "4186 pairs of rocks overlapping, more than a fixture may hold (4096)"},
+      {spot(92, 91), ""},
+      {spot(91, 91), ""},
       // A fault in a line is told first, with its line.
       {"set rocks 900\nset what\n", "line 2: unknown set form 'what'"},
   };

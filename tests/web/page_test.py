@@ -50,7 +50,7 @@ FIXTURES = {
                           "set rock 1 visible 0\nset rock 2 visible 0\nset rock 3 visible 0\n" +
                           "".join(f"set drift {i} 0 0\n" for i in range(16)),
     # As crowded as a fixture may make the field, and one element or one level more.
-    "most-crowded.fixture": "set rocks 800\nset caption Level 797\n",
+    "most-crowded.fixture": "set rocks 800\nset caption Level 125\n",
     "too-crowded.fixture": "set rocks 801\n",
     "far-level.fixture": "set caption Level 65533\n",
     # The counters of a long game, as wide as the status line's counters grow.
@@ -774,7 +774,7 @@ class Page(unittest.TestCase):
             for fixture, error in [("too-crowded", "801 rock elements, more than a fixture may "
                                                    "hold (800)"),
                                    ("far-level", "level 65533, past the last a fixture may set "
-                                                 "(797)")]:
+                                                 "(125)")]:
                 self.browser.get(self.server.url + f"silent.html?fixture=/fixtures/{fixture}"
                                  ".fixture")
                 self.wait_for("!document.getElementById('failure').hidden", "the failure")
