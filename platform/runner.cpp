@@ -7,7 +7,9 @@
 
 #include "game/orders/orders.h"
 #include "game/orders/routing.h"
+#include "game/state/counters.h"
 #include "game/state/form.h"
+#include "game/state/overlap.h"
 #include "game/timers/tick.h"
 #include "platform/scores.h"
 #include "script/fixture.h"
@@ -26,12 +28,41 @@ std::string GameRunner::applyFixtureFile(const std::string& path) {
   if (recorder_) {
     for (const std::string& line : applied) recorder_->fixtureLine(line);
   }
-  return error;
+  return fixtureApplied(std::move(error));
 }
 
 std::string GameRunner::applyFixture(std::string_view text) {
   ran_ = true;
-  return script::applyFixture(game_, text);
+  return fixtureApplied(script::applyFixture(game_, text));
+}
+
+std::string GameRunner::fixtureApplied(std::string error) {
+  test_ = true;
+  scores_ = nullptr;
+  keeper_ = nullptr;
+  if (!error.empty()) return error;
+  const auto rocks = static_cast<std::int64_t>(game_.form.rock.size());
+  if (rocks > kMaxFixtureRocks) {
+    return std::to_string(rocks) + " rock elements, more than a fixture may hold (" +
+           std::to_string(kMaxFixtureRocks) + ")";
+  }
+  std::int64_t overlapping = 0;
+  for (auto i = game_.form.rock.begin(); i != game_.form.rock.end(); ++i) {
+    if (!i->visible) continue;
+    overlapping += std::count_if(game_.form.rock.begin(), i, [&](const Picture& other) {
+      return other.visible && overlaps(other, *i);
+    });
+  }
+  if (overlapping > kMaxFixtureOverlaps) {
+    return std::to_string(overlapping) +
+           " pairs of rocks overlapping, more than a fixture may hold (" +
+           std::to_string(kMaxFixtureOverlaps) + ")";
+  }
+  if (number(game_.form.Level) + 3 > kMaxFixtureLevelRocks) {
+    return "level " + game_.form.Level.caption + ", past the last a fixture may set (" +
+           std::to_string(kMaxFixtureLevelRocks - 3) + ")";
+  }
+  return {};
 }
 
 void GameRunner::set(const std::vector<std::string_view>& words, std::string_view line) {
@@ -199,7 +230,7 @@ void GameRunner::present(bool whole) {
   // draws over everything.
   if (pause_ != Pause::kPlaying || controlsShown_) {
     std::vector<std::string> lines;
-    if (pause_ != Pause::kPlaying) lines = pausedLines(pause_ == Pause::kWaiting);
+    if (pause_ != Pause::kPlaying) lines = pausedLines(pause_ == Pause::kWaiting, port_.touch());
     if (controlsShown_) {
       if (!lines.empty()) lines.emplace_back();
       for (std::string& line : controlsLines(game_.edition)) lines.push_back(std::move(line));

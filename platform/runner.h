@@ -29,6 +29,16 @@
 
 namespace graviks::platform {
 
+// What a test fixture may leave, so that no tick it leads to costs much more than one among the
+// largest crowd the benchmarks play, 800 small rocks in a band with 3295 pairs overlapping (a
+// Level of 65533 once held a page for 90 s): at most that many rock elements, at most 4096 pairs
+// of visible rocks overlapping (each turns a drift slot at every drift tick: 800 rocks on one
+// spot took 68 ms a tick in the page), and a Level counter whose next level starts with at most
+// 128 rocks (which land anywhere on the field, about a fifth of their pairs overlapping).
+inline constexpr std::int64_t kMaxFixtureRocks = 800;
+inline constexpr std::int64_t kMaxFixtureOverlaps = 4096;
+inline constexpr std::int64_t kMaxFixtureLevelRocks = 128;
+
 // What a platform does for the game in play: the handful of things the runner cannot do itself.
 class Port {
  public:
@@ -60,6 +70,8 @@ class Port {
   virtual void runTimers(bool run) = 0;
   // The level the sounds play at from now on, 0 (silent) to 1 (as the rules made them).
   virtual void soundLevel(double gain) = 0;
+  // Whether the player plays on a touch screen, whose notices name touches, not clicks and keys.
+  virtual bool touch() { return false; }
 };
 
 class GameRunner final : private Host {
@@ -70,12 +82,17 @@ class GameRunner final : private Host {
   GameRunner& operator=(const GameRunner&) = delete;
 
   // At the rules' game over, as its box opens, the game's score goes into the best scores kept in
-  // `store`; after the box the port shows them. The driver keeps none.
-  void keepScores(Store& store) { scores_ = &store; }
+  // `store`; after the box the port shows them. The driver keeps none, and neither does a test
+  // (below).
+  void keepScores(Store& store) {
+    if (!test_) scores_ = &store;
+  }
   // Records the game from now on, the fixture's lines included.
   void record(std::unique_ptr<script::Recorder> recorder) { recorder_ = std::move(recorder); }
   // Applies a test fixture of `set` lines from a file or a text; returns what went wrong, if
-  // anything ("line N: ...").
+  // anything ("line N: ...", or a crowd past kMaxFixtureRocks). From then on the program plays a
+  // test: no score is taken and no game kept (nor continued), whatever keepScores() and
+  // keepWith() say.
   std::string applyFixtureFile(const std::string& path);
   std::string applyFixture(std::string_view text);
   // Applies one `set` line split into words; throws script::BadLine for a bad one.
@@ -84,9 +101,9 @@ class GameRunner final : private Host {
   // seconds (offer()), when the program finishes and when the player leaves a game played for a
   // new one, dropped as the rules end the game. A new game takes the kept one's place only once
   // the player has started or pressed in it. The keeper's writer writes the best scores and the
-  // settings too: without a keeper they are written at once.
+  // settings too: without a keeper they are written at once. A test keeps no game.
   void keepWith(GameKeeper& keeper) {
-    keeper_ = &keeper;
+    if (!test_) keeper_ = &keeper;
     writer_ = &keeper.writer();
   }
   // Plays on from a kept game in place of the loaded one.
@@ -162,6 +179,8 @@ class GameRunner final : private Host {
   // True when the input only starts a game that waits for the player, or is dropped for a
   // pause or a box.
   bool inputDropped(bool starts);
+  // A fixture makes the program a test; what went wrong with it, if anything.
+  std::string fixtureApplied(std::string error);
 
   Port& port_;
   RandomSource random_;
@@ -182,6 +201,7 @@ class GameRunner final : private Host {
   bool controlsShown_ = false;  // the edition's controls over the field (F1)
   Settings settings_;
   Store* settingsStore_ = nullptr;  // none: the settings are not kept
+  bool test_ = false;               // a fixture was applied
 };
 
 }  // namespace graviks::platform

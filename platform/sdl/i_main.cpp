@@ -653,6 +653,8 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
       std::cerr << edition.program << ": test fixture: " << error << '\n';
       return 2;
     }
+    std::cerr << edition.program << ": test fixture " << fixture
+              << " in force: a test game, whose score is not taken and which is not kept\n";
   }
   // A game waits for the player; tests that drive it from the start say so.
   if (!startAtOnce()) program->runner().waitForPlayer();

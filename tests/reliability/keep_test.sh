@@ -207,17 +207,15 @@ run_compositor_lost() {
   continue_and_compare before.rec
 }
 
-# A game that ends leaves nothing to continue, though it had been kept while it was played.
+# A game that ends leaves nothing to continue, though it had been kept while it was played. A
+# test game (a fixture's) keeps nothing, and leaves the kept game as it was, whatever its end.
 run_game_over() {
-  # One rock held still right of the ship, to fly into.
-  printf '%s\n' "set rocks 1" "set rock 0 left 8000" "set rock 0 top 3000" "set drift 0 0 0" >"$work/fixture"
-  play over.rec GRAVIKS_TEST_FIXTURE="$work/fixture"
+  play over.rec
   point_at 100 40
   xdotool click 1 # the game starts, and is kept from now on
   sleep 4
   [ -s "$kept" ] || fail "the game was not kept while it was played"
-  point_at 686 280
-  xdotool click 3
+  # A rock reaches the ship about twelve seconds into the game.
   close_box Graviks-Sound
   expect_exit_0 "closing the game-over box"
   [ ! -s "$kept" ] || fail "a game that ended is still kept: $(head -c 500 "$kept")"
@@ -225,6 +223,36 @@ run_game_over() {
   "$x_close" "$wid"
   expect_exit_0 "closing the new game"
   grep -q 'no game to continue' "$work/game.err" || fail "no word that nothing was kept: $(cat "$work/game.err")"
+  play before.rec
+  act 3.5
+  "$x_close" "$wid"
+  expect_exit_0 "closing the window"
+  cp "$kept" "$work/old"
+  # One rock held still in the top right corner, clear of the play above.
+  printf '%s\n' "set rocks 1" "set rock 0 left 12000" "set rock 0 top 200" "set drift 0 0 0" >"$work/fixture"
+  # Closed in play, continuing the kept game or not.
+  local how
+  for how in "" --continue; do
+    play test.rec ${how:+"$how"} GRAVIKS_TEST_FIXTURE="$work/fixture"
+    xdotool click 1
+    act 3.5
+    "$x_close" "$wid"
+    expect_exit_0 "closing a test game"
+    cmp -s "$kept" "$work/old" || fail "a test game ($how) changed the kept game"
+  done
+  # Ended by one rock held still right of the ship, flown into.
+  printf '%s\n' "set rocks 1" "set rock 0 left 8000" "set rock 0 top 3000" "set drift 0 0 0" >"$work/fixture"
+  play test.rec GRAVIKS_TEST_FIXTURE="$work/fixture"
+  point_at 100 40
+  xdotool click 1
+  sleep 1
+  point_at 686 280
+  xdotool click 3
+  close_box Graviks-Sound
+  expect_exit_0 "closing a test game's game-over box"
+  cmp -s "$kept" "$work/old" || fail "a test game's end changed the kept game"
+  grep -qF "Graviks-Sound: test fixture $work/fixture in force" "$work/game.err" ||
+    fail "a test game did not say so: $(cat "$work/game.err")"
 }
 
 # SIGKILL at moments around the writes: the kept game is always a whole one.
