@@ -10,6 +10,7 @@
 #include "game/orders/routing.h"
 #include "game/rocks/rocks.h"
 #include "game/shots/shots.h"
+#include "game/state/counters.h"
 #include "script/saved_game.h"
 #include "tests/lib/quiet_host.h"
 
@@ -103,10 +104,69 @@ void keptGameText(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// `n` pieces of a quarter rock all on one spot, the ship clear of them: every pair overlaps, and
+// the drift tick turns a slot for each pair (the rule), so its time grows with the square of n. A
+// kept game holds at most 4 (L + 3) pieces in sight at level L (script/saved_game.h).
+void pileBench(benchmark::State& state) {
+  QuietHost host;
+  Game game(kSoundEdition, host);
+  Form_Load(game);
+  Form1& f = game.form;
+  Picture piece = newRockElement();
+  piece.left = 6000;
+  piece.top = 3000;
+  piece.width = 588.75f;
+  piece.height = 566.25f;
+  piece.visible = true;
+  f.rock.assign(static_cast<std::size_t>(state.range(0)), piece);
+  f.rocks.caption = text(static_cast<double>(f.rock.size()));
+  f.Shape1.left = 100;
+  f.Shape1.top = 100;
+  const Form1 start = f;
+  const WindowVariables startVars = game.vars;
+  for (auto _ : state) {
+    MoveRocks_Timer(game);
+    state.PauseTiming();
+    game.form = start;
+    game.vars = startVars;
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// The field of level 4094 in a window of the usual size, as the long-play test plays it: its
+// 4097 rocks strewn over the field overlap hundreds of others each.
+void crowdBench(benchmark::State& state) {
+  QuietHost host;
+  Game game(kSoundEdition, host);
+  Form_Load(game);
+  Form1& f = game.form;
+  strewRocks(f, state.range(0),
+             {0, kDefaultOuterSize.width - 2355, 0, kDefaultOuterSize.height - 1000 - 2265}, 0);
+  f.Shape1.left = -2000;
+  const Form1 start = f;
+  const WindowVariables startVars = game.vars;
+  for (auto _ : state) {
+    MoveRocks_Timer(game);
+    state.PauseTiming();
+    game.form = start;
+    game.vars = startVars;
+    state.ResumeTiming();
+  }
+}
+
 #define GRAVIKS_FIELDS RangeMultiplier(8)->Range(4, 4096)->Complexity()
 
 BENCHMARK(tickBench<MoveRocks_Timer>)->Name("MoveRocks_Timer")->GRAVIKS_FIELDS;
 BENCHMARK(tickBench<moveRocksComparingAllPairs>)->Name("MoveRocks_AllPairs")->GRAVIKS_FIELDS;
+BENCHMARK(pileBench)
+    ->Name("MoveRocks_Pile")
+    ->RangeMultiplier(8)
+    ->Range(64, 4096)
+    ->Arg(16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(crowdBench)->Name("MoveRocks_Crowd")->Arg(4097)->Unit(benchmark::kMillisecond);
 BENCHMARK(tickBench<tmrFire_Timer>)->Name("tmrFire_Timer")->GRAVIKS_FIELDS;
 BENCHMARK(hitBench)->Name("tmrFire_Timer_HitFirstRock")->GRAVIKS_FIELDS;
 BENCHMARK(tickBench<Timer1_Timer>)->Name("Timer1_Timer")->GRAVIKS_FIELDS;

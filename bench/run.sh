@@ -81,6 +81,14 @@ for n in 4 64 512 4096; do row "Form_MouseMove, $n visible rocks" "" "$(us handl
 # The loop makes a kept game's text every few seconds in play: it must not make a tick late.
 for n in 4 64 512; do row "Kept game's text, $n visible rocks" "" "$(us handlers "KeptGameText/$n")" us; done
 row "Kept game's text, 4096 visible rocks" "<= 2000" "$(us handlers "KeptGameText/4096")" us 'v <= 2000'
+# A kept game's worst drift tick: every piece its level holds in sight, all on one spot (level
+# 1021, the highest a saved game is read at, holds 4096), set against the crowded field of level
+# 4094 that the long-play test plays.
+for n in 64 512 4096 16384; do
+  row "MoveRocks_Timer, $n pieces on one spot" "" "$(us handlers "MoveRocks_Pile/$n")" us
+done
+row "MoveRocks_Timer, level 4094's 4097 rocks, usual window" "" \
+  "$(us handlers MoveRocks_Crowd/4097)" us
 for name in MoveRocks_Timer tmrFire_Timer Timer1_Timer Form_MouseMove; do
   g=$(awk -v a="$(us handlers "$name/512")" -v b="$(us handlers "$name/4096")" 'BEGIN { printf "%.1f", b / a }')
   row "$name growth 512 -> 4096 rocks (x8 is linear)" "" "$g" x

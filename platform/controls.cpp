@@ -56,7 +56,12 @@ std::vector<std::string> pointerLines() {
   };
 }
 
-std::vector<std::string> pausedLines(bool waitingForPlayer) {
+std::vector<std::string> pausedLines(bool waitingForPlayer, bool touch) {
+  if (touch) {
+    if (waitingForPlayer)
+      return {"Paused", "Touch the field to start", "How to play: under the field"};
+    return {"Paused", "The Play on button: play on"};
+  }
   if (waitingForPlayer) {
     return {"Paused", "Click in the field or press a key to start", "F1: the controls"};
   }

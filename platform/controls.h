@@ -42,7 +42,8 @@ std::vector<std::string> controlsLines(const Edition& edition);
 std::vector<std::string> pointerLines();
 
 // The lines of the notice over a paused game: one that waits for the player's first press or key,
-// or one the player paused.
-std::vector<std::string> pausedLines(bool waitingForPlayer);
+// or one the player paused. On a touch screen (a phone's, a tablet's) they name what it has: a
+// touch, and the page's buttons and words under the field.
+std::vector<std::string> pausedLines(bool waitingForPlayer, bool touch = false);
 
 }  // namespace graviks::platform

@@ -10,16 +10,13 @@ std::string keptGameName(const Edition& edition) {
 }
 
 GameKeeper::GameKeeper(Store& store, const Edition& edition, Writes writes)
-    : store_(store), edition_(edition), writes_(writes), name_(keptGameName(edition)) {}
-
-GameKeeper::~GameKeeper() {
-  finish();
-}
+    : store_(store), edition_(edition), name_(keptGameName(edition)), writer_(writes) {}
 
 std::optional<script::SavedGame> GameKeeper::kept() {
   const Document document = store_.read(name_);
   switch (document.kind) {
     case Document::Kind::kNone:
+    case Document::Kind::kFailed:  // the store has said why; the game stays for a later run
       return std::nullopt;
     case Document::Kind::kUnreadable:
       store_.keepAside(name_, document.text);
@@ -52,67 +49,28 @@ void GameKeeper::offer(const Game& game, OuterSize outer, std::uint64_t draws,
   }
   nextOffer_ = now + kKeepEvery;
   std::string text = script::writeSavedGame(game, outer, draws);
-  if (text != handed_) hand(std::move(text));
+  if (text != handed_ || failed_.exchange(false)) hand(std::move(text));
 }
 
-void GameKeeper::stop(const Game* game, OuterSize outer, std::uint64_t draws) {
-  if (game != nullptr) {
-    std::string text = script::writeSavedGame(*game, outer, draws);
-    if (text != handed_) hand(std::move(text));
-  }
-  finish();
+void GameKeeper::keep(const Game* game, OuterSize outer, std::uint64_t draws) {
+  if (game == nullptr) return;
+  std::string text = script::writeSavedGame(*game, outer, draws);
+  if (text != handed_ || failed_.exchange(false)) hand(std::move(text));
 }
 
 void GameKeeper::gameOver() {
   // Only a game of this run's is dropped: one kept from before stays until a newer one replaces
   // it. The store has no removal; an empty document says that the game ended.
   if (!handed_.empty()) hand("");
-  finish();
 }
 
 void GameKeeper::hand(std::string text) {
   handed_ = text;
-  if (writes_ == Writes::kAtOnce) {
-    // A failed write costs that write only: the store has told the player.
-    store_.replace(name_, text);
-    return;
-  }
-  {
-    const std::lock_guard lock(mutex_);
-    pending_ = std::move(text);
-  }
-  if (!writer_.joinable()) {
-    writer_ = std::thread([this] { write(); });
-  } else {
-    wake_.notify_one();
-  }
-}
-
-void GameKeeper::finish() {
-  if (!writer_.joinable()) return;
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  writer_.join();
-  // A later write starts a writer afresh.
-  stopping_ = false;
-}
-
-void GameKeeper::write() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return pending_ || stopping_; });
-    if (!pending_) return;
-    const std::string text = std::move(*pending_);
-    pending_.reset();
-    lock.unlock();
-    // A failed write costs that write only: the store has told the player, and the next one
+  writer_.hand(name_, [this, text = std::move(text)] {
+    // A failed write costs that write only: the store has told the player, and the next offer
     // tries again.
-    store_.replace(name_, text);
-    lock.lock();
-  }
+    if (!store_.replace(name_, text)) failed_ = true;
+  });
 }
 
 }  // namespace graviks::platform

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The game in play, kept in the player's store so that a game stopped any way but its end can be
-// continued exactly: written in the background every few seconds while it changes, at once when
-// the program stops, and dropped when the game ends. Every platform keeps its game through this.
+// continued exactly: written beside the loop every few seconds while it changes, when the program
+// stops and when the player abandons it for a new game, and dropped when the rules end the game.
+// Every platform keeps its game through this.
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "editions/edition.h"
 #include "game/state/game.h"
@@ -27,50 +26,46 @@ std::string keptGameName(const Edition& edition);
 
 class GameKeeper {
  public:
-  // Where the writes happen: on a thread of the keeper's own, so that a flush to the disk never
-  // holds up the timers, or at once, where writing costs next to nothing (the page's storage).
-  enum class Writes { kInBackground, kAtOnce };
+  // Where the writes happen: on the writer's thread, so that neither a flush to the disk nor a
+  // lock held elsewhere holds up the timers, or at once, where writing costs next to nothing (the
+  // page's storage).
+  using Writes = Writer::Mode;
 
   // A kept game that cannot be continued is reported by the store, which tells the player why.
   GameKeeper(Store& store, const Edition& edition, Writes writes);
-  ~GameKeeper();
   GameKeeper(const GameKeeper&) = delete;
   GameKeeper& operator=(const GameKeeper&) = delete;
 
   // The kept game, read and checked, or nothing when there is none. One that cannot be continued
   // (damaged, cut short, hostile, of a later version) is kept aside by the store, which tells the
-  // player why, and nothing is returned. The game returned is the one this keeper keeps from then
-  // on: a game that continues it ends it.
+  // player why, and nothing is returned; one that cannot be read now stays as it is. The game
+  // returned is the one this keeper keeps from then on: a game that continues it ends it.
   std::optional<script::SavedGame> kept();
 
-  // The game as it stands, between two handlers. Every kKeepEvery it is written, in the
-  // background, if it differs from what was written last: the caller pays for its text only.
+  // The game as it stands, between two handlers. Every kKeepEvery it is handed to the writer if it
+  // differs from what was handed last, or if that write failed: the caller pays for its text only.
   void offer(const Game& game, OuterSize outer, std::uint64_t draws,
              std::chrono::steady_clock::time_point now);
-  // The program stops with the game in play, or the page is hidden or left: writes it as it
-  // stands (if given; otherwise what was written last stays) and returns when every write is
-  // done. Offers after it are written as before.
-  void stop(const Game* game, OuterSize outer, std::uint64_t draws);
-  // The game is over: nothing is left to continue. Returns when every write is done.
+  // The program stops with the game in play, the page is hidden or left, or the player leaves the
+  // game for a new one: hands it as it stands (if given; otherwise what was written last stays).
+  // Offers after it are written as before.
+  void keep(const Game* game, OuterSize outer, std::uint64_t draws);
+  // The game is over: nothing is left to continue.
   void gameOver();
 
+  // The writer of the keeper's writes, which the player's other documents may share.
+  Writer& writer() { return writer_; }
+
  private:
-  void hand(std::string text);  // to the writer
-  void finish();
-  void write();  // the writer thread
+  void hand(std::string text);
 
   Store& store_;
   const Edition& edition_;
-  Writes writes_;
   std::string name_;
   std::chrono::steady_clock::time_point nextOffer_{};
-  std::string handed_;  // the text last handed to the writer; the loop's own
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::optional<std::string> pending_;  // the next text to write
-  bool stopping_ = false;
-  std::thread writer_;  // started at the first write in the background
+  std::string handed_;               // the text last handed to the writer; the loop's own
+  std::atomic<bool> failed_{false};  // a write failed: the next offer writes even an unchanged game
+  Writer writer_;  // last: its writes, which use the rest, are done before the rest goes
 };
 
 }  // namespace graviks::platform

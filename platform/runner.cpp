@@ -7,7 +7,9 @@
 
 #include "game/orders/orders.h"
 #include "game/orders/routing.h"
+#include "game/state/counters.h"
 #include "game/state/form.h"
+#include "game/state/overlap.h"
 #include "game/timers/tick.h"
 #include "platform/scores.h"
 #include "script/fixture.h"
@@ -26,12 +28,41 @@ std::string GameRunner::applyFixtureFile(const std::string& path) {
   if (recorder_) {
     for (const std::string& line : applied) recorder_->fixtureLine(line);
   }
-  return error;
+  return fixtureApplied(std::move(error));
 }
 
 std::string GameRunner::applyFixture(std::string_view text) {
   ran_ = true;
-  return script::applyFixture(game_, text);
+  return fixtureApplied(script::applyFixture(game_, text));
+}
+
+std::string GameRunner::fixtureApplied(std::string error) {
+  test_ = true;
+  scores_ = nullptr;
+  keeper_ = nullptr;
+  if (!error.empty()) return error;
+  const auto rocks = static_cast<std::int64_t>(game_.form.rock.size());
+  if (rocks > kMaxFixtureRocks) {
+    return std::to_string(rocks) + " rock elements, more than a fixture may hold (" +
+           std::to_string(kMaxFixtureRocks) + ")";
+  }
+  std::int64_t overlapping = 0;
+  for (auto i = game_.form.rock.begin(); i != game_.form.rock.end(); ++i) {
+    if (!i->visible) continue;
+    overlapping += std::count_if(game_.form.rock.begin(), i, [&](const Picture& other) {
+      return other.visible && overlaps(other, *i);
+    });
+  }
+  if (overlapping > kMaxFixtureOverlaps) {
+    return std::to_string(overlapping) +
+           " pairs of rocks overlapping, more than a fixture may hold (" +
+           std::to_string(kMaxFixtureOverlaps) + ")";
+  }
+  if (number(game_.form.Level) + 3 > kMaxFixtureLevelRocks) {
+    return "level " + game_.form.Level.caption + ", past the last a fixture may set (" +
+           std::to_string(kMaxFixtureLevelRocks - 3) + ")";
+  }
+  return {};
 }
 
 void GameRunner::set(const std::vector<std::string_view>& words, std::string_view line) {
@@ -127,10 +158,24 @@ void GameRunner::changeSound(Key key) {
   if (changed == settings_) return;
   settings_ = changed;
   port_.soundLevel(settings_.gain());
-  if (settingsStore_ != nullptr) saveSettings(*settingsStore_, settings_);
+  if (settingsStore_ != nullptr) {
+    write(std::string(kSettingsDocument),
+          [store = settingsStore_, kept = settings_] { saveSettings(*store, kept); });
+  }
+}
+
+void GameRunner::write(std::string document, std::function<void()> job) {
+  if (writer_ != nullptr) {
+    writer_->hand(std::move(document), std::move(job));
+  } else {
+    job();
+  }
 }
 
 void GameRunner::newGame() {
+  // The game left is kept as the player left it, not as last written a few seconds before: until
+  // the new one is played, it is the one to continue.
+  keepNow();
   finishRecording();
   played_ = false;  // the game kept stays until the player starts the new one
   random_ = RandomSource();
@@ -191,7 +236,7 @@ void GameRunner::present(bool whole) {
   // draws over everything.
   if (pause_ != Pause::kPlaying || controlsShown_) {
     std::vector<std::string> lines;
-    if (pause_ != Pause::kPlaying) lines = pausedLines(pause_ == Pause::kWaiting);
+    if (pause_ != Pause::kPlaying) lines = pausedLines(pause_ == Pause::kWaiting, port_.touch());
     if (controlsShown_) {
       if (!lines.empty()) lines.emplace_back();
       for (std::string& line : controlsLines(game_.edition)) lines.push_back(std::move(line));
@@ -214,7 +259,7 @@ void GameRunner::finishRecording() {
 
 void GameRunner::keepNow() {
   if (keeper_ == nullptr) return;
-  keeper_->stop(played_ && !boxOpen_ ? &game_ : nullptr, lastRead_.value_or(kDefaultOuterSize),
+  keeper_->keep(played_ && !boxOpen_ ? &game_ : nullptr, lastRead_.value_or(kDefaultOuterSize),
                 random_.draws());
 }
 
@@ -222,6 +267,10 @@ void GameRunner::finish() {
   finishRecording();
   keepNow();
   keeper_ = nullptr;
+}
+
+bool GameRunner::writesDone(std::chrono::steady_clock::time_point deadline) {
+  return writer_ == nullptr || writer_->wait(deadline);
 }
 
 OuterSize GameRunner::outerSize() {
@@ -239,14 +288,29 @@ void GameRunner::messageBox(std::string_view prompt) {
   if (recorder_) recorder_->boxClosed();
 }
 
-void GameRunner::endProgram() {
-  // The game is over: nothing is left to continue.
+void GameRunner::gameOver() {
+  // The rules have ended the game: whatever stops the program from here (its box closed, the
+  // window closed, a signal), nothing is left to continue and the score is taken.
   if (keeper_ != nullptr) keeper_->gameOver();
   keeper_ = nullptr;
+  if (scores_ == nullptr) return;
+  std::promise<std::string> taken;
+  scoresTaken_ = taken.get_future();
+  write(scoresDocument(game_.edition),
+        [store = scores_, &edition = game_.edition,
+         entry = entryOf(game_.form, utcDate(std::chrono::system_clock::now())),
+         taken = std::make_shared<std::promise<std::string>>(std::move(taken))] {
+          taken->set_value(scoresAtGameEnd(*store, edition, entry));
+        });
+}
+
+void GameRunner::endProgram() {
   finish();
-  if (scores_) {
-    port_.showScores(
-        scoresAtGameEnd(*scores_, game_.edition, game_.form, std::chrono::system_clock::now()));
+  // The entry was taken as the box opened; a store that has not answered by now (a disk that
+  // hangs) costs the table's showing, never the end.
+  if (scoresTaken_.valid() && scoresTaken_.wait_until(std::chrono::steady_clock::now() +
+                                                      kEndWait) == std::future_status::ready) {
+    port_.showScores(scoresTaken_.get());
   }
   port_.end();
   // The compiler does not hold a virtual call to its [[noreturn]]; the handlers rely on it.

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,16 @@
 #include "script/record.h"
 
 namespace graviks::platform {
+
+// What a test fixture may leave, so that no tick it leads to costs much more than one among the
+// largest crowd the benchmarks play, 800 small rocks in a band with 3295 pairs overlapping (a
+// Level of 65533 once held a page for 90 s): at most that many rock elements, at most 4096 pairs
+// of visible rocks overlapping (each turns a drift slot at every drift tick: 800 rocks on one
+// spot took 68 ms a tick in the page), and a Level counter whose next level starts with at most
+// 128 rocks (which land anywhere on the field, about a fifth of their pairs overlapping).
+inline constexpr std::int64_t kMaxFixtureRocks = 800;
+inline constexpr std::int64_t kMaxFixtureOverlaps = 4096;
+inline constexpr std::int64_t kMaxFixtureLevelRocks = 128;
 
 // What a platform does for the game in play: the handful of things the runner cannot do itself.
 class Port {
@@ -59,6 +71,8 @@ class Port {
   virtual void runTimers(bool run) = 0;
   // The level the sounds play at from now on, 0 (silent) to 1 (as the rules made them).
   virtual void soundLevel(double gain) = 0;
+  // Whether the player plays on a touch screen, whose notices name touches, not clicks and keys.
+  virtual bool touch() { return false; }
 };
 
 class GameRunner final : private Host {
@@ -68,21 +82,31 @@ class GameRunner final : private Host {
   GameRunner(const GameRunner&) = delete;
   GameRunner& operator=(const GameRunner&) = delete;
 
-  // At the rules' game over, after its box, the game's score goes into the best scores kept in
-  // `store`, and the port shows them. The driver keeps none.
-  void keepScores(Store& store) { scores_ = &store; }
+  // At the rules' game over, as its box opens, the game's score goes into the best scores kept in
+  // `store`; after the box the port shows them. The driver keeps none, and neither does a test
+  // (below).
+  void keepScores(Store& store) {
+    if (!test_) scores_ = &store;
+  }
   // Records the game from now on, the fixture's lines included.
   void record(std::unique_ptr<script::Recorder> recorder) { recorder_ = std::move(recorder); }
   // Applies a test fixture of `set` lines from a file or a text; returns what went wrong, if
-  // anything ("line N: ...").
+  // anything ("line N: ...", or a crowd past kMaxFixtureRocks). From then on the program plays a
+  // test: no score is taken and no game kept (nor continued), whatever keepScores() and
+  // keepWith() say.
   std::string applyFixtureFile(const std::string& path);
   std::string applyFixture(std::string_view text);
   // Applies one `set` line split into words; throws script::BadLine for a bad one.
   void set(const std::vector<std::string_view>& words, std::string_view line);
   // Keeps the game in play with `keeper` from now on (platform/keeper.h): written every few
-  // seconds (offer()) and when the program finishes, dropped at the game's end. A new game takes
-  // the kept one's place only once the player has started or pressed in it.
-  void keepWith(GameKeeper& keeper) { keeper_ = &keeper; }
+  // seconds (offer()), when the program finishes and when the player leaves a game played for a
+  // new one, dropped as the rules end the game. A new game takes the kept one's place only once
+  // the player has started or pressed in it. The keeper's writer writes the best scores and the
+  // settings too: without a keeper they are written at once. A test keeps no game.
+  void keepWith(GameKeeper& keeper) {
+    if (!test_) keeper_ = &keeper;
+    writer_ = &keeper.writer();
+  }
   // Plays on from a kept game in place of the loaded one.
   void continueFrom(const script::SavedGame& saved);
   // Between two handlers, from the platform's loop: the keeper writes the game when it is time.
@@ -127,9 +151,12 @@ class GameRunner final : private Host {
   void present(bool whole);
 
   // The game is over for the program: the recording gets its last event and final state, and the
-  // game in play is kept (as last written, when a box is open: its handler is half-way). Every
-  // way the program ends comes here first; a second call does nothing.
+  // game in play is handed to be kept (as last written, when a box is open: its handler is
+  // half-way; not at all once the rules have ended it). Every way the program ends comes here
+  // first; a second call does nothing.
   void finish();
+  // Waits until the writes handed to the store are done, or until `deadline`; true when they are.
+  bool writesDone(std::chrono::steady_clock::time_point deadline);
 
   const Game& game() const { return game_; }
   // How many random numbers the game has drawn.
@@ -143,7 +170,10 @@ class GameRunner final : private Host {
   OuterSize outerSize() override;
   void playSound(std::string_view file) override { port_.playSound(file); }
   void messageBox(std::string_view prompt) override;
+  void gameOver() override;
   [[noreturn]] void endProgram() override;
+  // Writes a document of the store's beside the loop, or at once without a writer.
+  void write(std::string document, std::function<void()> job);
   enum class Pause { kPlaying, kPaused, kWaiting };
   void pause(Pause pause);
   // The recording's end, at the end of the program or of a game.
@@ -153,6 +183,8 @@ class GameRunner final : private Host {
   // True when the input only starts a game that waits for the player, or is dropped for a
   // pause or a box.
   bool inputDropped(bool starts);
+  // A fixture makes the program a test; what went wrong with it, if anything.
+  std::string fixtureApplied(std::string error);
 
   Port& port_;
   RandomSource random_;
@@ -160,6 +192,8 @@ class GameRunner final : private Host {
   std::unique_ptr<script::Recorder> recorder_;  // null in normal use
   Store* scores_ = nullptr;                     // null where nothing is kept
   GameKeeper* keeper_ = nullptr;                // none where nothing can be kept
+  Writer* writer_ = nullptr;                    // none: the store's writes are done at once
+  std::future<std::string> scoresTaken_;        // the best scores with the game's entry, once over
   bool played_ = false;  // the player has started or pressed in this game, or continued it
   std::optional<OuterSize> lastRead_;  // the outer size the game read last
   Frame shown_;
@@ -172,6 +206,7 @@ class GameRunner final : private Host {
   std::optional<std::pair<int, int>> pointerMark_;
   Settings settings_;
   Store* settingsStore_ = nullptr;  // none: the settings are not kept
+  bool test_ = false;               // a fixture was applied
 };
 
 }  // namespace graviks::platform

@@ -187,7 +187,7 @@ ScoreTable loadScores(Store& store, const Edition& edition) {
   const std::string name = scoresDocument(edition);
   Change unused;
   const Document document = store.read(name);
-  if (document.kind == Document::Kind::kNone) return {};
+  if (document.kind == Document::Kind::kNone || document.kind == Document::Kind::kFailed) return {};
   ScoreTable table = tableOf(document, unused);
   if (!unused.damaged && document.kind == Document::Kind::kText) return table;
   // Kept aside under the lock, if it is still damaged then.
@@ -221,9 +221,8 @@ TakenScore takeScore(Store& store, const Edition& edition, const ScoreEntry& ent
   return taken;
 }
 
-std::string scoresAtGameEnd(Store& store, const Edition& edition, const Form1& form,
-                            std::chrono::system_clock::time_point end) {
-  const std::optional<ScoreEntry> entry = entryOf(form, utcDate(end));
+std::string scoresAtGameEnd(Store& store, const Edition& edition,
+                            const std::optional<ScoreEntry>& entry) {
   if (!entry) return scoresText(edition, loadScores(store, edition), std::nullopt);
   const TakenScore taken = takeScore(store, edition, *entry);
   return scoresText(edition, taken.table, taken.place);

@@ -64,7 +64,8 @@ std::optional<ScoreEntry> entryOf(const Form1& form, std::string date);
 std::string scoresDocument(const Edition& edition);
 
 // The edition's table in the store, empty when there is none. A damaged one is kept aside (the
-// store tells the player) and the table starts afresh.
+// store tells the player) and the table starts afresh; one that cannot be read now stays as it is
+// (the store tells the player) and the table shown is empty.
 ScoreTable loadScores(Store& store, const Edition& edition);
 
 // Takes a game's entry into the edition's table in the store, together with whatever other games
@@ -76,11 +77,11 @@ struct TakenScore {
 };
 TakenScore takeScore(Store& store, const Edition& edition, const ScoreEntry& entry);
 
-// At the end of a game (the rules' game over at `end`): takes the entry its counters make into
-// the edition's table in the store and returns the table to show the player, the entry marked if
-// it made the table.
-std::string scoresAtGameEnd(Store& store, const Edition& edition, const Form1& form,
-                            std::chrono::system_clock::time_point end);
+// At the end of a game: takes its entry (entryOf; none when its counters hold no numbers a game
+// can reach) into the edition's table in the store and returns the table to show the player, the
+// entry marked if it made the table.
+std::string scoresAtGameEnd(Store& store, const Edition& edition,
+                            const std::optional<ScoreEntry>& entry);
 
 // The table as the player reads it, with the entry at `marked` pointed out.
 std::string scoresText(const Edition& edition, const ScoreTable& table,

@@ -66,7 +66,9 @@ Settings parseSettings(std::string_view text) {
 
 Settings loadSettings(Store& store) {
   const Document document = store.read(kSettingsDocument);
-  if (document.kind == Document::Kind::kNone) return {};
+  // None, or none that can be read now (the store has said why): the defaults, the file left as
+  // it is.
+  if (document.kind == Document::Kind::kNone || document.kind == Document::Kind::kFailed) return {};
   if (document.kind == Document::Kind::kText) {
     try {
       return parseSettings(document.text);

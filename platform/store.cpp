@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/store.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -64,6 +65,8 @@ bool Store::update(std::string_view name, const Merge& merge) {
   checkName(name);
   return exclusive(name, [&] {
     const Document document = load(name);
+    // A passing failure is no damage: the document stays for a later try, and load has said why.
+    if (document.kind == Document::Kind::kFailed) return false;
     Change change = merge(document);
     // Nothing unreadable is ever overwritten: it may be all the player has.
     if (document.kind == Document::Kind::kUnreadable && !change.damaged) {
@@ -75,6 +78,60 @@ bool Store::update(std::string_view name, const Merge& merge) {
     }
     return !change.text || save(name, *change.text);
   });
+}
+
+Writer::~Writer() {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void Writer::hand(std::string document, std::function<void()> write) {
+  if (mode_ == Mode::kAtOnce) {
+    write();
+    return;
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    const auto same = std::find_if(waiting_.begin(), waiting_.end(),
+                                   [&](const auto& waiting) { return waiting.first == document; });
+    if (same != waiting_.end()) {
+      same->second = std::move(write);
+    } else {
+      waiting_.emplace_back(std::move(document), std::move(write));
+    }
+  }
+  if (!thread_.joinable()) {
+    thread_ = std::thread([this] { run(); });
+  } else {
+    wake_.notify_one();
+  }
+}
+
+bool Writer::wait(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_until(lock, deadline, [this] { return waiting_.empty() && !writing_; });
+}
+
+void Writer::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return !waiting_.empty() || stopping_; });
+    if (waiting_.empty()) return;
+    const std::function<void()> write = std::move(waiting_.front().second);
+    waiting_.pop_front();
+    writing_ = true;
+    lock.unlock();
+    // A write that fails costs that write only: the store has told the player.
+    write();
+    lock.lock();
+    writing_ = false;
+    if (waiting_.empty()) idle_.notify_all();
+  }
 }
 
 }  // namespace graviks::platform

@@ -73,6 +73,7 @@ class Reader {
     ++number_;
     if (pos_ == text_.size()) fail("the file ends before '" + std::string(key) + "' (truncated)");
     if (end == std::string_view::npos) fail("the last line is cut short (truncated)");
+    if (end - pos_ > kMaxSavedLineBytes) fail("a line too long");
     const std::string_view line = text_.substr(pos_, end - pos_);
     pos_ = end + 1;
     std::vector<std::string_view> words = splitWords(line);
@@ -94,9 +95,11 @@ class Reader {
 
   bool atEnd() const { return pos_ == text_.size(); }
 
-  [[noreturn]] void fail(const std::string& what) const {
-    throw BadSave{"line " + std::to_string(number_) + ": " + what};
+  [[noreturn]] void fail(const std::string& what) const { failAt(number_, what); }
+  [[noreturn]] static void failAt(long line, const std::string& what) {
+    throw BadSave{"line " + std::to_string(line) + ": " + what};
   }
+  long lineNumber() const { return number_; }
 
   // A number of type T, finite, written exactly as the writer writes it: the shortest text that
   // reads back as the value.
@@ -259,10 +262,11 @@ SavedGame readSavedGame(const Edition& edition, std::string_view contents) {
       in.whole(in.line("driftIndex", 1)[0], "driftIndex", 0, kDriftSlots - 1));
   // Each loop counter stands where its loop last stopped: at most one past the last rock or shot.
   const auto loops = in.line("loops", 4);
-  v.rockIndex = in.whole(loops[0], "rockIndex", 0, kMaxSavedRocks);
-  v.otherRockIndex = in.whole(loops[1], "otherRockIndex", 0, kMaxSavedRocks);
+  const long loopsLine = in.lineNumber();
+  v.rockIndex = in.whole(loops[0], "rockIndex", 0, kMaxSavedRocks + 1);
+  v.otherRockIndex = in.whole(loops[1], "otherRockIndex", 0, kMaxSavedRocks + 1);
   v.shotIndex = in.whole(loops[2], "shotIndex", 0, kShots);
-  v.rockLoopIndex = in.whole(loops[3], "rockLoopIndex", 0, kMaxSavedRocks);
+  v.rockLoopIndex = in.whole(loops[3], "rockLoopIndex", 0, kMaxSavedRocks + 1);
 
   // The counters as the rules write them: whole numbers in plain decimals.
   for (const Counter& c : kCounters) {
@@ -274,15 +278,36 @@ SavedGame readSavedGame(const Edition& edition, std::string_view contents) {
               " is not a count the game keeps");
     }
   }
+  // What a level holds bounds the time a tick takes (kMaxSavedLevel) and the memory.
+  if (number(f.Level) > static_cast<double>(kMaxSavedLevel)) {
+    in.fail("Level: " + f.Level.caption + " is beyond level " + std::to_string(kMaxSavedLevel) +
+            ", the highest a saved game is read at");
+  }
+  const auto level = static_cast<std::int64_t>(number(f.Level));
   // A level changes as its last piece goes: one short of that is the most a level's count holds.
   if (number(f.Ghosts) >= (number(f.Level) + 3) * 4) {
     in.fail("Ghosts: " + f.Ghosts.caption + " pieces are more than level " + f.Level.caption +
             " holds");
   }
+  const auto vaporised = static_cast<std::int64_t>(number(f.Ghosts));
+  // A loop's counter may stand one past the elements of the level before, which held fewer.
+  for (const std::int64_t index : {v.rockIndex, v.otherRockIndex, v.rockLoopIndex}) {
+    if (index > mostRockElements(level) + 1) {
+      Reader::failAt(loopsLine, "loops: " + std::to_string(index) + " is past the elements level " +
+                                    f.Level.caption + " holds");
+    }
+  }
 
-  const std::int64_t count = in.whole(in.line("rocks", 1)[0], "rocks", 0, kMaxSavedRocks);
+  const std::int64_t count =
+      in.whole(in.line("rocks", 1)[0], "rocks", 0, std::numeric_limits<std::int64_t>::max());
+  const long rocksLine = in.lineNumber();
+  if (count > mostRockElements(level)) {
+    in.fail("rocks: " + std::to_string(count) + " elements are more than level " + f.Level.caption +
+            " holds");
+  }
   f.rocks.caption = text(static_cast<double>(count));
   f.rock.clear();
+  std::int64_t inSight = 0;
   for (std::int64_t i = 0; i < count; ++i) {
     const auto words = in.line("rock", 5);
     Picture r;
@@ -293,7 +318,18 @@ SavedGame readSavedGame(const Edition& edition, std::string_view contents) {
     // A rock's drift step is divided by its size.
     if (!(r.width > 0 && r.height > 0)) in.fail("rock: a size of 0 or below");
     r.visible = in.whole(words[4], "visible", 0, 1) == 1;
+    if (r.visible && ++inSight > mostPiecesInSight(level, vaporised)) {
+      in.fail("rock: more pieces in sight than level " + f.Level.caption + " holds with " +
+              f.Ghosts.caption + " vaporised");
+    }
     f.rock.push_back(r);
+  }
+  // Each piece vaporised hides itself and the half that was made for it, and nothing else is
+  // ever hidden within a level.
+  if (count - inSight != 2 * vaporised) {
+    Reader::failAt(rocksLine, "rocks: " + std::to_string(count - inSight) + " hidden, where the " +
+                                  f.Ghosts.caption + " pieces vaporised in this level leave " +
+                                  std::to_string(2 * vaporised));
   }
   in.line("end", 0);
   if (!in.atEnd()) in.fail("more after the end");

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "editions/edition.h"
-#include "game/levels/levels.h"
 #include "game/state/game.h"
 #include "game/state/host.h"
 
@@ -27,12 +26,32 @@ inline constexpr std::uint64_t kLoadDraws = kDriftSlots;
 // the silent edition, on another rock. It bounds the time restoring the position takes (the
 // source is run forward that far) to a fraction of a second.
 inline constexpr std::uint64_t kMaxSavedDraws = std::uint64_t{1} << 24;
-// Each rock a level starts with leaves at most eight elements (itself and seven halves) before
-// the level changes, and a level starts with at most kMaxRockElements.
-inline constexpr std::int64_t kMaxSavedRocks = 8 * kMaxRockElements;
+// The highest level a saved game is read at. Level L holds at most 4 (L + 3) pieces in sight,
+// and they may lie on one spot (a new rock keeps its element's old place, an edge puts rocks
+// back on one line), where the drift tick turns a slot for every pair of them: here 4096 pieces,
+// whose tick takes about as long as the crowded field of level 4094 that the long-play test plays
+// (MoveRocks_Pile and MoveRocks_Crowd in bench/handlers_bench.cpp). A game played by hand never
+// comes near: reaching level L takes about 3.5 L² hits, here 3.6 million.
+inline constexpr std::int64_t kMaxSavedLevel = 1021;
 
-// The longest saved game read: room for kMaxSavedRocks rocks of the longest numbers.
+// The rock elements level L can hold: each of its L + 3 rocks leaves at most eight (itself and
+// seven halves), the last of them with the vaporisation that changes the level.
+constexpr std::int64_t mostRockElements(std::int64_t level) {
+  return 8 * (level + 3) - 1;
+}
+// The pieces in sight at level L, with the `vaporised` of this level: each rock splits into at
+// most four, and a piece vaporised is one of them gone.
+constexpr std::int64_t mostPiecesInSight(std::int64_t level, std::int64_t vaporised) {
+  return 4 * (level + 3) - vaporised;
+}
+inline constexpr std::int64_t kMaxSavedRocks = mostRockElements(kMaxSavedLevel);
+
+// The longest saved game read, as long as any document the store reads: a longer one is refused
+// whole, and within it the reader refuses a rock count beyond its level at the count's line.
 inline constexpr std::size_t kMaxSavedGameBytes = std::size_t{64} << 20;
+// The longest line: the longest the game writes (the shots' places, 16 numbers) many times over.
+// Splitting a line of millions of words would take gigabytes.
+inline constexpr std::size_t kMaxSavedLineBytes = 4096;
 
 struct SavedGame {
   Form1 form;  // the properties that are not kept keep their start-up values

@@ -120,6 +120,7 @@ void shipTest(Game& game, std::int64_t i) {
   const std::string message = "You got to Level " + f.Level.caption + ", Destroying " +
                               f.Kills.caption + " rock. Creating a score of " + f.Score.caption +
                               "!";
+  game.host.gameOver();
   game.host.messageBox(message);
   game.host.endProgram();
 }

@@ -30,6 +30,9 @@ class Host {
   virtual void playSound(std::string_view file) = 0;
   // A modal box with the prompt and one OK button; returns when it is closed.
   virtual void messageBox(std::string_view prompt) = 0;
+  // The game is over: the box that comes next is its last, and the program ends after it. Nothing
+  // of the game changes from here.
+  virtual void gameOver() {}
   // Ends the program at once; no further handler runs.
   [[noreturn]] virtual void endProgram() = 0;
 };

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/descriptor.h"
@@ -106,29 +107,51 @@ std::optional<FolderStore> playerStore(std::string_view program, std::ostream& m
 }
 
 // The exclusive lock on a document, held while it lives. The lock file stays: removing it would
-// let two writers lock two different files.
+// let two writers lock two different files. It is opened without following a link and must be a
+// plain file: a link in its place must not make the game create a file elsewhere.
 class FolderStore::Lock {
  public:
   Lock(const FolderStore& store, std::string_view name)
-      : fd_(::open(store.path(std::string(".") + std::string(name) + ".lock").c_str(),
-                   O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+      : fd_(::open(store.path(lockName(name)).c_str(),
+                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {
     if (!fd_) {
-      error_ = errno;
+      why_ = errno == ELOOP ? "it is a link" : errorText(errno);
       return;
     }
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        error_ = errno;
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) {
+      why_ = errorText(errno);
+      return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+      why_ = "it is not a plain file";
+      return;
+    }
+    // Another program may hold it (a second copy of the game writing, or stopped in a write):
+    // waited for a while, never for good.
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        why_ = errorText(errno);
         return;
       }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        why_ = "another program held it for " + std::to_string(kLockWait.count()) + " ms";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    held_ = true;
   }
-  // 0, or why the lock could not be taken.
-  int error() const { return error_; }
+  static std::string lockName(std::string_view name) { return "." + std::string(name) + ".lock"; }
+  bool held() const { return held_; }
+  // Why the lock could not be taken.
+  const std::string& why() const { return why_; }
 
  private:
   Descriptor fd_;
-  int error_ = 0;
+  bool held_ = false;
+  std::string why_;
 };
 
 FolderStore::FolderStore(std::string folder, std::string_view program, std::ostream& messages)
@@ -139,15 +162,21 @@ std::string FolderStore::path(std::string_view name) const {
 }
 
 Document FolderStore::load(std::string_view name) {
+  // Only what is read and found wrong is damage. A failure of the moment (too many open files, a
+  // permission refused, a read error) leaves the document where it is, for a later try.
+  const auto failed = [&](int error) {
+    fail(name, "cannot read " + path(name), errorText(error));
+    return Document{Document::Kind::kFailed, errorText(error)};
+  };
   // Not blocking: a named pipe in the document's place must not hang the game.
   Descriptor fd(::open(path(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
     // No document, or not even its folder (a file in a folder's place is found at the write).
     if (errno == ENOENT || errno == ENOTDIR) return {};
-    return {Document::Kind::kUnreadable, errorText(errno)};
+    return failed(errno);
   }
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return {Document::Kind::kUnreadable, errorText(errno)};
+  if (::fstat(fd.get(), &status) != 0) return failed(errno);
   if (!S_ISREG(status.st_mode)) return {Document::Kind::kUnreadable, "not a regular file"};
   std::string text;
   char buffer[8192];
@@ -155,7 +184,7 @@ Document FolderStore::load(std::string_view name) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return {Document::Kind::kUnreadable, errorText(errno)};
+      return failed(errno);
     }
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
@@ -168,10 +197,13 @@ Document FolderStore::load(std::string_view name) {
 
 bool FolderStore::exclusive(std::string_view name, const std::function<bool()>& steps) {
   if (const int error = makeFolders(folder_)) {
-    return fail("cannot make the folder " + folder_, errorText(error));
+    return fail(name, "cannot make the folder " + folder_, errorText(error));
   }
   const Lock lock(*this, name);
-  if (lock.error()) return fail("cannot write " + path(name), errorText(lock.error()));
+  if (!lock.held()) {
+    return fail(name, "cannot write " + path(name) + ": its lock " + Lock::lockName(name),
+                lock.why());
+  }
   return steps();
 }
 
@@ -182,7 +214,7 @@ bool FolderStore::save(std::string_view name, std::string_view text) {
   ::unlink(temporary.c_str());
   const auto failed = [&](int error) {
     ::unlink(temporary.c_str());
-    return fail("cannot write " + target, errorText(error));
+    return fail(name, "cannot write " + target, errorText(error));
   };
   Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!fd) return failed(errno);
@@ -191,8 +223,12 @@ bool FolderStore::save(std::string_view name, std::string_view text) {
   if (const int error = fd.close()) return failed(error);
   if (::rename(temporary.c_str(), target.c_str()) != 0) return failed(errno);
   if (const int error = syncFolder(folder_)) {
-    return fail("written, but perhaps not kept after a power loss: " + target, errorText(error));
+    return fail(name, "written, but perhaps not kept after a power loss: " + target,
+                errorText(error));
   }
+  // Written: the next failure is news again.
+  const std::lock_guard lock(toldMutex_);
+  told_.erase(std::string(name));
   return true;
 }
 
@@ -209,13 +245,20 @@ bool FolderStore::putAside(std::string_view name, std::string_view why) {
       return true;
     }
     if (error != EEXIST || attempt == 1000) {
-      return fail("cannot put aside " + from + " (" + std::string(why) + ")", errorText(error));
+      return fail(name, "cannot put aside " + from + " (" + std::string(why) + ")",
+                  errorText(error));
     }
   }
 }
 
-bool FolderStore::fail(std::string_view what, std::string_view why) {
-  messages_ << program_ << ": " << what << ": " << why << '\n' << std::flush;
+bool FolderStore::fail(std::string_view name, std::string_view what, std::string_view why) {
+  const std::string line = program_ + ": " + std::string(what) + ": " + std::string(why) + "\n";
+  {
+    // A folder that stays read-only or full would otherwise say the same every few seconds.
+    const std::lock_guard lock(toldMutex_);
+    if (!told_[std::string(name)].insert(line).second) return false;
+  }
+  messages_ << line << std::flush;
   return false;
 }
 

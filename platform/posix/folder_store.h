@@ -4,8 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,8 +28,10 @@ std::optional<std::string> playerConfigFolder();
 // at the first write. A write goes to a temporary file beside it, is flushed to the disk and
 // renamed over the document, so that a crash at any moment leaves the old or the new one whole.
 // Writers of a document take an exclusive lock (flock) on its lock file, ".NAME.lock", so that
-// updates from several processes come one after the other. Messages go to `messages`, each one
-// line that starts with the program's name.
+// updates from several processes come one after the other; a lock held elsewhere for longer than
+// kLockWait costs that write, and a lock file that is a link or no plain file is refused.
+// Messages go to `messages`, each one line that starts with the program's name, and each failure
+// of a document is told once, until a write of it succeeds again.
 class FolderStore final : public Store {
  public:
   FolderStore(std::string folder, std::string_view program, std::ostream& messages);
@@ -41,12 +46,15 @@ class FolderStore final : public Store {
   bool exclusive(std::string_view name, const std::function<bool()>& steps) override;
 
   std::string path(std::string_view name) const;
-  // Tells the player what could not be done and why; returns false.
-  bool fail(std::string_view what, std::string_view why);
+  // Tells the player what could not be done with the document and why, unless that was told
+  // since its last write; returns false.
+  bool fail(std::string_view name, std::string_view what, std::string_view why);
 
   std::string folder_;
   std::string program_;
   std::ostream& messages_;
+  std::mutex toldMutex_;  // the writer's thread and the loop's start-up both tell
+  std::map<std::string, std::set<std::string>> told_;  // what was told of each document
 };
 
 // The store in the player's data folder, or in the folder of the player's settings; nothing, with

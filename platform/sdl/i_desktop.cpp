@@ -5,9 +5,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/scale.h"
 
@@ -74,6 +77,77 @@ std::optional<SDL_Rect> workAreaOf(SDL_Window* window) {
   SDL_Rect area{};
   if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) return std::nullopt;
   return area;
+}
+
+namespace {
+
+// The X connection and window of an SDL window, or nothing off X11.
+std::optional<std::pair<Display*, Window>> xWindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return std::nullopt;
+  }
+  return std::pair{info.info.x11.display, info.info.x11.window};
+}
+
+// The atoms of a property of `window` that holds atoms or windows (32-bit items).
+std::vector<unsigned long> longsOf(Display* display, Window window, const char* property,
+                                   Atom type) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 4096, False,
+                         type, &actualType, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (actualType == type && format == 32) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      items.assign(values, values + count);
+    }
+    XFree(data);
+  }
+  return items;
+}
+
+}  // namespace
+
+bool windowManagerFillsScreen(SDL_Window* window) {
+  const auto x = xWindowOf(window);
+  if (!x) return true;
+  Display* display = x->first;
+  const Window root = DefaultRootWindow(display);
+  // A running window manager names a window of its own on the root, which names itself back.
+  const auto check = longsOf(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  if (check.size() != 1) return false;
+  const auto back = longsOf(display, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  if (back.size() != 1 || back[0] != check[0]) return false;
+  const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  const auto supported = longsOf(display, root, "_NET_SUPPORTED", XA_ATOM);
+  return std::find(supported.begin(), supported.end(), fullScreen) != supported.end();
+}
+
+std::optional<SDL_Rect> coverScreen(SDL_Window* window) {
+  const auto x = xWindowOf(window);
+  const int screen = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect bounds{};
+  if (!x || screen < 0 || SDL_GetDisplayBounds(screen, &bounds) != 0) return std::nullopt;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x->first, x->second, &attributes) == 0) return std::nullopt;
+  XMoveResizeWindow(x->first, x->second, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
+                    static_cast<unsigned>(bounds.h));
+  XRaiseWindow(x->first, x->second);
+  XFlush(x->first);
+  return SDL_Rect{attributes.x, attributes.y, attributes.width, attributes.height};
+}
+
+void uncoverScreen(SDL_Window* window, const SDL_Rect& place) {
+  const auto x = xWindowOf(window);
+  if (!x) return;
+  XMoveResizeWindow(x->first, x->second, place.x, place.y, static_cast<unsigned>(place.w),
+                    static_cast<unsigned>(place.h));
+  XFlush(x->first);
 }
 
 void watchCovering(SDL_Window* window) {

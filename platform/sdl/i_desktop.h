@@ -36,6 +36,18 @@ void makeDialogOf(SDL_Window* box, SDL_Window* owner);
 // screen when the desktop does not say, and nothing when SDL knows no screen.
 std::optional<SDL_Rect> workAreaOf(SDL_Window* window);
 
+// Whether a window manager runs that makes a window full screen when asked (_NET_WM_STATE_
+// FULLSCREEN). Off X11 the compositor always does.
+bool windowManagerFillsScreen(SDL_Window* window);
+
+// On an X server without such a window manager, where SDL's full screen asks for it in vain and
+// waits a tenth of a second each time: the window itself covers its screen, and returns where it
+// was (its client area in screen pixels), or nothing when it cannot. The X server carries the
+// request out at once, and the window's events then bring its new size.
+std::optional<SDL_Rect> coverScreen(SDL_Window* window);
+// Puts a window that covered its screen back where coverScreen found it.
+void uncoverScreen(SDL_Window* window, const SDL_Rect& place);
+
 // From now on the window's events include SDL_SYSWMEVENT messages that fullyCovered() reads:
 // on X11 the window then hears when it becomes wholly covered or uncovered. Elsewhere it never
 // counts as covered.

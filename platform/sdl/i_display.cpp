@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <wayland-client.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string_view>
 
 namespace graviks::platform {
@@ -19,6 +21,24 @@ void lostX(Display*, void* loss) {
   static_cast<DisplayLoss*>(loss)->displayLost();
 }
 
+// libwayland's words while a WaylandWordsHeld lives; only start-up, on the main thread, uses it.
+std::string heldWaylandWords;
+
+void holdWaylandWords(const char* format, va_list args) {
+  char line[512];
+  std::vsnprintf(line, sizeof line, format, args);
+  std::string_view said(line);
+  while (!said.empty() && (said.back() == '\n' || said.back() == '.')) said.remove_suffix(1);
+  if (said.empty()) return;
+  if (!heldWaylandWords.empty()) heldWaylandWords += "; ";
+  heldWaylandWords += said;
+}
+
+// libwayland's own default.
+void printWaylandWords(const char* format, va_list args) {
+  std::vfprintf(stderr, format, args);
+}
+
 }  // namespace
 
 std::optional<std::string> missingDisplay() {
@@ -30,6 +50,19 @@ std::optional<std::string> missingDisplay() {
   const char* display = SDL_getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return "no display (DISPLAY is not set)";
   return "no display (cannot reach the X server of DISPLAY=" + std::string(display) + ")";
+}
+
+WaylandWordsHeld::WaylandWordsHeld() {
+  heldWaylandWords.clear();
+  wl_log_set_handler_client(holdWaylandWords);
+}
+
+WaylandWordsHeld::~WaylandWordsHeld() {
+  wl_log_set_handler_client(printWaylandWords);
+}
+
+std::string WaylandWordsHeld::words() const {
+  return heldWaylandWords;
 }
 
 std::optional<int> displayDescriptor(SDL_Window* window) {

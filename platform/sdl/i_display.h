@@ -17,6 +17,21 @@ namespace graviks::platform {
 // user named in SDL_VIDEODRIVER is taken as meant.
 std::optional<std::string> missingDisplay();
 
+// While it lives, what libwayland would print on standard error is held instead. SDL's start
+// tries Wayland whenever X is not there, and libwayland then prints its own line (no
+// XDG_RUNTIME_DIR over ssh, say) before the program's: a failed start says one line, which may
+// quote these words. Afterwards libwayland prints on standard error again, as by default.
+class WaylandWordsHeld {
+ public:
+  WaylandWordsHeld();
+  ~WaylandWordsHeld();
+  WaylandWordsHeld(const WaylandWordsHeld&) = delete;
+  WaylandWordsHeld& operator=(const WaylandWordsHeld&) = delete;
+
+  // What libwayland said meanwhile, its lines joined by "; ", or "" when it said nothing.
+  std::string words() const;
+};
+
 // The file descriptor on which input from the display arrives (X11 or Wayland), or nothing when
 // the video driver has none to give.
 std::optional<int> displayDescriptor(SDL_Window* window);

@@ -84,9 +84,15 @@ class SdlSession {
     const bool noComposeTable = std::getenv("XCOMPOSEFILE") == nullptr &&
                                 (driver == nullptr || std::string_view(driver) == "x11");
     if (noComposeTable) setenv("XCOMPOSEFILE", "/dev/null", 0);
+    std::optional<WaylandWordsHeld> wayland(std::in_place);
     const int initialised = SDL_Init(SDL_INIT_VIDEO);
     if (noComposeTable) unsetenv("XCOMPOSEFILE");
-    if (initialised != 0) throw StartFailure("the display", SDL_GetError());
+    if (initialised != 0) {
+      std::string why = SDL_GetError();
+      if (const std::string said = wayland->words(); !said.empty()) why += " (" + said + ")";
+      throw StartFailure("the display", why);
+    }
+    wayland.reset();
     if (std::optional<std::string> why = missingDisplay()) {
       SDL_Quit();
       throw StartFailure("the display", *why);
@@ -150,13 +156,23 @@ class Program final : public Port, public DisplayLoss {
   void show(const Frame& frame, const Frame& shown) override;
   void playSound(std::string_view file) override;
   void messageBox(std::string_view prompt) override;
-  // Nothing more can be shown or read: the recording gets its end, and the program ends with
-  // status 1, as when it cannot start, without the exit handlers, which would use the display.
+  // Nothing more can be shown or read: the recording gets its end and the game is kept, and the
+  // program ends with status 1, as when it cannot start, without the exit handlers, which would
+  // use the display. A display that stopped answering while a signal ended the program was shut
+  // by the signals' watcher: the program then ends as the signal would.
   [[noreturn]] void displayLost() override {
-    std::cerr << edition_.program
-              << ": the display went away (its X server or Wayland compositor ended)\n";
+    const std::optional<int> signal = signals_.came();
+    if (signal) {
+      std::cerr << edition_.program
+                << ": the display stopped answering: the game ends without it\n";
+    } else {
+      std::cerr << edition_.program
+                << ": the display went away (its X server or Wayland compositor ended)\n";
+    }
     runner_.finish();
+    runner_.writesDone(Clock::now() + kEndWait);
     std::fflush(stdout);
+    if (signal) EndSignals::endBy(*signal);
     std::_Exit(1);
   }
   void runTimers(bool run) override;
@@ -175,6 +191,7 @@ class Program final : public Port, public DisplayLoss {
   void step(MessageBox* box);
   void handle(const SDL_Event& e);
   void handleKey(const SDL_KeyboardEvent& e);
+  bool fullScreen() const;
   void setFullScreen(bool on);
   void runDueTicks();
   // Draws and presents the frame if it differs from the one on screen and a display refresh has
@@ -207,9 +224,13 @@ class Program final : public Port, public DisplayLoss {
   std::optional<DisplayQueue> displayQueue_;
 
   bool soundStuck_ = false;         // the wave player's worker did not finish when closed
+  bool writesStuck_ = false;        // the store's writes did not finish in time when closed
   std::optional<OuterSize> outer_;  // read once per event: it costs a trip to the X server
   bool damaged_ = true;             // the window lost its contents: draw even an unchanged frame
   bool obscured_ = false;           // another window covers all of it
+  // Full screen without a window manager to make it so: where the window was before it covered
+  // the screen itself.
+  std::optional<SDL_Rect> coveredFrom_;
   Clock::duration refresh_ = std::chrono::microseconds(16667);
   Clock::time_point nextPresent_{};
   std::optional<Clock::duration> redrawIn_;
@@ -270,6 +291,7 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
   if (play.fullScreen) setFullScreen(true);
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
+    signals_.cutOffWhenStuck(*display);
     displaySlot_ = waiter_.watch(*display);
     displayQueue_.emplace(window_.get());
   }
@@ -319,9 +341,20 @@ void Program::soundLevel(double gain) {
   if (sound_) sound_->setLevel(gain);
 }
 
+bool Program::fullScreen() const {
+  return coveredFrom_ || (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void Program::setFullScreen(bool on) {
-  // The desktop's full screen: the screen's own mode, no change of resolution.
-  if (SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+  if (coveredFrom_) {
+    if (on) return;
+    uncoverScreen(window_.get(), *coveredFrom_);
+    coveredFrom_.reset();
+  } else if (on && !windowManagerFillsScreen(window_.get())) {
+    coveredFrom_ = coverScreen(window_.get());
+    if (!coveredFrom_) std::cerr << edition_.program << ": full screen: no screen to cover\n";
+  } else if (SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    // The desktop's full screen: the screen's own mode, no change of resolution.
     std::cerr << edition_.program << ": full screen: " << SDL_GetError() << '\n';
   }
   outer_.reset();
@@ -427,7 +460,7 @@ void Program::handleKey(const SDL_KeyboardEvent& e) {
   // A key held down acts once; a modifier alone (Alt of Alt+Tab, say) is no key of the player's.
   if (e.repeat != 0) return;
   if (e.keysym.scancode >= SDL_SCANCODE_LCTRL && e.keysym.scancode <= SDL_SCANCODE_RGUI) return;
-  const bool fullScreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  const bool fullScreen = this->fullScreen();
   switch (e.keysym.sym) {
     case SDLK_p:
     case SDLK_PAUSE:
@@ -556,10 +589,11 @@ void Program::messageBox(std::string_view prompt) {
 void Program::end(std::optional<int> signal) {
   shutdown();
   if (signal) EndSignals::endBy(*signal);
-  if (soundStuck_) {
+  if (soundStuck_ || writesStuck_) {
     // Exit handlers could wait on the sound system the worker is stuck in, and so could flushing
-    // every stream: SDL's disk driver holds its file's lock while it waits in a write. Only the
-    // program's own output is flushed.
+    // every stream: SDL's disk driver holds its file's lock while it waits in a write. A writer
+    // still in a disk's hands goes with the process: its files are replaced whole or not at all.
+    // Only the program's own output is flushed.
     std::fflush(stdout);
     std::_Exit(0);
   }
@@ -579,8 +613,13 @@ void Program::shutdown() {
   window_.reset();
   if (sound_ && !sound_->close()) soundStuck_ = true;
   sound_.reset();
+  // SDL closes the display's connection, whose number another file may take next: the watcher of
+  // the signals must not shut that one. What the program keeps is written by now.
+  signals_.cutOffWhenStuck(-1);
   // Shutting SDL down would wait for the stuck worker's device.
   if (!soundStuck_) sdl_.end();
+  // The window has gone: the last writes get a moment, never a lock held elsewhere for good.
+  if (!runner_.writesDone(Clock::now() + kEndWait)) writesStuck_ = true;
 }
 
 }  // namespace
@@ -635,6 +674,8 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
       std::cerr << edition.program << ": test fixture: " << error << '\n';
       return 2;
     }
+    std::cerr << edition.program << ": test fixture " << fixture
+              << " in force: a test game, whose score is not taken and which is not kept\n";
   }
   // A game waits for the player; tests that drive it from the start say so.
   if (!startAtOnce()) program->runner().waitForPlayer();

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,9 @@ namespace {
 // How long the loop may take to end the program once a signal came: it closes the window and
 // the sound device, whose worker it waits 0.4 s for, and writes the recording.
 constexpr std::chrono::milliseconds kEndingGrace(3000);
+// How long the loop may then take to end without the display: it writes the recording's end and
+// the kept game.
+constexpr std::chrono::milliseconds kEndingWithoutDisplay(3000);
 
 // Enough for poll, read and raise, under the sanitizers too.
 constexpr std::size_t kWatcherStack = 256 * 1024;
@@ -105,6 +109,12 @@ void EndSignals::watch() {
     post(ready_);
     pollfd stop = {stop_, POLLIN, 0};
     if (poll(&stop, 1, static_cast<int>(kEndingGrace.count())) > 0) return;
+    if (const int display = display_; display >= 0) {
+      // A write to the shut connection then fails rather than raising SIGPIPE.
+      std::signal(SIGPIPE, SIG_IGN);
+      shutdown(display, SHUT_RDWR);
+      if (poll(&stop, 1, static_cast<int>(kEndingWithoutDisplay.count())) > 0) return;
+    }
     endBy(s);
   }
 }
@@ -113,6 +123,11 @@ std::optional<int> EndSignals::take() {
   std::uint64_t count = 0;
   if (read(ready_, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return std::nullopt;
   return taken_.load();
+}
+
+std::optional<int> EndSignals::came() const {
+  if (const int s = taken_; s != 0) return s;
+  return std::nullopt;
 }
 
 void EndSignals::endBy(int s) {

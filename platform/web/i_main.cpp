@@ -51,6 +51,8 @@ MouseButton mouseButton(unsigned short button) {
 std::optional<Key> keyOf(std::string_view key) {
   if (key == "p" || key == "P" || key == "Pause") return Key::kPause;
   if (key == "F2") return Key::kNewGame;
+  // The notice names it as on the desktop; the browser's own help stays off it here.
+  if (key == "F1") return Key::kControls;
   if (key == "m" || key == "M") return Key::kSoundOnOff;
   if (key == "-") return Key::kVolumeDown;
   // Plus shares its key with = on many keyboards.
@@ -72,10 +74,11 @@ class Program final : public Port {
         store_(edition.program),
         keeper_(store_, edition, GameKeeper::Writes::kAtOnce),
         runner_(edition, *this),
-        timers_(intervalsOf(edition)) {
+        timers_(intervalsOf(edition)),
+        touch_(touchScreen()) {
     runner_.keepScores(store_);
-    // The game kept from the last visit waits for the Continue button; one that cannot be
-    // continued is put aside by the store, which says why.
+    // The game kept from the last visit waits for the Continue button until a game is played
+    // here; one that cannot be continued is put aside by the store, which says why.
     kept_ = keeper_.kept();
     showContinue(kept_.has_value());
     runner_.keepWith(keeper_);
@@ -88,12 +91,15 @@ class Program final : public Port {
     if (!startAtOnce()) runner_.waitForPlayer();
   }
 
-  // Applies the page's test fixture, if any (in normal use there is none). False when it cannot
-  // be loaded or applied: the page says why, and the game does not start, as on the desktop.
+  // Applies the page's test fixture, if any (in normal use there is none, and on a published site
+  // none can be asked for). False when it cannot be loaded or applied: the page says why, and the
+  // game does not start, as on the desktop.
   bool applyFixture() {
     // A byte past the longest line and its '\r': enough for the script to tell a line too long.
     const PageFixture asked = fixture(script::kMaxLineBytes + 2);
     if (!asked.asked) return true;
+    // A test game: the page says so, and offers no kept game in its place.
+    dropKept();
     if (!asked.text) return false;
     if (const std::string error = runner_.applyFixture(*asked.text); !error.empty()) {
       std::fprintf(stderr, "%.*s: test fixture: %s\n", static_cast<int>(edition_.program.size()),
@@ -116,7 +122,10 @@ class Program final : public Port {
     emscripten_request_animation_frame_loop(onFrame, this);
     started_ = true;
     showState(edition_, runner_.paused(), runner_.settings().soundOn);
-    if (!runner_.paused()) timers_.run(true);
+    if (!runner_.paused()) {
+      dropKept();
+      timers_.run(true);
+    }
   }
 
   // One of the page's buttons.
@@ -128,8 +137,7 @@ class Program final : public Port {
   void continueKept() {
     if (ended_ || !kept_) return;
     runner_.continueFrom(*kept_);
-    kept_.reset();
-    showContinue(false);
+    dropKept();
     runner_.waitForPlayer();
   }
 
@@ -168,9 +176,12 @@ class Program final : public Port {
   void showScores(std::string_view table) override { showBestScores(table); }
   void runTimers(bool run) override {
     if (!started_) return;
+    // A game in play here: the kept one is no longer offered in its place.
+    if (run) dropKept();
     timers_.run(run);
     showState(edition_, !run, runner_.settings().soundOn);
   }
+  bool touch() override { return touch_; }
   void soundLevel(double gain) override {
     if (sound_) sound_->setLevel(gain);
     if (started_) showState(edition_, runner_.paused(), gain > 0);
@@ -248,13 +259,21 @@ class Program final : public Port {
 
   void present() { runner_.present(canvas_.refitted()); }
 
+  // The last visit's game is no longer offered; it stays kept until the game here is.
+  void dropKept() {
+    if (!kept_) return;
+    kept_.reset();
+    showContinue(false);
+  }
+
   const Edition& edition_;
   PageStore store_;  // the best scores, the game in play; the sound edition's settings
   GameKeeper keeper_;
-  std::optional<script::SavedGame> kept_;  // the last visit's game, until continued
+  std::optional<script::SavedGame> kept_;  // the last visit's game, until a game is played
   GameRunner runner_;
   PageTimers timers_;
   Canvas canvas_;
+  bool touch_;                           // the page plays on a touch screen
   std::optional<WebAudioPlayer> sound_;  // the sound edition's
   std::optional<PagePointer> pointer_;   // the keys' and the gamepad's, once the input is let in
   bool started_ = false;                 // the first frame is shown and the input let in

@@ -53,7 +53,8 @@ EM_JS(char*, gk_store_move, (const char* from, const char* to), {
       storage.removeItem(UTF8ToString(from));
     }
   } catch (e) {
-    result = e.message || String(e);
+    result = e.name === "QuotaExceededError" ? "the storage of this site is full"
+                                             : e.message || String(e);
   }
   return allocateUTF8(result);
 });
@@ -108,8 +109,12 @@ bool PageStore::putAside(std::string_view name, std::string_view why) {
       return true;
     }
     if (error != "exists" || attempt == 1000) {
-      std::fprintf(stderr, "%s: cannot put aside %s (%.*s): %s\n", program_.c_str(),
-                   key(name).c_str(), static_cast<int>(why.size()), why.data(), moved.get());
+      // Said on the page too: what cannot be put aside stays, and nothing else (the best scores,
+      // the settings) is dropped to make room; the player should know why nothing is kept.
+      const std::string message = program_ + ": cannot put aside the browser's " + key(name) +
+                                  " (" + std::string(why) + "): " + moved.get();
+      std::fprintf(stderr, "%s\n", message.c_str());
+      gk_store_note(message.c_str());
       return false;
     }
   }

@@ -42,17 +42,23 @@ EM_JS(void, gk_show_continue, (int shown), {
   document.getElementById('continue').hidden = !shown;
 });
 
+EM_JS(int, gk_touch_screen, (), {
+  return matchMedia('(pointer: coarse)').matches ? 1 : 0;
+});
+
 EM_JS(int, gk_start_at_once, (), {
   return new URLSearchParams(location.search).has('start-at-once') ? 1 : 0;
 });
 
 EM_JS(void, gk_show_scores, (const char* scores), {
-  const table = document.getElementById('scores');
-  table.textContent = UTF8ToString(scores);
-  table.hidden = false;
+  Module.graviksShowScores(UTF8ToString(scores));
 });
 
 EM_JS(void, gk_game_ended, (), {
+  // The game's own buttons have nothing left to act on; full screen still works.
+  for (const id of ['continue', 'pause', 'new-game', 'sound']) {
+    document.getElementById(id).hidden = true;
+  }
   document.getElementById('ended').hidden = false;
   document.getElementById('again').focus();
 });
@@ -121,6 +127,10 @@ void showState(const Edition& edition, bool paused, bool soundOn) {
 
 void showContinue(bool shown) {
   gk_show_continue(shown ? 1 : 0);
+}
+
+bool touchScreen() {
+  return gk_touch_screen() != 0;
 }
 
 bool startAtOnce() {

@@ -20,8 +20,11 @@ void showControls(const Edition& edition);
 // The page's buttons say what they would do: play on or pause, the sound on or off (the sound
 // edition's).
 void showState(const Edition& edition, bool paused, bool soundOn);
-// The Continue button, shown while a game kept from the last visit can be continued.
+// The Continue button, shown while a game kept from the last visit can be continued: until a game
+// is played on the page.
 void showContinue(bool shown);
+// Whether the page plays on a touch screen: its main pointer is a finger.
+bool touchScreen();
 // Whether the page's address asks for the game at once (?start-at-once), as tests do, rather
 // than a game that waits for the player's first press or key.
 bool startAtOnce();
@@ -33,7 +36,8 @@ void showMessageBox(const Edition& edition, std::string_view prompt);
 // Shows the best scores (their text) under the field.
 void showBestScores(std::string_view table);
 
-// Tells the player that the game has ended and offers another (a reload of the page).
+// Tells the player that the game has ended and offers another (a reload of the page) in place of
+// the game's own buttons.
 void showGameEnded();
 
 // The test fixture the page's address asks for (?fixture=FILE), if any.

@@ -230,6 +230,17 @@ std::string edited(std::string text, const std::string& from, const std::string&
   return text;
 }
 
+// The text with its rocks replaced by `inSight` pieces and `hidden` hidden elements, all on one
+// spot.
+std::string withRocks(const std::string& text, int inSight, int hidden) {
+  std::string rocks = "rocks " + std::to_string(inSight + hidden) + "\n";
+  for (int i = 0; i < inSight + hidden; ++i) {
+    rocks += "rock 6000 3000 588.75 566.25 " + std::string(i < inSight ? "1" : "0") + "\n";
+  }
+  const auto from = text.find("\nrocks ") + 1;
+  return text.substr(0, from) + rocks + text.substr(text.find("\nend\n") + 1);
+}
+
 TEST(SavedGame, ReadsWhatItWrites) {
   const std::string text = aSavedGame();
   const SavedGame s = readSavedGame(kSoundEdition, text);
@@ -237,6 +248,30 @@ TEST(SavedGame, ReadsWhatItWrites) {
   EXPECT_EQ(s.form.rock.size(), 4u);
   EXPECT_NE(s.vars.flightStepX, 0);
   EXPECT_EQ(play(kSoundEdition, &s, "").saved, text);
+}
+
+// The most a level holds, all on one spot: read, and written back as it was.
+TEST(SavedGame, ReadsTheMostALevelHolds) {
+  const std::string good = aSavedGame();
+  struct Case {
+    std::string level, vaporised;
+    int inSight, hidden;
+  };
+  const Case cases[] = {
+      {"1", "0", 16, 0},      // every rock of level 1 split in four
+      {"1", "15", 1, 30},     // one piece short of level 2: 31 elements
+      {"2", "7", 13, 14},     // seven gone of twenty pieces
+      {"1021", "0", 4096, 0}  // the highest level read, every piece in sight
+  };
+  for (const Case& c : cases) {
+    const std::string text = withRocks(
+        edited(edited(good, "Level 1", "Level " + c.level), "Ghosts 0", "Ghosts " + c.vaporised),
+        c.inSight, c.hidden);
+    SCOPED_TRACE("level " + c.level);
+    const SavedGame s = readSavedGame(kSoundEdition, text);
+    EXPECT_EQ(s.form.rock.size(), static_cast<std::size_t>(c.inSight + c.hidden));
+    EXPECT_EQ(play(kSoundEdition, &s, "").saved, text);
+  }
 }
 
 TEST(SavedGame, EveryShortenedTextIsRefused) {
@@ -292,6 +327,19 @@ TEST(SavedGame, RefusesWhatTheRulesCannotProduce) {
       {edited(good, "rocks 4", "rocks 3"), "expected 'end'"},
       {edited(good, "rocks 4", "rocks 524289"), "rocks"},
       {edited(good, rockLine, ""), "expected 'rock'"},
+      // Beyond what the rules reach at the level: the drift tick of thousands of rocks on one
+      // spot took seconds to minutes.
+      {edited(good, "Level 1", "Level 1022"), "Level: 1022 is beyond level 1021"},
+      {edited(good, "Level 1", "Level 65533"), "Level: 65533 is beyond level 1021"},
+      {edited(good, "rocks 4", "rocks 32"), "rocks: 32 elements are more than level 1 holds"},
+      {edited(good, "rocks 4", "rocks 200000"), "rocks: 200000 elements are more than level 1"},
+      {withRocks(good, 17, 0), "more pieces in sight than level 1 holds with 0 vaporised"},
+      {withRocks(edited(good, "Ghosts 0", "Ghosts 3"), 14, 6), "more pieces in sight"},
+      {withRocks(good, 3, 1),
+       "rocks: 1 hidden, where the 0 pieces vaporised in this level leave 0"},
+      {withRocks(edited(good, "Ghosts 0", "Ghosts 2"), 4, 2), "rocks: 2 hidden, where the 2"},
+      {withLine(good, "loops", "loops 33 0 0 0"), "loops: 33 is past the elements level 1 holds"},
+      {withLine(good, "ship", "ship 1 2 3 " + std::string(5000, '4')), "a line too long"},
       {edited(good, rockLine, rockLine.substr(0, rockLine.size() - 2) + "2\n"), "visible"},
       {edited(good, " 2265 2355 ", " 0 2355 "), "size"},
       {good + "rock 0 0 1 1 1\n", "more after the end"},

@@ -18,6 +18,7 @@ class MemoryStore final : public platform::Store {
   std::map<std::string, std::string, std::less<>> documents;
   std::vector<std::string> writes;  // the texts written, in order
   std::vector<std::string> asides;  // why each document was put aside
+  bool refuse = false;              // every write fails, as on a full disk
 
  private:
   platform::Document load(std::string_view name) override {
@@ -26,6 +27,7 @@ class MemoryStore final : public platform::Store {
     return {platform::Document::Kind::kText, found->second};
   }
   bool save(std::string_view name, std::string_view text) override {
+    if (refuse) return false;
     writes.emplace_back(text);
     documents[std::string(name)] = text;
     return true;

@@ -7,7 +7,8 @@
 # game did.
 #
 # Usage: controls_test.sh CASE PROGRAM_DIR X_CLOSE
-#   CASE: pause (waiting, pause, new game, controls) | fullscreen | sound | wayland
+#   CASE: pause (waiting, pause, new game, controls) | fullscreen | fullscreen-bare | sound |
+#         wayland
 set -euo pipefail
 
 case_name=$1
@@ -175,6 +176,47 @@ case $case_name in
       replays_to_its_end silent "$work/played.script"
       grep -v '^#' "$work/game.rec" >>"$work/played.script"
     done
+    ;;
+  fullscreen-bare)
+    # An X server with no window manager to make the window full screen: the window covers the
+    # screen itself, at once, and the rules read the screen's size. Asking a window manager that is
+    # not there stalled the loop a tenth of a second a press and changed nothing.
+    start_x 1280x1024
+    ! wm_running || fail "a window manager runs"
+    start_game "${program[sound]}" GRAVIKS_TIMING_LOG="$work/timing" GRAVIKS_RECORD="$work/game.rec"
+    show_window "${title[sound]}"
+    size() { xwininfo -id "$wid" | awk '/Width/ {w = $2} /Height/ {h = $2} END {print w "x" h}'; }
+    unframed=$(size)
+    # Real key presses, which go to the window under the pointer when no window manager gives
+    # the focus.
+    point_at 300 200
+    xdotool key space F11
+    wait_for 10 eval '[ "$(size)" = 1280x1024 ]' || fail "F11 did not fill the screen: $(size)"
+    wait_for 10 eval 'grep -q "^outer 19200 15360$" "$work/game.rec"' ||
+      fail "the rules never read the screen's size: $(grep '^outer' "$work/game.rec")"
+    xdotool mousemove 640 512 key Escape
+    wait_for 10 eval '[ "$(size)" = "$unframed" ]' || fail "Escape did not bring the window back: $(size)"
+    locate_client "$wid"
+    [ "$wx $wy" != "0 0" ] || fail "the window stayed in the screen's corner"
+    # A quiet stretch, then 100 presses of F11 in about as long: the ticks keep their pace, and the
+    # window ends as an even number of presses leaves it.
+    point_at 300 200
+    quiet=$(now_ns)
+    sleep 2
+    pressed=$(now_ns)
+    xdotool key --delay 20 --repeat 100 F11
+    done=$(now_ns)
+    wait_for 10 eval '[ "$(size)" = "$unframed" ]' || fail "100 presses of F11 left the window at $(size)"
+    sleep 0.5
+    "$x_close" "$wid"
+    expect_exit_0 "closing the window"
+    calm=$(ticks_between "$quiet" "$pressed")
+    busy=$(ticks_between "$pressed" "$done")
+    # Ticks a second while F11 was pressed, against the quiet stretch: at least half as many.
+    ((busy * 2 * (pressed - quiet) >= calm * (done - pressed))) ||
+      fail "$busy ticks in $(((done - pressed) / 1000000)) ms of F11 presses, $calm in $(((pressed - quiet) / 1000000)) ms before"
+    echo "ticks: $calm in $(((pressed - quiet) / 1000000)) ms quiet, $busy in $(((done - pressed) / 1000000)) ms of F11 presses"
+    replays_to_its_end sound
     ;;
   sound)
     # M, - and + in the sound edition: heard or not, kept in the settings for the next run; a

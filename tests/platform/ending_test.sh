@@ -234,9 +234,37 @@ lost_display() {
   rm "$2"
 }
 
+# Without a display the program ends with status 1 and one line of its own: over ssh, or as root,
+# XDG_RUNTIME_DIR is unset too, and libwayland's own line came first.
+no_display_says_one_line() {
+  local program row env_words expected status
+  for program in Graviks-Sound Graviks; do
+    # The environment (what env is given), then the line expected after "PROGRAM: cannot start: ".
+    for row in \
+      "-u DISPLAY -u XDG_RUNTIME_DIR|the display: no display (DISPLAY is not set)" \
+      "-u DISPLAY XDG_RUNTIME_DIR=$work/none|the display: no display (DISPLAY is not set)" \
+      "-u XDG_RUNTIME_DIR DISPLAY=:987|the display: no display (cannot reach the X server of DISPLAY=:987)" \
+      "-u DISPLAY -u XDG_RUNTIME_DIR SDL_VIDEODRIVER=wayland|the display: wayland not available (error: XDG_RUNTIME_DIR is invalid or not set in the environment)"; do
+      env_words=${row%%|*}
+      expected="$program: cannot start: ${row#*|}"
+      status=0
+      # Standard error is the test here: a sanitizer build's leak report would be more lines
+      # (platform.cli runs these starts with the leak check on).
+      # shellcheck disable=SC2086 # the environment's words are meant to be split
+      (cd "$work" && exec timeout 10 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER $env_words \
+        ASAN_OPTIONS=detect_leaks=0 "$bin/$program") >"$work/game.out" 2>"$work/game.err" ||
+        status=$?
+      [ "$status" -eq 1 ] || fail "$program with $env_words: status $status: $(cat "$work/game.err")"
+      [ "$(cat "$work/game.err")" = "$expected" ] ||
+        fail "$program with $env_words: not the one line '$expected': $(cat "$work/game.err")"
+    done
+  done
+}
+
 # Under any memory limit the program either plays or ends with status 1 and one line naming what
 # failed: never an abort.
 run_start_failures() {
+  no_display_says_one_line
   if [ "$sanitized" = 1 ]; then
     echo "SKIP: memory limits and sanitizer shadow memory do not mix"
     return

@@ -19,6 +19,12 @@ namespace {
 using std::chrono::steady_clock;
 using test::MemoryStore;
 
+// The program stops: the game as it stands is handed over, and every write done.
+void stop(GameKeeper& keeper, const Game* game) {
+  keeper.keep(game, kDefaultOuterSize, 16);
+  ASSERT_TRUE(keeper.writer().wait(steady_clock::now() + std::chrono::minutes(1)));
+}
+
 class KeeperTest : public ::testing::TestWithParam<GameKeeper::Writes> {
  protected:
   KeeperTest() { Form_Load(game); }
@@ -36,7 +42,7 @@ TEST_P(KeeperTest, WritesEveryFewSecondsOnlyWhatChanged) {
     GameKeeper keeper(store, kSoundEdition, GetParam());
     keeper.offer(game, kDefaultOuterSize, 16, t0);  // a game just started: nothing yet
     keeper.offer(game, kDefaultOuterSize, 16, t0 + kKeepEvery - std::chrono::milliseconds(1));
-    keeper.stop(nullptr, kDefaultOuterSize, 16);
+    stop(keeper, nullptr);
   }
   EXPECT_TRUE(store.writes.empty());
 
@@ -48,7 +54,7 @@ TEST_P(KeeperTest, WritesEveryFewSecondsOnlyWhatChanged) {
   keeper.offer(game, kDefaultOuterSize, 16, t0 + 2 * kKeepEvery);  // too soon
   keeper.offer(game, kDefaultOuterSize, 16, t0 + 3 * kKeepEvery);  // written
   const std::string scored = text();
-  keeper.stop(&game, kDefaultOuterSize, 16);  // unchanged since: not written again
+  stop(keeper, &game);  // unchanged since: not written again
   // In the background a text handed before the last one was written may give way to it.
   const std::size_t least = GetParam() == GameKeeper::Writes::kInBackground ? 1 : 2;
   ASSERT_GE(store.writes.size(), least);
@@ -57,10 +63,24 @@ TEST_P(KeeperTest, WritesEveryFewSecondsOnlyWhatChanged) {
   EXPECT_EQ(store.documents.at(keptGameName(kSoundEdition)), scored);
 }
 
+TEST_P(KeeperTest, AFailedWriteIsTriedAgainThoughTheGameStandsStill) {
+  GameKeeper keeper(store, kSoundEdition, GetParam());
+  store.refuse = true;  // a lock held elsewhere, a full disk
+  keeper.offer(game, kDefaultOuterSize, 16, t0);
+  keeper.offer(game, kDefaultOuterSize, 16, t0 + kKeepEvery);
+  ASSERT_TRUE(keeper.writer().wait(steady_clock::now() + std::chrono::minutes(1)));
+  EXPECT_TRUE(store.writes.empty());
+  store.refuse = false;
+  keeper.offer(game, kDefaultOuterSize, 16, t0 + 2 * kKeepEvery);
+  stop(keeper, &game);
+  ASSERT_EQ(store.writes.size(), 1u);
+  EXPECT_EQ(store.writes.back(), text());
+}
+
 TEST_P(KeeperTest, KeepsTheGameAtTheStopAndDropsItAtTheEnd) {
   {
     GameKeeper keeper(store, kSoundEdition, GetParam());
-    keeper.stop(&game, kDefaultOuterSize, 16);
+    stop(keeper, &game);
   }
   ASSERT_EQ(store.writes.size(), 1u);
   GameKeeper keeper(store, kSoundEdition, GetParam());
@@ -69,6 +89,7 @@ TEST_P(KeeperTest, KeepsTheGameAtTheStopAndDropsItAtTheEnd) {
   EXPECT_EQ(kept->form.rock.size(), 4u);
   // The continued game ends: nothing is left to continue.
   keeper.gameOver();
+  ASSERT_TRUE(keeper.writer().wait(steady_clock::now() + std::chrono::minutes(1)));
   EXPECT_EQ(store.documents.at(keptGameName(kSoundEdition)), "");
   EXPECT_FALSE(GameKeeper(store, kSoundEdition, GetParam()).kept());
 }
@@ -77,6 +98,7 @@ TEST_P(KeeperTest, AGameThatEndsUnkeptLeavesTheKeptOneAlone) {
   store.documents[keptGameName(kSoundEdition)] = text();
   GameKeeper keeper(store, kSoundEdition, GetParam());
   keeper.gameOver();
+  ASSERT_TRUE(keeper.writer().wait(steady_clock::now() + std::chrono::minutes(1)));
   EXPECT_TRUE(store.writes.empty());
   EXPECT_TRUE(keeper.kept());
 }

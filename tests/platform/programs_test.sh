@@ -182,18 +182,26 @@ run_game_over() {
     fail "the ended game printed no best scores"
   grep -q "^  1\. .*  <- this game$" "$work/game.out" || fail "the game's entry is not marked"
   [ "$(sed -n 2p "$kept")" = "entries 1" ] || fail "the table kept is not one entry: $(cat "$kept")"
-  # A second game, ended by a rock on the ship at once, scores 0: it comes second.
-  game_over_fixture "$work/game-over.fixture"
-  start_game "${program[$edition]}" GRAVIKS_TEST_FIXTURE="$work/game-over.fixture"
+  # A second game played the same scores the same, 0: it comes second.
+  start_game "${program[$edition]}"
   close_box "${program[$edition]}"
   expect_exit_0 "closing the second game-over box"
   grep -q "^  2\.  *0  *1  *0  .*  <- this game$" "$work/game.out" ||
     fail "the second game's entry is not second: $(cat "$work/game.out")"
   [ "$(sed -n 2p "$kept")" = "entries 2" ] || fail "the table kept is not two entries: $(cat "$kept")"
+  # A game that ran a test fixture is a test: it says so, and its score goes into no table.
+  cp "$kept" "$work/scores-before"
+  game_over_fixture "$work/game-over.fixture"
+  start_game "${program[$edition]}" GRAVIKS_TEST_FIXTURE="$work/game-over.fixture"
+  close_box "${program[$edition]}"
+  expect_exit_0 "closing a test game's game-over box"
+  cmp -s "$kept" "$work/scores-before" || fail "a test game changed the best scores: $(cat "$kept")"
+  grep -qF "Best scores" "$work/game.out" && fail "a test game showed a table: $(cat "$work/game.out")"
+  grep -qF "${program[$edition]}: test fixture $work/game-over.fixture in force: a test game" \
+    "$work/game.err" || fail "a test game did not say so: $(cat "$work/game.err")"
   # A folder that cannot be written costs the entry, with a message, and nothing else.
   : >"$work/not-a-folder"
-  start_game "${program[$edition]}" GRAVIKS_TEST_FIXTURE="$work/game-over.fixture" \
-    XDG_DATA_HOME="$work/not-a-folder"
+  start_game "${program[$edition]}" XDG_DATA_HOME="$work/not-a-folder"
   close_box "${program[$edition]}"
   expect_exit_0 "closing the game-over box with nowhere to keep the score"
   grep -qF "${program[$edition]}: cannot make the folder $work/not-a-folder/graviks: " \

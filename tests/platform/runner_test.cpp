@@ -7,14 +7,18 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/keeper.h"
 #include "platform/posix/folder_store.h"
+#include "platform/scores.h"
 #include "script/dump.h"
+#include "script/saved_game.h"
 #include "script/words.h"
 #include "tests/lib/memory_store.h"
 
@@ -170,6 +174,59 @@ TEST(GameRunner, TakesTheScoreAtTheGameOverWhereScoresAreKept) {
   EXPECT_EQ(store.documents.size(), 1u);
 }
 
+TEST(GameRunner, AGameOverIsFinalFromTheMomentItsBoxOpens) {
+  for (const Edition* edition : {&kSoundEdition, &kSilentEdition}) {
+    MemoryStore store;
+    GameKeeper keeper(store, *edition, GameKeeper::Writes::kAtOnce);
+    CountingPort port;
+    GameRunner runner(*edition, port);
+    runner.keepScores(store);
+    runner.keepWith(keeper);
+    runner.mouseDown(edition->fireButton, 9000, 2000);
+    for (const Timer timer : kTimers) runner.tick(timer);
+    runner.keepNow();
+    const std::string game = keptGameName(*edition), scores = scoresDocument(*edition);
+    ASSERT_FALSE(store.documents[game].empty()) << edition->id << ": the game was not kept";
+    for (const char* line : {"set rock 0 left 6840", "set rock 0 top 4080"}) {
+      runner.set(script::splitWords(line), line);
+    }
+    // The window closed, or a signal, while the box is open: nothing of the game is left to
+    // continue, and its score is in the table.
+    port.whileBoxOpen = [&] {
+      runner.finish();
+      EXPECT_EQ(store.documents[game], "") << edition->id;
+      EXPECT_EQ(store.documents[scores].rfind("graviks-scores 1\nentries 1\n", 0), 0u)
+          << edition->id << ": " << store.documents[scores];
+    };
+    EXPECT_THROW(runner.tick(Timer::MoveRocks), Ended);
+    ASSERT_EQ(port.boxes.size(), 1u) << edition->id;
+    EXPECT_EQ(store.documents[game], "") << edition->id;
+  }
+}
+
+TEST(GameRunner, ANewGameKeepsTheGameItLeavesAsItStands) {
+  MemoryStore store;
+  GameKeeper keeper(store, kSoundEdition, GameKeeper::Writes::kAtOnce);
+  CountingPort port;
+  GameRunner runner(kSoundEdition, port);
+  runner.keepWith(keeper);
+  runner.mouseDown(kSoundEdition.fireButton, 9000, 2000);
+  runner.mouseDown(kSoundEdition.flyButton, 3000, 7000);
+  const auto t0 = std::chrono::steady_clock::now();
+  runner.offer(t0);
+  runner.offer(t0 + kKeepEvery);  // written
+  for (int i = 0; i < 20; ++i) {
+    for (const Timer timer : kTimers) runner.tick(timer);
+  }
+  const std::string left = script::writeSavedGame(runner.game(), kDefaultOuterSize, runner.draws());
+  ASSERT_NE(store.documents[keptGameName(kSoundEdition)], left);
+  runner.key(Key::kNewGame);
+  EXPECT_EQ(store.documents[keptGameName(kSoundEdition)], left);
+  // The new game is closed before its first press: the game left stays the one to continue.
+  runner.finish();
+  EXPECT_EQ(store.documents[keptGameName(kSoundEdition)], left);
+}
+
 // The notice over the field, if the frame shows one: its lines.
 std::string noticeOf(const Frame& frame) {
   for (const DrawItem& item : frame.items) {
@@ -197,11 +254,81 @@ class ShowingPort final : public Port {
   [[noreturn]] void end() override { throw Ended{}; }
   void runTimers(bool run) override { timers.push_back(run); }
   void soundLevel(double gain) override { gains.push_back(gain); }
+  bool touch() override { return touchScreen; }
 
   std::string notice;
+  bool touchScreen = false;
   std::vector<bool> timers;
   std::vector<double> gains;
 };
+
+TEST(GameRunner, AGameThatRanAFixtureIsATestThatKeepsNothing) {
+  // A rock on the ship: game over at the first drift tick, after a fixture applied before or after
+  // the keeping began, from a text or a file. The best scores and the kept game stay as they were.
+  const std::string fixture = "set rock 0 left 6840\nset rock 0 top 4080\nset caption Score 999\n";
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "over.fixture";
+  { std::ofstream(file) << fixture; }
+  for (const bool keepingFirst : {true, false}) {
+    for (const bool fromFile : {true, false}) {
+      MemoryStore store;
+      store.documents["scores-sound"] = "graviks-scores 1\nentries 0\n";
+      store.documents["game-sound"] = "a kept game of the player's";
+      const auto before = store.documents;
+      GameKeeper keeper(store, kSoundEdition, GameKeeper::Writes::kAtOnce);
+      CountingPort port;
+      GameRunner runner(kSoundEdition, port);
+      const auto keep = [&] {
+        runner.keepScores(store);
+        runner.keepWith(keeper);
+      };
+      if (keepingFirst) keep();
+      EXPECT_EQ(fromFile ? runner.applyFixtureFile(file.string()) : runner.applyFixture(fixture),
+                "");
+      if (!keepingFirst) keep();
+      runner.mouseDown(kSoundEdition.fireButton, 9000, 3000);  // played: a game to keep
+      runner.offer(std::chrono::steady_clock::now() + std::chrono::hours(1));
+      runner.keepNow();
+      EXPECT_THROW(runner.tick(Timer::MoveRocks), Ended);
+      EXPECT_TRUE(port.scores.empty()) << keepingFirst << fromFile;
+      EXPECT_EQ(store.documents, before) << keepingFirst << fromFile;
+    }
+  }
+}
+
+TEST(GameRunner, AFixtureCrowdsTheFieldNoMoreThanTheBenchmarksCrowd) {
+  // `count` rock elements on one spot, the first `visible` of them shown.
+  const auto spot = [](int count, int visible) {
+    std::string lines = "set rocks " + std::to_string(count) + "\n";
+    for (int i = 0; i < count; ++i) {
+      const std::string rock = "set rock " + std::to_string(i);
+      lines += rock + " left 3000\n" + rock + " top 3000\n" + rock + " visible " +
+               (i < visible ? "1" : "0") + "\n";
+    }
+    return lines;
+  };
+  struct Case {
+    std::string fixture;
+    std::string error;  // empty: applied
+  } cases[] = {
+      {"set rocks 800\nset caption Level 125\n", ""},
+      {"set rocks 801\n", "801 rock elements, more than a fixture may hold (800)"},
+      {"set caption Level 126\n", "level 126, past the last a fixture may set (125)"},
+      {"set caption Level 65533\n", "level 65533, past the last a fixture may set (125)"},
+      {"set caption Level 1e9\n", "level 1e9, past the last a fixture may set (125)"},
+      {"set caption Level inf\n", "level inf, past the last a fixture may set (125)"},
+      // 92 rocks on one spot: 4186 pairs; hidden ones count for nothing.
+      {spot(92, 92), "4186 pairs of rocks overlapping, more than a fixture may hold (4096)"},
+      {spot(92, 91), ""},
+      {spot(91, 91), ""},
+      // A fault in a line is told first, with its line.
+      {"set rocks 900\nset what\n", "line 2: unknown set form 'what'"},
+  };
+  for (const Case& c : cases) {
+    CountingPort port;
+    GameRunner runner(kSilentEdition, port);
+    EXPECT_EQ(runner.applyFixture(c.fixture), c.error) << c.fixture;
+  }
+}
 
 TEST(GameRunner, AWaitingGameStartsAtThePlayersFirstPressOrKeyAndIsNotActedOnBefore) {
   // Each way of starting: only the press or key starts the game, and it is not acted on.
@@ -265,6 +392,19 @@ TEST(GameRunner, PausesAndPlaysOnWithThePauseKeyOnly) {
   EXPECT_EQ(port.timers, (std::vector<bool>{false, true}));
   runner.mouseDown(kSilentEdition.flyButton, 9000, 2000);
   EXPECT_NE(dumped(runner), before);
+}
+
+TEST(GameRunner, ATouchScreensNoticesNameATouchAndThePagesButtons) {
+  ShowingPort port;
+  port.touchScreen = true;
+  GameRunner runner(kSoundEdition, port);
+  runner.waitForPlayer();
+  runner.present(false);
+  EXPECT_EQ(port.notice, "Paused\nTouch the field to start\nHow to play: under the field\n");
+  runner.otherKey();
+  runner.key(Key::kPause);
+  runner.present(false);
+  EXPECT_EQ(port.notice, "Paused\nThe Play on button: play on\n");
 }
 
 TEST(GameRunner, ANewGameIsTheStartUpStateAgainAndWaits) {

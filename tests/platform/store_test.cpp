@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +25,12 @@
 #include <thread>
 #include <vector>
 
+#include "editions/edition.h"
+#include "platform/keeper.h"
 #include "platform/posix/folder_store.h"
+#include "platform/scores.h"
+#include "script/saved_game.h"
+#include "tests/lib/quiet_host.h"
 
 namespace graviks::platform {
 namespace {
@@ -227,6 +234,8 @@ TEST_F(StoreTest, UpdateKeepsTheDamagedAsideBeforeWriting) {
 void expectWriteRefused(FolderStore& s, const fs::path& folder, const std::string& old,
                         const std::ostringstream& messages, const std::string& why) {
   EXPECT_FALSE(s.replace("scores-sound", "new\n"));
+  // Tried again (as the kept game is every few seconds) while nothing changed: said once.
+  EXPECT_FALSE(s.replace("scores-sound", "newer\n"));
   EXPECT_EQ(messageLines(messages.str()), 1);
   EXPECT_NE(messages.str().find(why), std::string::npos) << messages.str();
   const Document d = s.read("scores-sound");
@@ -278,6 +287,7 @@ TEST_F(StoreTest, FullFileSystem) {
     for (int i = 0; i < 64 && filler; ++i) filler << block;
   }
   EXPECT_FALSE(s.replace("scores-sound", std::string(32768, 'n')));
+  EXPECT_FALSE(s.replace("scores-sound", std::string(32768, 'm')));
   EXPECT_EQ(messageLines(messages.str()), 1);
   EXPECT_NE(messages.str().find("No space left on device"), std::string::npos) << messages.str();
   EXPECT_EQ(contents(folder() / "scores-sound"), "old\n");
@@ -287,6 +297,14 @@ TEST_F(StoreTest, FullFileSystem) {
   fs::remove(temp.path() / "data" / "filler");
   EXPECT_TRUE(s.replace("scores-sound", "new\n"));
   EXPECT_EQ(contents(folder() / "scores-sound"), "new\n");
+  // Full again: news again, after a write that went through.
+  {
+    std::ofstream filler(temp.path() / "data" / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && filler; ++i) filler << block;
+  }
+  EXPECT_FALSE(s.replace("scores-sound", std::string(32768, 'n')));
+  EXPECT_EQ(messageLines(messages.str()), 2);
 }
 
 // Runs `child` in a new process; its exit status is whether it returned true.
@@ -356,6 +374,226 @@ TEST_F(StoreTest, AKilledWriterLeavesTheOldOrTheNewDocumentWhole) {
   FolderStore s = store();
   ASSERT_TRUE(s.replace("scores-sound", "done\n"));
   EXPECT_EQ(names(folder()), (std::set<std::string>{"scores-sound", ".scores-sound.lock"}));
+}
+
+// Another process that holds the document's lock and is stopped there: a second copy of the game
+// stopped with SIGSTOP in the middle of a write. Killed when it goes.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& lock) {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      (void)!::write(ready[1], "x", 1);
+      ::raise(SIGSTOP);
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte;
+    held_ = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool held() const { return held_; }
+  void release() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+TEST_F(StoreTest, ALockHeldElsewhereCostsTheWriteOnlyAndIsToldOnce) {
+  fs::create_directories(folder());
+  FolderStore s = store();
+  ASSERT_TRUE(s.replace("scores-sound", "old\n"));
+  LockHolder holder(folder() / ".scores-sound.lock");
+  ASSERT_TRUE(holder.held());
+  // Before, the write waited for the lock for as long as the other process held it: for good.
+  EXPECT_FALSE(s.replace("scores-sound", "new\n"));
+  EXPECT_FALSE(s.update("scores-sound", [](const Document&) { return Change{"damaged", "x\n"}; }));
+  EXPECT_EQ(messageLines(messages.str()), 1);
+  EXPECT_NE(messages.str().find("its lock .scores-sound.lock: another program held it"),
+            std::string::npos)
+      << messages.str();
+  EXPECT_EQ(contents(folder() / "scores-sound"), "old\n");
+  EXPECT_EQ(s.read("scores-sound").text, "old\n");
+  // Another document's lock is free.
+  EXPECT_TRUE(s.replace("game-sound", "game\n"));
+  holder.release();
+  EXPECT_TRUE(s.replace("scores-sound", "new\n"));
+  EXPECT_EQ(contents(folder() / "scores-sound"), "new\n");
+  EXPECT_EQ(messageLines(messages.str()), 1);
+}
+
+TEST_F(StoreTest, ALockFileThatIsNoPlainFileIsRefused) {
+  const fs::path outside = temp.path() / "outside";
+  fs::create_directories(outside);
+  put(outside / "file", "someone else's\n");
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* why;
+  } cases[] = {
+      {"a link to a file that does not exist",
+       [&](const fs::path& lock) { fs::create_symlink(outside / "made-by-the-game", lock); },
+       "it is a link"},
+      {"a link to a file elsewhere",
+       [&](const fs::path& lock) { fs::create_symlink(outside / "file", lock); }, "it is a link"},
+      {"a dangling link inside the folder",
+       [&](const fs::path& lock) { fs::create_symlink("nowhere", lock); }, "it is a link"},
+      {"a named pipe", [](const fs::path& lock) { ::mkfifo(lock.c_str(), 0600); },
+       "it is not a plain file"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    put(folder() / "scores-sound", "old\n");
+    c.make(folder() / ".scores-sound.lock");
+    messages.str("");
+    FolderStore s = store();
+    EXPECT_FALSE(s.replace("scores-sound", "new\n")) << c.what;
+    EXPECT_NE(messages.str().find(c.why), std::string::npos) << c.what << ": " << messages.str();
+    EXPECT_EQ(contents(folder() / "scores-sound"), "old\n") << c.what;
+  }
+  // A link in the temporary file's place is not followed either: the write goes through.
+  fs::remove_all(folder());
+  fs::create_directories(folder());
+  fs::create_symlink(outside / "made-by-the-game", folder() / ".scores-sound.new");
+  {
+    FolderStore s = store();
+    EXPECT_TRUE(s.replace("scores-sound", "new\n"));
+  }
+  EXPECT_EQ(contents(folder() / "scores-sound"), "new\n");
+  // Nothing was made or changed outside the folder.
+  EXPECT_EQ(names(outside), (std::set<std::string>{"file"}));
+  EXPECT_EQ(contents(outside / "file"), "someone else's\n");
+  EXPECT_FALSE(fs::exists(temp.path() / "data" / "nowhere"));
+}
+
+// Runs `steps` in a child process under a passing failure: every descriptor taken but
+// `spareDescriptors` (as under a small `ulimit -n`), or read permission refused (for root too: the
+// child becomes nobody). Returns the child's status (0 when `steps` returned true) and what it
+// told the player.
+std::pair<int, std::string> underFailure(const std::string& failure,
+                                         const std::function<bool(std::ostream&)>& steps,
+                                         int spareDescriptors = 0) {
+  int told[2];
+  if (::pipe(told) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(told[0]);
+    if (failure == "EMFILE") {
+      // The next descriptor is the one too many.
+      const int next = ::open("/dev/null", O_RDONLY);
+      ::close(next);
+      const auto most = static_cast<rlim_t>(next + spareDescriptors);
+      const rlimit limit{most, most};
+      if (next < 0 || ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
+    } else if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) {
+      ::_exit(3);
+    }
+    std::ostringstream out;
+    const bool done = steps(out);
+    const std::string text = out.str();
+    (void)!::write(told[1], text.data(), text.size());
+    ::_exit(done ? 0 : 1);
+  }
+  ::close(told[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(told[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text};
+}
+
+TEST_F(StoreTest, AFailureOfTheMomentIsNoDamage) {
+  for (const std::string failure : {"EMFILE", "EACCES"}) {
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    put(folder() / "scores-sound", "good\n");
+    // Refused to anyone but its owner, root included once the child is nobody.
+    if (failure == "EACCES") fs::permissions(folder() / "scores-sound", fs::perms::none);
+    const auto [status, said] = underFailure(failure, [&](std::ostream& out) {
+      FolderStore s(folder().string(), "Graviks", out);
+      const Document d = s.read("scores-sound");
+      // Read, then tried again: the document stays, and the failure is said once.
+      const bool kept =
+          d.kind == Document::Kind::kFailed && !s.update("scores-sound", [](const Document&) {
+            return Change{std::nullopt, "new\n"};
+          });
+      s.read("scores-sound");
+      return kept;
+    });
+    EXPECT_EQ(status, 0) << failure;
+    fs::permissions(folder() / "scores-sound", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(contents(folder() / "scores-sound"), "good\n") << failure;
+    for (const std::string& name : names(folder())) {
+      EXPECT_EQ(name.find(".damaged-"), std::string::npos) << failure << ": " << name;
+    }
+    // Each failure told once: the read's, and the write's (at its lock or its folder).
+    EXPECT_EQ(messageLines(said), 2) << failure << ": " << said;
+    EXPECT_NE(said.find("cannot read"), std::string::npos) << failure << ": " << said;
+  }
+}
+
+TEST_F(StoreTest, AGoodTableAndAGoodKeptGameSurviveAFailureOfTheMoment) {
+  ScoreTable good;
+  good.add({500, 2, 12, "2026-12-13T15:07:38Z"});
+  test::QuietHost host;
+  Game game(kSoundEdition, host);
+  Form_Load(game);
+  const std::string table = formatScores(good),
+                    kept = script::writeSavedGame(game, kDefaultOuterSize, 16);
+  // Room for the lock and nothing more; files that only their owner, root, may read in a folder
+  // where anyone may write (so that the child, nobody, could move them aside).
+  for (const std::string failure : {"EMFILE", "EACCES"}) {
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    put(folder() / "scores-sound", table);
+    put(folder() / "game-sound", kept);
+    if (failure == "EACCES") {
+      for (const fs::path& f : {temp.path(), temp.path() / "data", folder()}) {
+        fs::permissions(f, fs::perms::all);
+      }
+      fs::permissions(folder() / "scores-sound", fs::perms::none);
+      fs::permissions(folder() / "game-sound", fs::perms::none);
+    }
+    const auto [status, said] = underFailure(
+        failure,
+        [&](std::ostream& out) {
+          FolderStore s(folder().string(), "Graviks-Sound", out);
+          // A game continued, or not now; a game's end whose entry cannot be kept: the game
+          // still learns where it stands.
+          GameKeeper(s, kSoundEdition, GameKeeper::Writes::kAtOnce).kept();
+          return takeScore(s, kSoundEdition, {600, 3, 20, "2026-12-14T10:00:00Z"}).place == 0u;
+        },
+        1);
+    EXPECT_EQ(status, 0) << failure << ": " << said;
+    // A file moved aside is not there to be made readable: the comparisons below say so.
+    std::error_code moved;
+    for (const char* name : {"scores-sound", "game-sound"}) {
+      fs::permissions(folder() / name, fs::perms::owner_read | fs::perms::owner_write, moved);
+    }
+    EXPECT_EQ(contents(folder() / "scores-sound"), table) << failure << ": " << said;
+    EXPECT_EQ(contents(folder() / "game-sound"), kept) << failure << ": " << said;
+    EXPECT_EQ(said.find("cannot be used"), std::string::npos) << failure << ": " << said;
+  }
 }
 
 TEST(StoreNames, AreTheGamesOwnAndAsideNamesSayWhen) {

@@ -13,6 +13,7 @@ import shutil
 import http.server
 import io
 import os
+import socket
 import sys
 import tempfile
 import threading
@@ -27,6 +28,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 SITE = sys.argv.pop(1) if len(sys.argv) > 1 else "build-web/site"
+OTHER_HOST = "graviks.test"
 SOUND_TITLE = "Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)"
 WIDTH, HEIGHT = 916, 615
 STRIP = (1, 0, 66)
@@ -47,6 +49,10 @@ FIXTURES = {
                           "set rock 0 width 500\nset rock 0 height 700\n"
                           "set rock 1 visible 0\nset rock 2 visible 0\nset rock 3 visible 0\n" +
                           "".join(f"set drift {i} 0 0\n" for i in range(16)),
+    # As crowded as a fixture may make the field, and one element or one level more.
+    "most-crowded.fixture": "set rocks 800\nset caption Level 125\n",
+    "too-crowded.fixture": "set rocks 801\n",
+    "far-level.fixture": "set caption Level 65533\n",
     # The counters of a long game, as wide as the status line's counters grow.
     "long-counters.fixture": "set rocks 40\nset caption Ghosts 99\n"
                              "set caption Score 9999990\nset caption Kills 9999\n"
@@ -171,6 +177,9 @@ PIXELS_SCRIPT = """
       return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     };"""
 
+# A kept game's rock on the ship (keep_game): the first drift tick ends the game.
+ROCK_ON_THE_SHIP = {0: "6840 4080 2265 2355 1"}
+
 # Screens the page must fit: (name, CSS pixels wide and high, device pixels to a CSS pixel).
 SCREENS = [
     ("small phone", 320, 568, 2),
@@ -190,8 +199,12 @@ class Page(unittest.TestCase):
     def setUpClass(cls):
         cls.server = Server(SITE, FIXTURES)
         options = webdriver.ChromeOptions()
-        for argument in ["--headless=new", "--no-sandbox", "--window-size=1100,800",
-                         "--autoplay-policy=no-user-gesture-required"]:
+        # graviks.test: the test's server under a name other than a loopback address, as a
+        # published site is.
+        # A window that holds the field at its own size with the buttons under it.
+        for argument in ["--headless=new", "--no-sandbox", "--window-size=1100,900",
+                         "--autoplay-policy=no-user-gesture-required",
+                         f"--host-resolver-rules=MAP {OTHER_HOST} 127.0.0.1"]:
             options.add_argument(argument)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         cls.browser = webdriver.Chrome(
@@ -323,6 +336,34 @@ class Page(unittest.TestCase):
 
     def kept(self, key):
         return self.browser.execute_script("return localStorage.getItem(arguments[0]);", key)
+
+    def keep_game(self, page, rocks=None, drift=None):
+        """Keeps a game of the page's edition as a player's is kept (a shot fired, the page
+        left), then puts its rocks where `rocks` says ({index: "left top width height visible"})
+        and every drift slot's steps to `drift` (across, down), numbers as the game writes them:
+        a game to continue that is no test, as a fixture's is. Returns its key."""
+        key = "graviks/game-" + ("silent" if page.startswith("silent") else "sound")
+        self.open(page)
+        self.mouse(800, 100, button=2 if page.startswith("silent") else 0)
+        self.browser.get("about:blank")  # left: pagehide keeps it
+        self.browser.get(self.server.url + "NOTICE.txt")
+        lines, rock = self.kept(key).split("\n"), 0
+        for i, line in enumerate(lines):
+            if line.startswith("rock "):
+                if rocks and rock in rocks:
+                    lines[i] = "rock " + rocks[rock]
+                rock += 1
+            elif drift and line.split(" ")[0] in ("driftA", "driftB"):
+                step = drift[0] if line.startswith("driftA") else drift[1]
+                lines[i] = line.split(" ")[0] + f" {step}" * 16
+        self.browser.execute_script("localStorage.setItem(arguments[0], arguments[1]);", key,
+                                    "\n".join(lines))
+        return key
+
+    def continue_kept(self):
+        """Continues the kept game on a page waiting for the player."""
+        self.browser.find_element(By.ID, "continue").click()
+        self.wait_for("document.getElementById('continue').hidden", "the kept game")
 
     # --- tests ---
 
@@ -480,7 +521,7 @@ class Page(unittest.TestCase):
         read = "return localStorage.getItem('graviks/game-silent');"
         self.open("silent.html")
         self.browser.execute_script("localStorage.clear();")
-        self.open("silent.html?fixture=/fixtures/still.fixture")
+        self.open("silent.html")
         continue_button = self.browser.find_element(By.ID, "continue")
         self.assertFalse(continue_button.is_displayed())
         # The silent edition flies on the left button: up, clear of the rocks in the corners.
@@ -530,10 +571,16 @@ class Page(unittest.TestCase):
         self.open("silent.html")
         self.browser.execute_script("localStorage.clear();")
         try:
+            # One rock, straight above the ship and falling on it: the game ends 3 s into play.
+            self.keep_game("silent.html", {0: "6580 0 1000 1000 1", 1: "0 0 1000 1000 0",
+                                           2: "0 0 1000 1000 0", 3: "0 0 1000 1000 0"},
+                           drift=(0, "1e+05"))
             with self.watching_writes():
-                self.open("silent.html?fixture=/fixtures/falling-rock.fixture")
-                # A shot, away from the rock: the game is the player's, to keep. Paused, it is
-                # written only when the page is hidden, and the rock stays where it is.
+                self.open("silent.html", waits=True)
+                self.continue_kept()
+                # Started, and a shot away from the rock. Paused, it is written only when the page
+                # is hidden, and the rock stays where it is.
+                self.key("x")
                 self.mouse(800, 288, button=2)
                 self.key("p")
                 before = len(self.writes(key))
@@ -564,9 +611,12 @@ class Page(unittest.TestCase):
         self.open("silent.html")
         self.browser.execute_script("localStorage.clear();")
         try:
+            # Nothing moves but the ship, which flies when told to and then stands still.
+            self.keep_game("silent.html", drift=(0, 0))
             with self.watching_writes():
-                # Nothing moves but the ship, which flies when told to and then stands still.
-                self.open("silent.html?fixture=/fixtures/still.fixture")
+                self.open("silent.html", waits=True)
+                self.continue_kept()
+                self.key("x")  # starts it
                 kept = []
                 for y in (100, 450):
                     self.mouse(472, y, button=0)
@@ -593,11 +643,18 @@ class Page(unittest.TestCase):
         self.browser.execute_script("localStorage.clear();")
         try:
             # Best scores and a setting to lose.
-            self.open("index.html?fixture=/fixtures/over.fixture")
+            self.keep_game("index.html", ROCK_ON_THE_SHIP)
+            self.open("index.html", waits=True)
+            self.continue_kept()
+            self.key("x")
             self.wait_for("document.getElementById('box').open", "game-over box")
             self.browser.find_element(By.ID, "box-ok").click()
             self.wait_for("!document.getElementById('ended').hidden", "end of the game")
-            self.open("index.html?fixture=/fixtures/still.fixture")
+            self.keep_game("index.html", drift=(0, 0))
+            self.open("index.html", waits=True)
+            self.continue_kept()
+            self.key("x")
+            self.browser.execute_script("localStorage.removeItem(arguments[0]);", game)
             self.browser.find_element(By.ID, "sound").click()
             others = ["graviks/scores-sound", "graviks/settings"]
             before = {key: self.kept(key) for key in others}
@@ -626,6 +683,237 @@ class Page(unittest.TestCase):
             self.hide_and_show()
             self.assertTrue(self.kept(game).startswith("graviks saved game "), self.kept(game))
         finally:
+            self.browser.execute_script("localStorage.clear();")
+
+    def test_a_damaged_table_a_full_storage_cannot_put_aside_is_told_on_the_page(self):
+        """A damaged table of best scores that a full storage leaves no room to put aside stays
+        as it is, the page says so, and nothing else is dropped to make room."""
+        key, other = "graviks/scores-silent", "graviks/settings"
+        self.open("silent.html")
+        self.browser.execute_script("localStorage.clear();")
+        try:
+            # A game that ends at its first drift tick, no test fixture's: a fixture's game takes
+            # no score.
+            self.keep_game("silent.html", ROCK_ON_THE_SHIP)
+            self.browser.execute_script(
+                "localStorage.setItem(arguments[0], 'graviks-scores 9\\n');"
+                "localStorage.setItem(arguments[1], 'graviks-settings 1\\nsound off\\nvolume 5\\n');",
+                key, other)
+            before = {k: self.kept(k) for k in (key, other)}
+            fillers = self.browser.execute_script(FILL_SCRIPT)
+            self.assertGreater(fillers, 0)
+            self.open("silent.html", waits=True)
+            self.continue_kept()
+            self.key("x")
+            self.wait_for("document.getElementById('box').open", "game-over box")
+            self.browser.find_element(By.ID, "box-ok").click()
+            self.wait_for("!document.getElementById('ended').hidden", "end of the game")
+            note = self.browser.find_element(By.ID, "note")
+            self.assertTrue(note.is_displayed())
+            self.assertIn("cannot put aside", note.text)
+            self.assertIn(key, note.text)
+            self.assertIn("full", note.text)
+            self.assertEqual({k: self.kept(k) for k in (key, other)}, before)
+            self.assertEqual(self.browser.execute_script(
+                "return Object.keys(localStorage).filter(k => k.startsWith('filler-')).length;"),
+                fillers)
+        finally:
+            self.browser.execute_script("localStorage.clear();")
+
+    def shown_buttons(self):
+        """The texts of the page's buttons shown under the field, left to right."""
+        return [b.text for b in self.browser.find_elements(By.CSS_SELECTOR, "#buttons button")
+                if b.is_displayed()]
+
+    def end_kept_game(self, page, screen=None):
+        """Continues a kept game with a rock on the ship on a page waiting for the player (on the
+        screen given, as self.screen() takes it), starts it, and closes its game-over box."""
+        self.keep_game(page, ROCK_ON_THE_SHIP)
+        if screen:
+            self.screen(*screen)
+        self.open(page, waits=True)
+        self.continue_kept()
+        self.key("x")
+        self.wait_for("document.getElementById('box').open", "game-over box")
+        self.browser.find_element(By.ID, "box-ok").click()
+        self.wait_for("!document.getElementById('ended').hidden", "end of the game")
+
+    def test_continue_is_offered_only_until_a_game_is_played_on_the_page(self):
+        """The kept game's Continue button stays only while the page has played no game: once a
+        game is played here, paused or new, it is gone, and so it is for a game started at once;
+        after the game's end only the buttons that still work are shown."""
+        self.open("silent.html")
+        self.browser.execute_script("localStorage.clear();")
+        try:
+            self.keep_game("silent.html")
+            self.open("silent.html", waits=True)
+            self.assertEqual(self.shown_buttons(), ["Continue", "Play on", "New game", "Full screen"])
+            # A new game before the first press or key: still no game played here.
+            self.browser.find_element(By.ID, "new-game").click()
+            self.assertEqual(self.shown_buttons(), ["Continue", "Play on", "New game", "Full screen"])
+            # The first press plays: the kept game is no longer offered in this game's place.
+            self.mouse(472, 100, button=0)
+            self.wait_for("document.getElementById('continue').hidden", "Continue gone")
+            self.browser.find_element(By.ID, "pause").click()
+            self.assertEqual(self.shown_buttons(), ["Play on", "New game", "Full screen"])
+            self.browser.find_element(By.ID, "new-game").click()
+            self.key("x")
+            self.assertEqual(self.shown_buttons(), ["Pause", "New game", "Full screen"])
+            # Started at once: played from the start.
+            self.open("silent.html")
+            self.assertEqual(self.shown_buttons(), ["Pause", "New game", "Full screen"])
+            # Ended: full screen, which still works, and another game.
+            self.end_kept_game("index.html")
+            self.assertEqual(self.shown_buttons(), ["Full screen"])
+            self.browser.find_element(By.ID, "full-screen").click()
+            self.wait_for("document.fullscreenElement !== null", "full screen")
+            self.browser.find_element(By.ID, "full-screen").click()
+            self.wait_for("document.fullscreenElement === null", "the end of full screen")
+            self.assertEqual(self.errors(), [])
+        finally:
+            self.browser.execute_script("localStorage.clear();")
+
+    def test_a_fixture_game_is_a_test_that_keeps_nothing(self):
+        """A game that ran a test fixture is a test: the page says so, offers no kept game, and
+        neither its score nor the game is kept, at its end or when it is left; the best scores and
+        the kept game stay as they were. A fixture may crowd the field no more than the largest
+        crowd the benchmarks play. A page not served from this computer takes no fixture."""
+        scores, game = "graviks/scores-silent", "graviks/game-silent"
+        self.open("silent.html")
+        self.browser.execute_script("localStorage.clear();")
+        try:
+            self.end_kept_game("silent.html")
+            self.keep_game("silent.html")
+            before = {key: self.kept(key) for key in (scores, game)}
+            self.assertTrue(all(before.values()), before)
+            with self.watching_writes():
+                self.open("silent.html?fixture=/fixtures/over.fixture", waits=True)
+                test = self.browser.find_element(By.ID, "test-game")
+                self.assertTrue(test.is_displayed())
+                self.assertIn("test fixture (/fixtures/over.fixture) is in force", test.text)
+                self.assertFalse(self.browser.find_element(By.ID, "continue").is_displayed())
+                self.key("x")
+                self.wait_for("document.getElementById('box').open", "game-over box")
+                self.browser.find_element(By.ID, "box-ok").click()
+                self.wait_for("!document.getElementById('ended').hidden", "end of the game")
+                self.assertFalse(self.browser.find_element(By.ID, "scores").is_displayed())
+                self.assertEqual((self.writes(scores), self.writes(game)), ([], []))
+                self.open("silent.html?fixture=/fixtures/still.fixture")
+                self.mouse(472, 100, button=0)
+                self.hide_and_show()
+                self.assertEqual((self.writes(scores), self.writes(game)), ([], []))
+            self.assertEqual({key: self.kept(key) for key in (scores, game)}, before)
+            self.assertEqual(self.errors(), [])
+            # The bounds themselves are allowed; one element or level more is refused.
+            self.open("silent.html?fixture=/fixtures/most-crowded.fixture")
+            for fixture, error in [("too-crowded", "801 rock elements, more than a fixture may "
+                                                   "hold (800)"),
+                                   ("far-level", "level 65533, past the last a fixture may set "
+                                                 "(125)")]:
+                self.browser.get(self.server.url + f"silent.html?fixture=/fixtures/{fixture}"
+                                 ".fixture")
+                self.wait_for("!document.getElementById('failure').hidden", "the failure")
+                self.assertIn(error, self.browser.find_element(By.ID, "failure").text)
+            # Served under another name: the fixture is never fetched, and the game is a player's.
+            self.server.requested.clear()
+            self.browser.get(self.server.url.replace("127.0.0.1", OTHER_HOST) +
+                             "silent.html?start-at-once&fixture=/fixtures/over.fixture")
+            self.wait_for("window.graviksFirstFrame !== undefined", "the first frame")
+            time.sleep(1)
+            self.assertFalse(self.browser.execute_script(
+                "return document.getElementById('box').open;"))
+            self.assertFalse(self.browser.find_element(By.ID, "test-game").is_displayed())
+            self.assertEqual([p for p in self.server.requested if "fixture" in p.split("?")[0]], [])
+            self.assertIn("/silent.html?start-at-once&fixture=/fixtures/over.fixture",
+                          self.server.requested)
+        finally:
+            self.browser.get(self.server.url + "NOTICE.txt")
+            self.browser.execute_script("localStorage.clear();")
+
+    def test_one_tab_at_a_time_plays_an_edition(self):
+        """A second tab of an edition waits, and says why, until the first is closed; then it
+        starts, offering the game the first one kept. The other edition plays meanwhile."""
+        self.open("index.html")
+        self.browser.execute_script("localStorage.clear();")
+        first = self.browser.current_window_handle
+        second = None
+        try:
+            self.mouse(800, 100, button=0)  # a shot: a game to keep
+            self.browser.switch_to.new_window("tab")
+            second = self.browser.current_window_handle
+            self.browser.get(self.server.url + "silent.html?start-at-once")
+            self.wait_for("window.graviksFirstFrame !== undefined", "the other edition")
+            self.browser.get(self.server.url + "index.html")
+            self.wait_for("!document.getElementById('other-tab').hidden", "the word of the other tab")
+            self.assertIn("open in another tab", self.browser.find_element(By.ID, "other-tab").text)
+            time.sleep(2)
+            self.assertIsNone(self.browser.execute_script("return window.graviksFirstFrame;"))
+            self.browser.switch_to.window(first)
+            self.browser.close()
+            self.browser.switch_to.window(second)
+            self.wait_for("window.graviksFirstFrame !== undefined", "the game once the other closed")
+            self.assertFalse(self.browser.find_element(By.ID, "other-tab").is_displayed())
+            self.assertTrue(self.browser.find_element(By.ID, "continue").is_displayed())
+            self.assertTrue(self.kept("graviks/game-sound").startswith("graviks saved game "))
+            self.assertEqual(self.errors(), [])
+        finally:
+            if second is not None and self.browser.current_window_handle != second:
+                self.browser.close()
+                self.browser.switch_to.window(second)
+            self.browser.execute_script("localStorage.clear();")
+
+    def test_the_notices_and_buttons_fit_the_device(self):
+        """F1 in the page shows the controls over a waiting game, as its notice says, and not the
+        browser's help; a touch screen's notices name a touch and the page's buttons; on a
+        1366 x 768 screen the buttons are in view under the field; on a phone the whole best-score
+        table is."""
+        self.open("silent.html?timing", waits=True)
+        waiting = self.field_picture()
+        self.browser.execute_script(
+            "window.addEventListener('keydown', e => { window.f1Kept = e.defaultPrevented; });")
+        self.key(Keys.F1)
+        self.eventually(lambda: self.field_picture() != waiting, "the controls over the field")
+        self.assertTrue(self.browser.execute_script("return window.f1Kept;"))
+        time.sleep(0.3)
+        self.assertEqual(self.ticks(), 0, "F1 started the game")
+        self.key(Keys.F1)
+        self.eventually(lambda: self.field_picture() == waiting, "the controls hidden again")
+        try:
+            for name, width, height, ratio in SCREENS[:3]:
+                with self.subTest(screen=name):
+                    # The same page waiting on a screen of the same shape, with a mouse and by
+                    # touch: the notice's words differ.
+                    pictures = []
+                    for touch in (False, True):
+                        self.screen(width, height, ratio, touch=touch)
+                        self.open("silent.html", waits=True)
+                        self.assertEqual(self.browser.execute_script(
+                            "return matchMedia('(pointer: coarse)').matches;"), touch)
+                        pictures.append(self.field_picture())
+                    self.assertNotEqual(pictures[0], pictures[1])
+            # A laptop's screen, less its task bar and the browser's bars.
+            self.screen(1366, 625, 1)
+            for page in ["index.html", "silent.html"]:
+                self.open(page, waits=True)
+                bottom = self.browser.execute_script(
+                    "return [document.getElementById('buttons').getBoundingClientRect().bottom,"
+                    " window.innerHeight];")
+                self.assertLessEqual(bottom[0], bottom[1], page)
+            # The best scores on a phone: every column, and the mark of this game.
+            self.normal_screen()
+            self.browser.execute_script("localStorage.clear();")
+            self.end_kept_game("silent.html", (390, 844, 3, True))
+            table = self.browser.execute_script(
+                "const t = document.getElementById('scores'); const r = t.getBoundingClientRect();"
+                "return [t.scrollWidth, t.clientWidth, r.left, r.right, t.textContent,"
+                " parseFloat(getComputedStyle(t).fontSize)];")
+            self.assertLessEqual(table[0], table[1], table)
+            self.assertGreaterEqual(table[2], 0, table)
+            self.assertLessEqual(table[3], 390, table)
+            self.assertRegex(table[4], r"\n  1\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game\n$")
+            self.assertGreaterEqual(table[5], 10, table)
+        finally:
+            self.normal_screen()
             self.browser.execute_script("localStorage.clear();")
 
     def test_the_full_screen_button_fills_the_screen_with_the_field(self):
@@ -779,17 +1067,25 @@ class Page(unittest.TestCase):
         starts."""
         key = "graviks/scores-silent"
 
-        def end_game(before_the_end):
-            self.open("silent.html?fixture=/fixtures/over.fixture")
+        def end_game(before_the_game):
+            # The storage as the game finds it, set from another page of the site once the kept
+            # game is written: the game is over, and its entry taken, as soon as the game-over
+            # box opens.
+            self.keep_game("silent.html", ROCK_ON_THE_SHIP)
+            self.browser.execute_script(before_the_game)
+            self.open("silent.html", waits=True)
+            self.continue_kept()
+            self.key("x")
             self.wait_for("document.getElementById('box').open", "game-over box")
-            self.browser.execute_script(before_the_end)
+            in_box = self.browser.execute_script(f"return localStorage.getItem('{key}');")
             self.browser.find_element(By.ID, "box-ok").click()
             self.wait_for("!document.getElementById('scores').hidden", "the best scores")
+            kept = self.browser.execute_script(f"return localStorage.getItem('{key}');")
+            self.assertEqual(in_box, kept, "the entry was not taken as the box opened")
             return (self.browser.execute_script(
-                        "return document.getElementById('scores').textContent;"),
-                    self.browser.execute_script(f"return localStorage.getItem('{key}');"))
+                        "return document.getElementById('scores').textContent;"), kept)
 
-        shown, kept = end_game("localStorage.clear();")
+        shown, kept = end_game(f"localStorage.removeItem('{key}');")
         self.assertTrue(shown.startswith("Best scores of Graviks:\n"), shown)
         self.assertRegex(shown, r"\n  1\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game\n$")
         self.assertTrue(kept.startswith("graviks-scores 1\nentries 1\n0 1 0 "), kept)
@@ -1226,7 +1522,20 @@ class Page(unittest.TestCase):
             self.browser.get(server.url + "index.html?timing")
             self.wait_for("window.graviksFirstFrame !== undefined", "index.html offline")
             self.assertEqual(self.browser.find_element(By.TAG_NAME, "h1").text, "Graviks, again")
+            # A server that takes the connections and never answers: after a few seconds of the
+            # network's, the kept copy answers.
+            port = server.httpd.server_port
+            with socket.socket() as silent:
+                silent.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                silent.bind(("127.0.0.1", port))
+                silent.listen(64)
+                self.browser.set_page_load_timeout(40)
+                for page in ["index.html", "silent.html"]:
+                    self.browser.get(server.url + page)
+                    self.wait_for("window.graviksFirstFrame !== undefined",
+                                  f"{page} from a silent server", seconds=30)
         finally:
+            self.browser.set_page_load_timeout(300)
             self.browser.close()
             self.browser.switch_to.window(first_tab)
 
@@ -1275,7 +1584,9 @@ class Page(unittest.TestCase):
             self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     def test_a_frozen_page_comes_back_without_a_burst_of_ticks(self):
-        # A tab of its own: the page it freezes keeps some of it after it thaws.
+        # A tab of its own: the page it freezes keeps some of it after it thaws. The first tab
+        # leaves its page, which would hold the edition to itself.
+        self.browser.get("about:blank")
         first_tab = self.browser.current_window_handle
         self.browser.switch_to.new_window("tab")
         try:
