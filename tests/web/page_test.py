@@ -571,9 +571,10 @@ class Page(unittest.TestCase):
         self.open("silent.html")
         self.browser.execute_script("localStorage.clear();")
         try:
-            # One rock, straight above the ship and falling on it: the game ends 3 s into play.
-            self.keep_game("silent.html", {0: "6580 0 1000 1000 1", 1: "0 0 1000 1000 0",
-                                           2: "0 0 1000 1000 0", 3: "0 0 1000 1000 0"},
+            # One rock straight above the ship and falling on it, the game ends 4 s into play;
+            # the others fall in columns of their own, clear of the ship and of each other.
+            self.keep_game("silent.html", {0: "6580 0 1000 1000 1", 1: "0 0 1000 1000 1",
+                                           2: "1500 0 1000 1000 1", 3: "3000 0 1000 1000 1"},
                            drift=(0, "1e+05"))
             with self.watching_writes():
                 self.open("silent.html", waits=True)
@@ -692,9 +693,6 @@ class Page(unittest.TestCase):
         self.open("silent.html")
         self.browser.execute_script("localStorage.clear();")
         try:
-            # A game that ends at its first drift tick, no test fixture's: a fixture's game takes
-            # no score.
-            self.keep_game("silent.html", ROCK_ON_THE_SHIP)
             self.browser.execute_script(
                 "localStorage.setItem(arguments[0], 'graviks-scores 9\\n');"
                 "localStorage.setItem(arguments[1], 'graviks-settings 1\\nsound off\\nvolume 5\\n');",
@@ -702,10 +700,10 @@ class Page(unittest.TestCase):
             before = {k: self.kept(k) for k in (key, other)}
             fillers = self.browser.execute_script(FILL_SCRIPT)
             self.assertGreater(fillers, 0)
-            self.open("silent.html", waits=True)
-            self.continue_kept()
-            self.key("x")
-            self.wait_for("document.getElementById('box').open", "game-over box")
+            # A game played to its own end, about 11 s in: a test fixture's game takes no score,
+            # and the end of a kept game would free its room.
+            self.open("silent.html")
+            self.wait_for("document.getElementById('box').open", "game-over box", seconds=60)
             self.browser.find_element(By.ID, "box-ok").click()
             self.wait_for("!document.getElementById('ended').hidden", "end of the game")
             note = self.browser.find_element(By.ID, "note")
