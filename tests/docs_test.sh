@@ -9,6 +9,9 @@
 # Lists every fault found.
 #
 # Usage: docs_test.sh port|paths REPOSITORY
+
+# The patterns hold backquotes, as Markdown does, not expansions.
+# shellcheck disable=SC2016
 set -euo pipefail
 case_name=$1
 cd "$2"

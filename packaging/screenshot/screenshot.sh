@@ -49,7 +49,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display
   >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 wait_for 30 grep -qs . "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 
 # The player's folders are the run's own; the game starts at once, with no sound device, at the
 # window's own size whatever the desktop's scale.
