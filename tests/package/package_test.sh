@@ -4,9 +4,13 @@
 #
 # Usage: package_test.sh build DEB_DIR CPACK BUILD_DIR   makes the package into DEB_DIR
 #        package_test.sh contents|lint|manual-pages DEB_DIR
+#        package_test.sh links DEB_DIR SITE
 #   contents      control fields, the files and where they are, stripped programs that run
 #   lint          lintian, hardening-check, desktop-file-validate and appstreamcli, all clean
 #   manual-pages  every page renders without a warning and names its programs
+#   links         every address of the metainfo is on the home page's site, and names a file of
+#                 the site as the browser build makes it (SITE, build-web/site): the screenshots
+#                 pictures of the window at scale 1
 set -euo pipefail
 
 case_name=$1
@@ -179,10 +183,35 @@ run_manual_pages() {
   done
 }
 
+run_links() {
+  local site=$1 metainfo home url path
+  [ -d "$site" ] || fail "no site in $site: make it first (scripts/web.sh build)"
+  metainfo=$(cat "$root"/usr/share/metainfo/*.metainfo.xml)
+  home=$(sed -n 's|^ *<url type="homepage">\(.*\)</url>$|\1|p' <<<"$metainfo")
+  [[ $home == https://*/ ]] || fail "the metainfo's home page is '$home'"
+  local urls
+  urls=$(grep -oE 'https?://[^<>" ]+' <<<"$metainfo")
+  grep -q '/screenshots/' <<<"$urls" || fail "the metainfo shows no screenshot"
+  for url in $urls; do
+    [[ $url == "$home"* ]] || fail "the metainfo's $url is not on the home page's site, $home"
+    path=${url#"$home"}
+    [ -n "$path" ] && [[ $path != */ ]] || path+=index.html
+    [ -f "$site/$path" ] || fail "the metainfo names $url, and the site has no $path"
+  done
+  # The software centres show the screenshots as pictures of the window, at the window's size.
+  local picture
+  for url in $(grep -oE 'https?://[^<>" ]+' <<<"$(grep '<image' <<<"$metainfo")"); do
+    picture=$site/${url#"$home"}
+    [ "$(identify -format '%m %wx%h' "$picture")" = "PNG 916x615" ] ||
+      fail "${url#"$home"} is not a PNG picture of 916 x 615 pixels: $(identify "$picture")"
+  done
+}
+
 case "$case_name" in
   contents) run_contents ;;
   lint) run_lint ;;
   manual-pages) run_manual_pages ;;
+  links) run_links "$3" ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"

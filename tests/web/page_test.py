@@ -1114,7 +1114,10 @@ class Page(unittest.TestCase):
             "graviks-128.png", "graviks-192.png", "graviks-256.png", "graviks-512.png",
             "manifest.webmanifest", "sw.js",
             "DejaVuSans-labels.woff2", "NOTICE.txt", "LICENSE.txt", "LGPL-2.1.txt", "fast_float-LICENSE.txt",
-            "fmt-LICENSE.txt", "DejaVuSans-LICENSE.txt"]))
+            "fmt-LICENSE.txt", "DejaVuSans-LICENSE.txt", "screenshots"]))
+        # The pictures the package's metadata shows.
+        self.assertEqual(sorted(os.listdir(os.path.join(SITE, "screenshots"))),
+                         ["graviks-sound.png", "graviks.png"])
 
     def screen(self, width, height, ratio, touch=False):
         self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
