@@ -20,6 +20,11 @@ test_packages=(
   weston libdecor-0-plugin-1-cairo
   emscripten node-acorn libfmt-dev libfast-float-dev chromium chromium-driver python3-selenium
   python3-pil fonttools python3-brotli
+  # The hall of fame: Beast and Asio (header-only), SQLite, PostgreSQL's client, zlib, OpenSSL's
+  # hashes. libboost1.81-dev replaces Boost 1.74's headers, which fonttools would otherwise pull
+  # in through scipy: python3-munkres satisfies fonttools without them.
+  libboost1.81-dev libsqlite3-dev libpq-dev zlib1g-dev libssl-dev libunistring-dev
+  python3-munkres
 )
 
 case "${1:-test}" in
