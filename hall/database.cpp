@@ -179,6 +179,8 @@ Database::Database(const std::string& path) {
   // Every commit reaches the disk before it is answered: a killed server loses nothing listed.
   exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
   migrate();
+  // One process serves an SQLite database: the claims of one that was killed go with it.
+  exec("UPDATE games SET claimed_by = NULL, claimed_at = NULL WHERE status = 'queued'");
 }
 
 Database::~Database() {

@@ -25,7 +25,8 @@ namespace hall = graviks::hall;
 constexpr std::string_view kUsage =
     "usage: graviks-hall [--listen ADDRESS:PORT] [--database sqlite:PATH] [--state DIR]\n"
     "                    [--site DIR] [--replayers N] [--queue N] [--per-key N]\n"
-    "                    [--per-address N] [--timeout SECONDS]\n"
+    "                    [--per-address N] [--timeout SECONDS] [--replay PROGRAM]\n"
+    "                    [--replay-cpu SECONDS]\n"
     "       graviks-hall [--database ...|--state DIR] hide|show game ID|player NAME\n"
     "Serves the hall of fame: games sent as recordings, replayed, and listed by the score the\n"
     "replay reached. The administrator's commands hide a game or a player from the boards, or\n"
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--replay") {
       options.replayProgram = value;
     } else if (arg == "--replayers" || arg == "--queue" || arg == "--per-key" ||
-               arg == "--per-address" || arg == "--timeout") {
+               arg == "--per-address" || arg == "--timeout" || arg == "--replay-cpu") {
       const auto n = whole(value, 1'000'000);
       if (!n) return usageError(std::string(arg) + " takes a whole number");
       if (arg == "--replayers") replayers = n;
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
       if (arg == "--per-key") options.perKeyHour = static_cast<std::int64_t>(*n);
       if (arg == "--per-address") options.perAddressHour = static_cast<std::int64_t>(*n);
       if (arg == "--timeout") listen.timeout = std::chrono::seconds(std::max(1ul, *n));
+      if (arg == "--replay-cpu") options.caps.cpuSeconds = static_cast<int>(std::max(1ul, *n));
     } else {
       return usageError("unknown option " + std::string(arg));
     }

@@ -55,10 +55,12 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void start() { read(shared_.listen.timeout); }
 
-  // Closes a connection that waits for a request; one with a request in flight finishes it.
+  // Closes a connection that waits for a request; one with a request in flight, in part received
+  // or being answered, finishes it.
   void closeIfIdle() {
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
-      if (!self->busy_) {
+      const bool reading = self->parser_ && (self->parser_->got_some() || self->buffer_.size() > 0);
+      if (!self->busy_ && !reading) {
         beast::error_code ec;
         self->stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
         self->stream_.close();
