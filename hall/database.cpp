@@ -11,7 +11,7 @@ namespace graviks::hall {
 namespace {
 
 // The schema, step by step: a step once released never changes; a change is a new step.
-constexpr std::array<const char*, 1> kSteps = {
+constexpr std::array<const char*, 2> kSteps = {
     R"(CREATE TABLE players (
          key_hash TEXT PRIMARY KEY,
          name TEXT,
@@ -46,6 +46,11 @@ constexpr std::array<const char*, 1> kSteps = {
          count BIGINT NOT NULL,
          PRIMARY KEY (who, hour));
        CREATE TABLE salts (day BIGINT PRIMARY KEY, salt TEXT NOT NULL);)",
+    // Games on a field larger than a window at its usual size have boards of their own.
+    R"(ALTER TABLE games ADD COLUMN field TEXT NOT NULL DEFAULT 'window';
+       UPDATE games SET field = 'large' WHERE outer_width > 14700 OR outer_height > 10200;
+       DROP INDEX games_board;
+       CREATE INDEX games_board ON games (edition, version, field, status, score);)",
 };
 
 bool unavailable(int code) {
@@ -74,13 +79,14 @@ bool unavailable(int code) {
 // A game's columns in the order GameRow reads them.
 constexpr std::string_view kGameColumns =
     "g.id, g.key_hash, g.edition, g.version, g.status, g.reason, g.flags, g.score, g.level, "
-    "g.pieces, g.outer_width, g.outer_height, g.submitted, g.hidden";
+    "g.pieces, g.outer_width, g.outer_height, g.submitted, g.hidden, g.field";
 
 // The listed, shown games of a board with each player's best first.
 constexpr std::string_view kBest =
     "SELECT g.*, ROW_NUMBER() OVER (PARTITION BY g.key_hash ORDER BY g.score DESC, g.submitted, "
     "g.id) AS nth FROM games g JOIN players p ON p.key_hash = g.key_hash "
-    "WHERE g.edition = $1 AND g.version = $2 AND g.status = 'listed' AND g.hidden = 0 "
+    "WHERE g.edition = $1 AND g.version = $2 AND g.field = $3 AND g.status = 'listed' "
+    "AND g.hidden = 0 "
     "AND p.hidden = 0";
 
 }  // namespace
@@ -135,6 +141,7 @@ class Database::Statement {
     g.outerHeight = integer(from + 11);
     g.submitted = integer(from + 12);
     g.hidden = integer(from + 13) != 0;
+    g.field = text(from + 14);
     return g;
   }
 
@@ -250,12 +257,13 @@ std::optional<GameRow> Database::game(const std::string& id) {
 
 bool Database::queue(const GameRow& row, const std::string& gzippedRecording) {
   std::lock_guard lock(mutex_);
-  Statement s(db_,
-              "INSERT INTO games (id, key_hash, edition, version, status, flags, outer_width, "
-              "outer_height, submitted, recording) VALUES ($1, $2, $3, $4, 'queued', $5, $6, $7, "
-              "$8, $9) ON CONFLICT (id) DO NOTHING");
+  Statement s(
+      db_,
+      "INSERT INTO games (id, key_hash, edition, version, status, flags, outer_width, "
+      "outer_height, submitted, recording, field) VALUES ($1, $2, $3, $4, 'queued', $5, $6, "
+      "$7, $8, $9, $10) ON CONFLICT (id) DO NOTHING");
   s.bind(row.id, row.keyHash, row.edition, row.version, row.flags, row.outerWidth, row.outerHeight,
-         row.submitted, Statement::Blob{gzippedRecording});
+         row.submitted, Statement::Blob{gzippedRecording}, row.field);
   s.step();
   return sqlite3_changes(db_) == 1;
 }
@@ -309,14 +317,14 @@ std::optional<std::string> Database::recording(const std::string& id) {
   return s.text(0);
 }
 
-std::vector<BoardRow> Database::board(const std::string& edition, const std::string& version,
-                                      std::int64_t limit, std::int64_t reviewTop) {
+std::vector<BoardRow> Database::board(const Board& board, std::int64_t limit,
+                                      std::int64_t reviewTop) {
   std::lock_guard lock(mutex_);
   Statement s(db_, "SELECT RANK() OVER (ORDER BY g.score DESC), COALESCE(p.name, ''), " +
                        std::string(kGameColumns) + " FROM (" + std::string(kBest) +
                        ") g JOIN players p ON p.key_hash = g.key_hash WHERE g.nth = 1 "
-                       "ORDER BY g.score DESC, g.submitted, g.id LIMIT $3");
-  s.bind(edition, version, limit);
+                       "ORDER BY g.score DESC, g.submitted, g.id LIMIT $4");
+  s.bind(board.edition, board.version, board.field, limit);
   std::vector<BoardRow> rows;
   while (s.step()) {
     BoardRow row{s.integer(0), s.text(1), s.game(2)};
@@ -329,15 +337,15 @@ std::vector<BoardRow> Database::board(const std::string& edition, const std::str
 std::int64_t Database::rankOf(const GameRow& game) {
   std::lock_guard lock(mutex_);
   Statement s(db_, "SELECT COUNT(*) FROM (" + std::string(kBest) +
-                       ") g WHERE g.nth = 1 AND g.score > $3 AND g.key_hash <> $4");
-  s.bind(game.edition, game.version, game.score, game.keyHash).step();
+                       ") g WHERE g.nth = 1 AND g.score > $4 AND g.key_hash <> $5");
+  s.bind(game.edition, game.version, game.field, game.score, game.keyHash).step();
   return 1 + s.integer(0);
 }
 
-std::int64_t Database::boardSize(const std::string& edition, const std::string& version) {
+std::int64_t Database::boardSize(const Board& board) {
   std::lock_guard lock(mutex_);
   Statement s(db_, "SELECT COUNT(*) FROM (" + std::string(kBest) + ") g WHERE g.nth = 1");
-  s.bind(edition, version).step();
+  s.bind(board.edition, board.version, board.field).step();
   return s.integer(0);
 }
 

@@ -21,11 +21,19 @@ struct DatabaseBusy : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A board: the games of one edition and version of the rules, on fields of one kind.
+struct Board {
+  std::string edition, version, field;
+};
+
 struct GameRow {
   std::string id, keyHash, edition, version, status, reason, flags;
+  std::string field;  // "window" or "large" (docs/hall.md)
   std::int64_t score = 0, level = 0, pieces = 0, outerWidth = 0, outerHeight = 0;
   std::int64_t submitted = 0;
   bool hidden = false, review = false;
+
+  Board board() const { return {edition, version, field}; }
 };
 
 struct BoardRow {
@@ -64,11 +72,10 @@ class Database {
 
   // The board: each player's best listed game, by score then the earlier one; equal scores share
   // a rank.
-  std::vector<BoardRow> board(const std::string& edition, const std::string& version,
-                              std::int64_t limit, std::int64_t reviewTop);
+  std::vector<BoardRow> board(const Board& board, std::int64_t limit, std::int64_t reviewTop);
   // 1 + the players with a better listed game in the game's board.
   std::int64_t rankOf(const GameRow& game);
-  std::int64_t boardSize(const std::string& edition, const std::string& version);
+  std::int64_t boardSize(const Board& board);
 
   void ensurePlayer(const std::string& keyHash, std::int64_t now);
   // Names the player; false when another player has the name, ignoring case.

@@ -230,6 +230,31 @@ json flagList(const std::string& flags) {
   return list;
 }
 
+// The largest field a window at its usual size has, its frame included, under any window manager
+// (916 x 615 pixels inside frames measured from 2 x 25 to 8 x 27 pixels), with room to spare: a
+// larger field (full screen, an enlarged window) plays another game (docs/hall.md), listed on a
+// board of its own. Schema step 2 holds the same figures for the games stored before it.
+constexpr OuterSize kLargestWindowField{980 * kTwipsPerPixel, 680 * kTwipsPerPixel};
+
+std::string fieldOf(OuterSize largest) {
+  return largest.width > kLargestWindowField.width || largest.height > kLargestWindowField.height
+             ? "large"
+             : "window";
+}
+
+// The board's field from the query: ?field=large, or the window's.
+std::string fieldAsked(std::string_view target) {
+  const std::size_t q = target.find('?');
+  if (q == std::string_view::npos) return "window";
+  std::string_view query = target.substr(q + 1);
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    if (query.substr(0, amp) == "field=large") return "large";
+    query.remove_prefix(amp == std::string_view::npos ? query.size() : amp + 1);
+  }
+  return "window";
+}
+
 json field(const GameRow& g) {
   return json::array({g.outerWidth / kTwipsPerPixel, g.outerHeight / kTwipsPerPixel});
 }
@@ -305,7 +330,8 @@ Response Service::handle(const Request& request, const std::string& address) {
     if (path.starts_with(kBoards) || path.starts_with(kPages)) {
       if (!get) return error(v, http::status::method_not_allowed, "only GET here");
       const bool html = path.starts_with(kPages);
-      return board(std::string(path.substr(html ? kPages.size() : kBoards.size())), v, html);
+      return board(std::string(path.substr(html ? kPages.size() : kBoards.size())),
+                   fieldAsked(target), v, html);
     }
     if (path == "/v1/players/me") return player(request);
     if (path.starts_with("/v1/")) return error(v, http::status::not_found, "no such call");
@@ -363,6 +389,7 @@ Response Service::post(const Request& request, const std::string& address) {
   row.flags = flagsOf(submission);
   row.outerWidth = static_cast<std::int64_t>(submission.largest.width);
   row.outerHeight = static_cast<std::int64_t>(submission.largest.height);
+  row.field = fieldOf(submission.largest);
   row.submitted = now();
   if (!db_.queue(row, gzip(text))) {
     // Sent twice at once: the other is the first.
@@ -380,7 +407,8 @@ std::string Service::gameJson(const GameRow& g) {
     j["level"] = g.level;
     j["pieces"] = g.pieces;
     j["rank"] = db_.rankOf(g);
-    j["of"] = db_.boardSize(g.edition, g.version);
+    j["of"] = db_.boardSize(g.board());
+    j["board"] = g.field;
     j["field"] = field(g);
     j["flags"] = flagList(g.flags);
   } else if (g.status == "refused") {
@@ -403,11 +431,13 @@ Response Service::recording(const std::string& id, unsigned v) {
   return res;
 }
 
-Response Service::board(const std::string& name, unsigned v, bool html) {
+Response Service::board(const std::string& name, const std::string& fieldKind, unsigned v,
+                        bool html) {
   const Edition* edition = findEdition(name);
   if (edition == nullptr) return error(v, http::status::not_found, "no such edition");
   const std::string id(edition->id), version(edition->version);
-  const auto rows = db_.board(id, version, kBoardRows, options_.reviewTop);
+  const Board which{id, version, fieldKind};
+  const auto rows = db_.board(which, kBoardRows, options_.reviewTop);
   if (!html) {
     json games = json::array();
     for (const BoardRow& r : rows) {
@@ -424,26 +454,31 @@ Response Service::board(const std::string& name, unsigned v, bool html) {
     }
     json j{{"edition", id},
            {"version", version},
-           {"players", db_.boardSize(id, version)},
+           {"board", fieldKind},
+           {"players", db_.boardSize(which)},
            {"games", games}};
     Response res = answer(v, http::status::ok, jsonText(j) + "\n");
     res.set(http::field::access_control_allow_origin, "*");
     return res;
   }
+  const std::string heading = std::string(id == "sound" ? "Sound" : "Silent") + " edition, " +
+                              (fieldKind == "large" ? "large fields" : "a window's field");
   std::ostringstream page;
   page << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
           "<title>Hall of fame: "
-       << escapeHtml(edition->productName)
+       << heading
        << "</title>"
           "<style>body{font-family:sans-serif;margin:1em;max-width:50em}"
           "table{border-collapse:collapse;width:100%}td,th{padding:.3em;text-align:left;"
           "border-bottom:1px solid #ccc}td.n{text-align:right}</style></head><body>\n"
-          "<h1>"
-       << escapeHtml(edition->productName)
-       << "</h1>\n"
-          "<p><a href=\"/boards/sound\">Sound edition</a> · <a href=\"/boards/silent\">Silent "
-          "edition</a></p>\n";
+          "<h1>Hall of fame: "
+       << heading
+       << "</h1>\n<p>"
+          "<a href=\"/boards/sound\">Sound edition</a> · "
+          "<a href=\"/boards/sound?field=large\">Sound edition, large fields</a> · "
+          "<a href=\"/boards/silent\">Silent edition</a> · "
+          "<a href=\"/boards/silent?field=large\">Silent edition, large fields</a></p>\n";
   if (rows.empty()) {
     page << "<p>No game is listed yet.</p>\n";
   } else {

@@ -50,7 +50,7 @@ class Service {
   Response post(const Request& request, const std::string& address);
   Response game(const std::string& id, unsigned version);
   Response recording(const std::string& id, unsigned version);
-  Response board(const std::string& edition, unsigned version, bool html);
+  Response board(const std::string& edition, const std::string& field, unsigned version, bool html);
   Response player(const Request& request);
   Response site(const Request& request);
   std::string gameJson(const GameRow& game);

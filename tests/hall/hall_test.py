@@ -8,7 +8,8 @@ Usage: hall_test.py CASE BUILD_DIR
         strict and by the replay) | players (names, removal) | limits (queue, hourly limits,
         body caps, a locked database) | killed (SIGKILL while games are sent) | hostile (malformed,
         oversized, slow and flooding clients) | pages (the boards' HTML, the site, the
-        administrator's commands) | stop (SIGTERM with a request in flight)
+        administrator's commands) | schema (a database of an earlier schema brought up to date)
+        | stop (SIGTERM with a request in flight)
 """
 import gzip
 import http.client
@@ -167,7 +168,8 @@ def case_listed():
     answer = hall.settled(answer["id"])
     check(answer["status"] == "listed" and answer["score"] == int(full_caps["Score"]),
           f"a gzipped full-screen game: {answer}")
-    check(answer["field"] == [1280, 1000], f"the field of a full screen: {answer}")
+    check(answer["field"] == [1280, 1000] and answer["board"] == "large" and answer["rank"] == 1 and
+          answer["of"] == 1, f"a full screen's game is on a board of its own: {answer}")
     answer = listed(hall, continued_text, key(201))
     check(answer["score"] == int(continued_caps["Score"]), f"a continued game: {answer}")
 
@@ -182,13 +184,14 @@ def case_listed():
     status, _, board = hall.json("GET", "/v1/boards/sound")
     check(status == 200, f"the board answered {status}")
     scores = [(g["rank"], g["score"]) for g in board["games"]]
-    want = sorted((int(c["Score"]) for _, c in games["sound"] + [(0, full_caps), (0, continued_caps)]),
-                  reverse=True)
+    want = sorted((int(c["Score"]) for _, c in games["sound"] + [(0, continued_caps)]), reverse=True)
     check([s for _, s in scores] == want, f"the board's scores {scores}, not {want}")
     for (rank, score), (prev_rank, prev_score) in zip(scores[1:], scores):
         check(rank == prev_rank if score == prev_score else rank == scores.index((rank, score)) + 1,
               f"ranks {scores}: equal scores share a rank, the next comes after all of them")
     check(board["players"] == len(want), f"the board counts {board['players']} players")
+    large = hall.json("GET", "/v1/boards/sound?field=large")[2]
+    check([g["score"] for g in large["games"]] == [int(full_caps["Score"])], f"the large fields' board: {large}")
     status, _, silent = hall.json("GET", "/v1/boards/silent")
     check([g["score"] for g in silent["games"]] ==
           sorted((int(c["Score"]) for _, c in games["silent"]), reverse=True), f"the silent board: {silent}")
@@ -538,6 +541,27 @@ def case_pages():
         hall.stop()
     r = subprocess.run([HALL, "--state", state, "hide", "game", "nothing"], capture_output=True, text=True)
     check(r.returncode == 1 and "no game" in r.stderr, f"hiding no game: {r.returncode} {r.stderr}")
+
+
+def case_schema():
+    """A database of the first schema step is brought up to date at start, its games kept."""
+    hall = Hall()
+    full_screen, caps = play("sound", 10, "1280", "1000")
+    answer = listed(hall, full_screen, key(1))
+    hall.stop()
+    db = sqlite3.connect(os.path.join(hall.state, "hall.sqlite"), isolation_level=None)
+    check([r[0] for r in db.execute("SELECT step FROM schema_steps ORDER BY step")] == [1, 2],
+          "the steps recorded")
+    # Back to step 1, as a hall before the boards of large fields left it.
+    db.executescript("""BEGIN; DROP INDEX games_board; ALTER TABLE games DROP COLUMN field;
+        CREATE INDEX games_board ON games (edition, version, status, score);
+        DELETE FROM schema_steps WHERE step = 2; COMMIT;""")
+    db.close()
+    hall = Hall(state=hall.state)
+    again = hall.json("GET", "/v1/games/" + answer["id"])[2]
+    check(again["board"] == "large" and again["score"] == int(caps["Score"]), f"after step 2: {again}")
+    check(hall.json("GET", "/v1/boards/sound")[2]["games"] == [], "a large field's game on the window's board")
+    hall.stop()
 
 
 def case_stop():
