@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Where the hall keeps its players and games: SQLite in one file (WAL, one writer). Every value a
-// client sends reaches SQL as a bound parameter only. The schema is made and changed by numbered
-// steps, each in one transaction, recorded in the database itself.
+// Where the hall keeps its players and games: SQLite in one file (WAL, one writer), or PostgreSQL
+// shared by several halls, with the same SQL. Every value a client sends reaches SQL as a bound
+// parameter only. The schema is made and changed by numbered steps, each in one transaction,
+// recorded in the database itself.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,9 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
-
 namespace graviks::hall {
+
+class Connection;
 
 // The database cannot be reached, is locked for too long, full or gone: the request gets 503.
 struct DatabaseBusy : std::runtime_error {
@@ -49,8 +50,9 @@ struct Claimed {
 
 class Database {
  public:
-  // Opens (creating) the SQLite database at path and brings its schema up to date.
-  explicit Database(const std::string& path);
+  // Opens the database named `sqlite:PATH` (created when missing) or `postgresql://...`, and
+  // brings its schema up to date.
+  explicit Database(const std::string& name);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -62,7 +64,8 @@ class Database {
   // Queues a submission; false when a game with its id exists already.
   bool queue(const GameRow& row, const std::string& gzippedRecording);
   std::int64_t queued();
-  // Claims the oldest queued game not claimed in the last `staleSeconds` for the claimant.
+  // Claims the oldest queued game not claimed in the last `staleSeconds` for the claimant; of
+  // several halls claiming at once, each gets another game.
   std::optional<Claimed> claim(const std::string& claimant, std::int64_t now,
                                std::int64_t staleSeconds);
   void list(const std::string& id, std::int64_t score, std::int64_t level, std::int64_t pieces,
@@ -95,14 +98,12 @@ class Database {
   bool hidePlayer(const std::string& name, bool hidden);
 
  private:
-  class Statement;
   void migrate();
-  void exec(const char* sql);
   template <typename F>
   auto transaction(F&& f);
 
   std::mutex mutex_;  // one connection, one statement at a time
-  sqlite3* db_ = nullptr;
+  std::unique_ptr<Connection> db_;
 };
 
 }  // namespace graviks::hall

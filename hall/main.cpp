@@ -23,7 +23,8 @@ namespace {
 namespace hall = graviks::hall;
 
 constexpr std::string_view kUsage =
-    "usage: graviks-hall [--listen ADDRESS:PORT] [--database sqlite:PATH] [--state DIR]\n"
+    "usage: graviks-hall [--listen ADDRESS:PORT] [--database sqlite:PATH|postgresql://...]\n"
+    "                    [--state DIR]\n"
     "                    [--site DIR] [--replayers N] [--queue N] [--per-key N]\n"
     "                    [--per-address N] [--timeout SECONDS] [--replay PROGRAM]\n"
     "                    [--replay-cpu SECONDS]\n"
@@ -128,11 +129,13 @@ int main(int argc, char** argv) {
     }
     database = "sqlite:" + (dir / "hall.sqlite").string();
   }
-  constexpr std::string_view kSqlite = "sqlite:";
-  if (!database.starts_with(kSqlite)) return usageError("--database takes sqlite:PATH");
+  if (!database.starts_with("sqlite:") && !database.starts_with("postgresql://") &&
+      !database.starts_with("postgres://")) {
+    return usageError("--database takes sqlite:PATH or postgresql://USER:PASSWORD@HOST:PORT/DB");
+  }
   std::optional<hall::Database> db;
   try {
-    db.emplace(database.substr(kSqlite.size()));
+    db.emplace(database);
   } catch (const std::exception& e) {
     std::cerr << "graviks-hall: " << e.what() << '\n';
     return 1;

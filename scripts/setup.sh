@@ -24,11 +24,14 @@ test_packages=(
   # libboost1.81-dev (below) replaces Boost 1.74's headers, which fonttools would otherwise pull in
   # through scipy: python3-munkres satisfies fonttools without them.
   python3-munkres
+  # The hall of fame's tests: a throwaway PostgreSQL cluster (pg_virtualenv).
+  postgresql-common postgresql
 )
-# The hall of fame's server: Beast and Asio (header-only), SQLite, zlib, OpenSSL's hashes,
-# libunistring for players' names, nlohmann's JSON.
+# The hall of fame's server: Beast and Asio (header-only), SQLite, PostgreSQL's client, zlib,
+# OpenSSL's hashes, libunistring for players' names, nlohmann's JSON.
 hall_packages=(
-  libboost1.81-dev libsqlite3-dev zlib1g-dev libssl-dev libunistring-dev nlohmann-json3-dev
+  libboost1.81-dev libsqlite3-dev libpq-dev zlib1g-dev libssl-dev libunistring-dev
+  nlohmann-json3-dev
 )
 
 case "${1:-test}" in

@@ -9,7 +9,8 @@ Usage: hall_test.py CASE BUILD_DIR
         body caps, a locked database) | killed (SIGKILL while games are sent) | hostile (malformed,
         oversized, slow and flooding clients) | pages (the boards' HTML, the site, the
         administrator's commands) | schema (a database of an earlier schema brought up to date)
-        | stop (SIGTERM with a request in flight)
+        | stop (SIGTERM with a request in flight) | postgresql (two halls on one PostgreSQL, run
+        under pg_virtualenv)
 """
 import gzip
 import http.client
@@ -46,6 +47,8 @@ class Hall:
 
     def __init__(self, *args, state=None):
         self.state = state or tempfile.mkdtemp(dir=work)
+        if "--database" not in args and os.environ.get("HALL_DATABASE"):
+            args = ("--database", os.environ["HALL_DATABASE"], *args)
         self.log = open(os.path.join(self.state, "log"), "a+")
         self.start = self.log.tell()  # earlier runs on this state wrote before here
         self.proc = subprocess.Popen([HALL, "--listen", "127.0.0.1:0", "--state", self.state, *args],
@@ -562,6 +565,46 @@ def case_schema():
     check(again["board"] == "large" and again["score"] == int(caps["Score"]), f"after step 2: {again}")
     check(hall.json("GET", "/v1/boards/sound")[2]["games"] == [], "a large field's game on the window's board")
     hall.stop()
+
+
+def case_postgresql():
+    """Two halls on one PostgreSQL (pg_virtualenv's) taking games at once: every game listed,
+    once."""
+    url = "postgresql://{PGUSER}:{PGPASSWORD}@{PGHOST}:{PGPORT}/{PGDATABASE}".format(**os.environ)
+    os.environ["HALL_DATABASE"] = url
+    case_listed()
+    halls = [Hall("--per-key", "1000", "--per-address", "1000") for _ in range(2)]
+    games = [play("sound", s)[0] for s in range(7, 23)] + [play("silent", s)[0] for s in range(11, 19)]
+    ids = {}
+    errors = []
+
+    def send(i, hall):
+        status, _, answer = hall.submit(games[i], key(300 + i))
+        if status not in (200, 202):
+            errors.append((i, status, answer))
+        elif ids.setdefault(i, answer["id"]) != answer["id"]:
+            errors.append((i, "two ids", answer))
+
+    # Each game sent to both halls at once.
+    threads = [threading.Thread(target=send, args=(i, h)) for i in range(len(games)) for h in halls]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    check(not errors, f"games refused or answered twice: {errors}")
+    for i, game_id in ids.items():
+        answer = halls[i % 2].settled(game_id, within=60)
+        check(answer["status"] == "listed" and answer["score"] == int(final_captions(games[i])["Score"]),
+              f"game {i}: {answer}")
+    for edition in ("sound", "silent"):
+        boards = [h.json("GET", f"/v1/boards/{edition}")[2] for h in halls]
+        check(boards[0] == boards[1], f"two halls on one database show two {edition} boards")
+        listed_ids = [g["id"] for g in boards[0]["games"]]
+        check(len(listed_ids) == len(set(listed_ids)), f"a game listed twice on the {edition} board")
+        check(set(ids.values()) & set(listed_ids) == {ids[i] for i in ids if games[i].startswith(
+            "# Graviks-Sound" if edition == "sound" else "# Graviks version")}, f"the {edition} board lacks games")
+    for h in halls:
+        check(h.stop() == 0, "a hall did not end cleanly")
 
 
 def case_stop():
