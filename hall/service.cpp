@@ -30,7 +30,6 @@ using nlohmann::json;
 
 constexpr std::size_t kNameCharacters = 24;
 constexpr std::int64_t kBoardRows = 100;
-constexpr std::int64_t kMaxBoardRows = 1000;
 // A claim on a queued game by a process that has gone (killed mid-replay) lapses after this.
 constexpr std::int64_t kStaleClaim = 300;
 constexpr int kRetryAfter = 30;
