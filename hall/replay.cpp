@@ -71,7 +71,7 @@ Run run(const std::string& program, const std::string& edition, const std::strin
     dup2(err.write, STDERR_FILENO);
     const auto cpu = static_cast<rlim_t>(caps.cpuSeconds);
     setLimit(RLIMIT_CPU, cpu, cpu + 1);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef GRAVIKS_HALL_SANITIZED
     // The sanitizers reserve far more address space than they use.
     setLimit(RLIMIT_AS, caps.memoryBytes, caps.memoryBytes);
 #endif

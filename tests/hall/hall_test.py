@@ -5,12 +5,12 @@ recordings of real games (played through the game's runner and recorded by the g
 
 Usage: hall_test.py CASE BUILD_DIR
   CASE: listed (real games listed with their scores, boards, resends) | refusals (every refusal,
-        strict and by the replay) | players (names, removal) | limits (queue, hourly limits,
-        body caps, a locked database) | killed (SIGKILL while games are sent) | hostile (malformed,
-        oversized, slow and flooding clients) | pages (the boards' HTML, the site, the
-        administrator's commands) | schema (a database of an earlier schema brought up to date)
-        | stop (SIGTERM with a request in flight) | postgresql (two halls on one PostgreSQL, run
-        under pg_virtualenv)
+        strict and by the replay) | players (names, removal) | limits (queue, hourly limits, body
+        caps, a locked database) | stored (the stored games of every board replayed) | killed
+        (SIGKILL while games are sent) | hostile (malformed, oversized, slow and flooding
+        clients) | pages (the boards' HTML, the site, the administrator's commands) | schema (a
+        database of an earlier schema brought up to date) | stop (SIGTERM with a request in
+        flight) | postgresql (two halls on one PostgreSQL, run under pg_virtualenv)
 """
 import gzip
 import http.client
@@ -544,6 +544,28 @@ def case_pages():
         hall.stop()
     r = subprocess.run([HALL, "--state", state, "hide", "game", "nothing"], capture_output=True, text=True)
     check(r.returncode == 1 and "no game" in r.stderr, f"hiding no game: {r.returncode} {r.stderr}")
+
+
+def case_stored():
+    """The stored games of every board, kept in tests/hall/stored/, replay to the scores they were
+    listed with: a change of the rules that replays a stored game differently fails here, and
+    must come with a new version, whose games open new boards."""
+    hall = Hall()
+    stored = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stored")
+    boards = set()
+    for name in sorted(os.listdir(stored)):
+        with open(os.path.join(stored, name)) as f:
+            text = f.read()
+        answer = listed(hall, text, key(len(boards) + 1))
+        caps = final_captions(text)
+        check((answer["score"], answer["level"], answer["pieces"]) ==
+              (int(caps["Score"]), int(caps["Level"]), int(caps["Kills"])), f"{name}: {answer}")
+        edition, field = name[:-len(".rec")].split("-")
+        check(answer["edition"] == edition and answer["board"] == ("large" if field == "large" else "window"),
+              f"{name} on the board {answer['edition']} {answer['board']}")
+        boards.add((edition, answer["board"]))
+    check(len(boards) == 4, f"stored games of only {sorted(boards)}")
+    hall.stop()
 
 
 def case_schema():
