@@ -216,7 +216,7 @@ int run(const Edition& edition, const script::SavedGame* from, std::istream& scr
   } catch (const ProgramEnded&) {
     // The script ends with the program, whatever comes after; the game has nothing to save.
     saved = nullptr;
-    if (endedAt != nullptr) *endedAt = reader.number();
+    if (endedAt != nullptr) *endedAt = static_cast<std::uint64_t>(reader.number());
   } catch (const std::ios_base::failure& e) {
     // The end of what could be read is not the end of the script.
     if (!write()) return kWriteFailed;
