@@ -16,12 +16,14 @@
 
 int main(int argc, char** argv) {
   // Nothing but the three standard descriptors from here on: no file can be opened, and nothing
-  // run gains privileges.
+  // run gains privileges. (A sanitizer's runtime opens pipes of its own to read memory safely: a
+  // sanitized build keeps the descriptors closed but uncapped.)
   for (int fd = 3; fd < 1024; ++fd) close(fd);
+#ifndef GRAVIKS_HALL_SANITIZED
   const rlimit three{3, 3};
-  if (setrlimit(RLIMIT_NOFILE, &three) != 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-    return 1;
-  }
+  if (setrlimit(RLIMIT_NOFILE, &three) != 0) return 1;
+#endif
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return 1;
   if (argc != 3 || std::string_view(argv[1]) != "--edition") {
     std::cerr << "usage: graviks-hall-replay --edition sound|silent\n";
     return 2;
