@@ -625,6 +625,14 @@ def case_postgresql():
         check(len(listed_ids) == len(set(listed_ids)), f"a game listed twice on the {edition} board")
         check(set(ids.values()) & set(listed_ids) == {ids[i] for i in ids if games[i].startswith(
             "# Graviks-Sound" if edition == "sound" else "# Graviks version")}, f"the {edition} board lacks games")
+    # The database gone: 503, and the halls go on once it is back.
+    cluster = [os.environ["PGVERSION"], "regress"]
+    subprocess.run(["pg_ctlcluster", *cluster, "stop", "-m", "fast"], check=True)
+    status, head, answer = halls[0].json("GET", "/v1/boards/sound")
+    check(status == 503 and "Retry-After" in head, f"a board with its database gone: {status} {answer}")
+    subprocess.run(["pg_ctlcluster", *cluster, "start"], check=True)
+    for h in halls:
+        check(h.json("GET", "/v1/boards/sound")[0] == 200, "a hall did not reach its database again")
     for h in halls:
         check(h.stop() == 0, "a hall did not end cleanly")
 
