@@ -336,8 +336,12 @@ Response Service::handle(const Request& request, const std::string& address) {
     if (path.starts_with("/v1/")) return error(v, http::status::not_found, "no such call");
     if (!get) return error(v, http::status::method_not_allowed, "only GET here");
     return site(request);
-  } catch (const DatabaseBusy& e) {
+  } catch (const DatabaseBusy&) {
     return busy(v, "the hall cannot reach its database now; try again later");
+  } catch (const std::exception& e) {
+    // A fault of the hall's own, not of the request: said in the log, not to the client.
+    std::cerr << "graviks-hall: a request failed: " << e.what() << '\n';
+    return error(v, http::status::internal_server_error, "the hall failed to answer");
   }
 }
 
