@@ -106,9 +106,6 @@ Database::Database(const std::string& name) {
     throw std::runtime_error("no database " + name + ": name sqlite:PATH or postgresql://...");
   }
   migrate();
-  // One process serves an SQLite database: the claims of one that was killed go with it.
-  if (db_->alone())
-    db_->run("UPDATE games SET claimed_by = NULL, claimed_at = NULL WHERE status = 'queued'");
 }
 
 Database::~Database() = default;
@@ -151,6 +148,14 @@ void Database::migrate() {
       db_->script(kSteps[i]);
       db_->run("INSERT INTO schema_steps (step, applied) VALUES ($1, $2)", {step, now});
     });
+  }
+}
+
+void Database::startServing() {
+  std::lock_guard lock(mutex_);
+  // One process serves an SQLite database: the claims of one that was killed go with it.
+  if (db_->alone()) {
+    db_->run("UPDATE games SET claimed_by = NULL, claimed_at = NULL WHERE status = 'queued'");
   }
 }
 

@@ -57,6 +57,9 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  // A server starts on the database (not an administrator's command).
+  void startServing();
+
   // The schema's steps, as recorded.
   std::int64_t schemaStep();
 

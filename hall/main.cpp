@@ -167,6 +167,12 @@ int main(int argc, char** argv) {
     std::cerr << "graviks-hall: cannot run the replay program " << options.replayProgram << '\n';
     return 1;
   }
+  try {
+    db->startServing();
+  } catch (const std::exception& e) {
+    std::cerr << "graviks-hall: " << e.what() << '\n';
+    return 1;
+  }
   char host[256] = {};
   gethostname(host, sizeof host - 1);
   options.claimant = std::string(host) + ':' + std::to_string(getpid());
