@@ -12,10 +12,12 @@ the 146 000 events a ten-minute game of the sound edition holds, an upper bound 
 game's fixed costs count in it.
 Needs graviks-hall, graviks-hall-replay and hall_play_game built in BUILD_DIR.
 """
+import atexit
 import http.client
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -67,6 +69,7 @@ log = open(os.path.join(work, "log"), "w+")
 hall = subprocess.Popen([os.path.join(BUILD, "graviks-hall"), "--listen", "127.0.0.1:0", "--state", work,
                          "--replayers", "1", "--per-key", "100000", "--per-address", "100000",
                          "--queue", str(GAMES + 1)], stderr=log)
+atexit.register(lambda: (hall.poll() is None and hall.kill(), shutil.rmtree(work, ignore_errors=True)))
 while True:
     log.seek(0)
     m = re.search(r"listening on 127\.0\.0\.1:(\d+)", log.read())

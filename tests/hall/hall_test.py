@@ -12,11 +12,13 @@ Usage: hall_test.py CASE BUILD_DIR
         database of an earlier schema brought up to date) | stop (SIGTERM with a request in
         flight) | postgresql (two halls on one PostgreSQL, run under pg_virtualenv)
 """
+import atexit
 import gzip
 import http.client
 import json
 import os
 import re
+import shutil
 import signal
 import socket
 import sqlite3
@@ -30,6 +32,16 @@ CASE, BUILD = sys.argv[1], os.path.abspath(sys.argv[2])
 HALL = os.path.join(BUILD, "graviks-hall")
 PLAY = os.path.join(BUILD, "hall_play_game")
 work = tempfile.mkdtemp(prefix="hall-test-")
+started = []  # every hall started, ended when the test ends whichever way
+
+
+@atexit.register
+def clean_up():
+    for proc in started:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    shutil.rmtree(work, ignore_errors=True)
 
 
 def fail(message):
@@ -53,6 +65,7 @@ class Hall:
         self.start = self.log.tell()  # earlier runs on this state wrote before here
         self.proc = subprocess.Popen([HALL, "--listen", "127.0.0.1:0", "--state", self.state, *args],
                                      stderr=self.log, stdout=subprocess.DEVNULL)
+        started.append(self.proc)
         deadline = time.time() + 10
         self.port = None
         while self.port is None:
