@@ -15,6 +15,7 @@
 #include "editions/edition.h"
 #include "game/state/game.h"
 #include "platform/store.h"
+#include "script/record.h"
 #include "script/saved_game.h"
 
 namespace graviks::platform {
@@ -24,6 +25,13 @@ inline constexpr std::chrono::seconds kKeepEvery{3};
 
 // The store's document that holds the edition's game in play ("game-sound", "game-silent").
 std::string keptGameName(const Edition& edition);
+
+// A kept game's document: the saved game, then the recording it carries, if it carries one.
+struct KeptDocument {
+  std::string_view game;
+  std::optional<std::string_view> recording;
+};
+KeptDocument splitKeptDocument(std::string_view text);
 
 class GameKeeper {
  public:
@@ -42,20 +50,31 @@ class GameKeeper {
   // player why, and nothing is returned. The game returned is the one this keeper keeps from then
   // on: a game that continues it ends it.
   std::optional<script::SavedGame> kept();
+  // The recording the kept game carries (its lines so far, from its start), read by kept(); none
+  // when it carries none.
+  std::optional<std::string> keptRecording() const { return keptRecording_; }
+  // The kept game carries its recording so far, in the same document, written with it: a game
+  // continued any number of times then replays from its start. The page's storage is too small.
+  void carryRecordings() { carryRecordings_ = true; }
 
   // The game as it stands, between two handlers. Every kKeepEvery it is written, in the
   // background, if it differs from what was written last: the caller pays for its text only.
   void offer(const Game& game, OuterSize outer, std::uint64_t draws,
-             std::chrono::steady_clock::time_point now);
+             std::chrono::steady_clock::time_point now,
+             const script::Recorder* recording = nullptr);
   // The program stops with the game in play, or the page is hidden or left: writes it as it
   // stands (if given; otherwise what was written last stays) and returns when every write is
   // done. Offers after it are written as before.
-  void stop(const Game* game, OuterSize outer, std::uint64_t draws);
+  void stop(const Game* game, OuterSize outer, std::uint64_t draws,
+            const script::Recorder* recording = nullptr);
   // The game is over: nothing is left to continue. Returns when every write is done.
   void gameOver();
 
  private:
   void hand(std::string text);  // to the writer
+  // The document of the game as it stands, with its recording when carried.
+  std::string documentOf(const Game& game, OuterSize outer, std::uint64_t draws,
+                         const script::Recorder* recording) const;
   void finish();
   void write();  // the writer thread
 
@@ -65,6 +84,8 @@ class GameKeeper {
   std::string name_;
   std::chrono::steady_clock::time_point nextOffer_{};
   std::string handed_;  // the text last handed to the writer; the loop's own
+  bool carryRecordings_ = false;
+  std::optional<std::string> keptRecording_;
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -562,6 +562,16 @@ void Program::shutdown() {
   if (!soundStuck_) sdl_.end();
 }
 
+// A recording too long for memory goes on in the player's data folder, in a file of its own.
+std::unique_ptr<script::RecordSink> overflowRecording(void* store) {
+  const auto& folder = static_cast<FolderStore*>(store)->folder();
+  try {
+    return std::make_unique<script::FileSink>(folder + "/recording-in-play", nullptr);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 int runProgram(const Edition& edition, std::span<const char* const> args, OpenSounds openSounds) {
@@ -588,8 +598,8 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
   // Recordings for tests and bug reports, replayed by the headless driver; unset in normal use.
   if (const char* path = std::getenv("GRAVIKS_RECORD")) {
     try {
-      program->runner().record(
-          std::make_unique<script::Recorder>(path, edition, std::getenv("GRAVIKS_TEST_FIXTURE")));
+      program->runner().recordAlso(
+          std::make_unique<script::FileSink>(path, std::getenv("GRAVIKS_TEST_FIXTURE")));
     } catch (const std::exception& e) {
       std::cerr << edition.program << ": " << e.what() << '\n';
       return 1;
@@ -599,10 +609,12 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
     program->runner().keepScores(*scores);
     // The game in play is kept too, to be continued after any stop but its end.
     keeper.emplace(*scores, edition, GameKeeper::Writes::kInBackground);
+    keeper->carryRecordings();
+    program->runner().recordOverflowInto(&overflowRecording, &*scores);
   }
   if (play.continueGame) {
     if (std::optional<script::SavedGame> saved = keeper ? keeper->kept() : std::nullopt) {
-      program->runner().continueFrom(*saved);
+      program->runner().continueFrom(*saved, keeper->keptRecording());
     } else {
       std::cerr << edition.program << ": no game to continue: a new game starts\n";
     }
