@@ -33,13 +33,17 @@ constexpr std::size_t kLongestLine = std::size_t{1} << 20;
   throw BadRecording{"line " + std::to_string(line) + ": " + why};
 }
 
-// The edition a recording's first line names, for the message that refuses another's.
-std::string namedEdition(std::string_view header) {
-  for (const Edition* edition : {&kSoundEdition, &kSilentEdition}) {
-    if (header.ends_with(", " + std::string(edition->id) + " edition")) {
-      return "a recording of the " + std::string(edition->id) + " edition; watch it with " +
-             std::string(edition->program);
+// Why a first line that is not this edition's own header is refused.
+std::string refusedHeader(const Edition& edition, std::string_view header) {
+  for (const Edition* named : {&kSoundEdition, &kSilentEdition}) {
+    const std::string program(named->program);
+    const std::string id(named->id);
+    if (!header.starts_with("# " + program + " version ") ||
+        !header.ends_with(", " + id + " edition")) {
+      continue;
     }
+    if (named == &edition) return "a recording of another version of " + program;
+    return "a recording of the " + id + " edition; watch it with " + program;
   }
   return "not a recording of this game (its first line names no program, version and edition)";
 }
@@ -144,13 +148,7 @@ RecordedGame readRecording(const Edition& edition, std::string_view text) {
     pos = end + 1;
     if (line.size() > kLongestLine) refuse(number, "line too long");
     if (number == 1) {
-      if (!script::isRecordingHeader(line) || line != script::recordingHeader(edition)) {
-        if (script::isRecordingHeader(line) &&
-            line.ends_with(", " + std::string(edition.id) + " edition")) {
-          refuse(number, "a recording of another version of " + std::string(edition.program));
-        }
-        refuse(number, namedEdition(line));
-      }
+      if (line != script::recordingHeader(edition)) refuse(number, refusedHeader(edition, line));
       continue;
     }
     if (final) refuse(number, "a line after the recording's final state");
@@ -241,15 +239,21 @@ std::optional<Clock::time_point> WatchPlayer::next() const {
   return from + intervals_[indexOf(e.timer)] / speed_;
 }
 
-std::optional<Timer> WatchPlayer::step(Clock::time_point due) {
+void WatchPlayer::runDue(Clock::time_point now) {
+  while (const std::optional<Clock::time_point> due = next()) {
+    if (*due > now) break;
+    step(*due);
+  }
+}
+
+void WatchPlayer::step(Clock::time_point due) {
   const RecordedEvent& e = game_.events[event_];
   last_ = due;
   if (!box_.empty()) changed_ = true;
   box_.clear();
-  std::optional<Timer> ticked;
   if (e.kind == RecordedEvent::Kind::kTick) {
     lastTick_[indexOf(e.timer)] = due;
-    ticked = e.timer;
+    if (ticked) ticked(e.timer, due);
   }
   if (e.kind == RecordedEvent::Kind::kMove || e.kind == RecordedEvent::Kind::kDown) {
     pointer_ = std::pair{e.x, e.y};
@@ -267,7 +271,6 @@ std::optional<Timer> WatchPlayer::step(Clock::time_point due) {
   }
   if (event_ == game_.events.size()) ended_ = true;
   if (ended_) changed_ = true;
-  return ticked;
 }
 
 void WatchPlayer::pause(Clock::time_point now) {

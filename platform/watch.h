@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,14 +94,10 @@ class WatchPlayer {
 
   // When the next step is due; none while paused or once the recording has ended.
   std::optional<Clock::time_point> next() const;
-  // Runs every step due at `now`. `ticked` hears each tick with the moment it was due.
-  template <typename Ticked>
-  void runDue(Clock::time_point now, Ticked ticked) {
-    while (const std::optional<Clock::time_point> due = next()) {
-      if (*due > now) break;
-      if (const std::optional<Timer> timer = step(*due)) ticked(*timer, *due);
-    }
-  }
+  // Runs every step due at `now`.
+  void runDue(Clock::time_point now);
+  // Hears each tick played, with the moment it was due (the timing log).
+  std::function<void(Timer, Clock::time_point)> ticked;
   // Pauses, or plays on from now.
   void pause(Clock::time_point now);
   bool paused() const { return paused_.has_value(); }
@@ -128,8 +125,8 @@ class WatchPlayer {
   bool takeChanged() { return std::exchange(changed_, false); }
 
  private:
-  // Runs the next step, due at `due`; returns its timer when it is a tick.
-  std::optional<Timer> step(Clock::time_point due);
+  // Runs the next step, due at `due`.
+  void step(Clock::time_point due);
 
   const RecordedGame& game_;
   GameRunner& runner_;

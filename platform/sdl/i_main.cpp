@@ -323,6 +323,9 @@ void Program::watch(const RecordedGame& game) {
   SDL_ShowWindow(window_.get());
   showing_ = true;
   WatchPlayer player(game, runner_, input, intervalsOf(edition_), Clock::now());
+  player.ticked = [this](Timer timer, Clock::time_point due) {
+    if (timing_) timing_->tick(timer, due, Clock::now());
+  };
   watch_ = &player;
   for (;;) step(nullptr);
 }
@@ -390,10 +393,7 @@ void Program::step(MessageBox* box) {
     runner_.offer(Clock::now());
   }
   if (watch_ != nullptr && !box) {
-    watch_->runDue(Clock::now(), [this](Timer timer, Clock::time_point due) {
-      outer_.reset();
-      if (timing_) timing_->tick(timer, due, Clock::now());
-    });
+    watch_->runDue(Clock::now());
     if (watch_->ended() && !watchEnded_) {
       // Said on the window and, for whoever started the watch from a terminal, here.
       watchEnded_ = true;
