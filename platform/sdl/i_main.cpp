@@ -663,17 +663,24 @@ void Program::shutdown() {
   if (!soundStuck_) sdl_.end();
 }
 
-// A recording too long for memory goes on in the player's data folder, in a file of its own.
-std::unique_ptr<script::RecordSink> overflowRecording(void* store) {
-  const auto& folder = static_cast<FolderStore*>(store)->folder();
-  try {
-    return std::make_unique<script::FileSink>(folder + "/recording-in-play", nullptr);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
+// Where a game's recording too long for memory goes on: the file recording-sound or
+// recording-silent in the player's data folder, begun afresh by each game that grows so long.
+struct RecordingOverflow {
+  const FolderStore& store;
+  const Edition& edition;
 
-}  // namespace
+  static std::unique_ptr<script::RecordSink> open(void* context) {
+    const auto& overflow = *static_cast<const RecordingOverflow*>(context);
+    const std::string path =
+        overflow.store.folder() + "/recording-" + std::string(overflow.edition.id);
+    try {
+      return std::make_unique<script::FileSink>(path, nullptr);
+    } catch (const std::exception& e) {
+      std::cerr << overflow.edition.program << ": " << e.what() << '\n';
+      return nullptr;
+    }
+  }
+};
 
 // --watch FILE: the recording is checked whole before the window opens; the watch writes
 // nothing the game keeps.
@@ -698,6 +705,8 @@ int watchRecording(const Edition& edition, const PlayOptions& play, OpenSounds o
   program->watch(*game);
 }
 
+}  // namespace
+
 int runProgram(const Edition& edition, std::span<const char* const> args, OpenSounds openSounds) {
   PlayOptions play;
   if (const std::optional<int> status =
@@ -710,6 +719,7 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
   // goes before them.
   std::optional<FolderStore> scores = playerStore(edition.program, std::cerr);
   std::optional<GameKeeper> keeper;
+  std::optional<RecordingOverflow> overflow;
   std::optional<EndSignals> signals;
   std::optional<Program> program;
   try {
@@ -735,7 +745,8 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
     // The game in play is kept too, to be continued after any stop but its end.
     keeper.emplace(*scores, edition, GameKeeper::Writes::kInBackground);
     keeper->carryRecordings();
-    program->runner().recordOverflowInto(&overflowRecording, &*scores);
+    overflow.emplace(RecordingOverflow{*scores, edition});
+    program->runner().recordOverflowInto(&RecordingOverflow::open, &*overflow);
   }
   if (play.continueGame) {
     if (std::optional<script::SavedGame> saved = keeper ? keeper->kept() : std::nullopt) {
