@@ -2,11 +2,7 @@
 #include "platform/watch.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "game/state/mouse_button.h"
 #include "platform/frame.h"
@@ -200,25 +196,6 @@ RecordedGame readRecording(const Edition& edition, std::string_view text) {
     refuse(number, "the game replayed does not end in the recording's final state");
   }
   return game;
-}
-
-RecordedGame readRecordingFile(const Edition& edition, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  if (in) {
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size > static_cast<std::streamoff>(kMaxWatchedBytes)) {
-      throw BadRecording{"it is larger than " + std::to_string(kMaxWatchedBytes >> 20) +
-                         " MiB, which no recording of this game is"};
-    }
-    in.seekg(0);
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    text = whole.str();
-  }
-  if (!in) throw BadRecording{std::string("cannot read it: ") + std::strerror(errno)};
-  return readRecording(edition, text);
 }
 
 WatchPlayer::WatchPlayer(const RecordedGame& game, GameRunner& runner, RecordedInput& input,

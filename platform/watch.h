@@ -79,10 +79,6 @@ class RecordedInput {
 // damaged or cut one, or one whose replay ends elsewhere.
 RecordedGame readRecording(const Edition& edition, std::string_view text);
 
-// Reads the file whole (at most kMaxWatchedBytes) and checks it as readRecording does; a file
-// that cannot be read is a BadRecording too.
-RecordedGame readRecordingFile(const Edition& edition, const std::string& path);
-
 // A checked recording played on a runner at the pace of the game's own timers: each tick one
 // interval of its timer after the one before, divided by the speed; the other events at once
 // after the event before them. The runner's port shows the frames and reports boxes and the end

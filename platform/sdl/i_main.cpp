@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -681,6 +685,27 @@ struct RecordingOverflow {
     }
   }
 };
+
+// Reads the file whole (at most kMaxWatchedBytes) and checks it as readRecording does; a file
+// that cannot be read is a BadRecording too.
+RecordedGame readRecordingFile(const Edition& edition, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  if (in) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size > static_cast<std::streamoff>(kMaxWatchedBytes)) {
+      throw BadRecording{"it is larger than " + std::to_string(kMaxWatchedBytes >> 20) +
+                         " MiB, which no recording of this game is"};
+    }
+    in.seekg(0);
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    text = whole.str();
+  }
+  if (!in) throw BadRecording{std::string("cannot read it: ") + std::strerror(errno)};
+  return readRecording(edition, text);
+}
 
 // --watch FILE: the recording is checked whole before the window opens; the watch writes
 // nothing the game keeps.
