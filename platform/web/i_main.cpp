@@ -20,6 +20,7 @@
 #include "platform/web/i_system.h"
 #include "platform/web/i_timer.h"
 #include "platform/web/i_video.h"
+#include "platform/web/i_watch.h"
 #include "script/line_reader.h"
 #include "script/saved_game.h"
 
@@ -238,6 +239,8 @@ Program* program = nullptr;
 }  // namespace
 
 void startProgram(const Edition& edition) {
+  // ?watch=URL: a recording in place of a game.
+  if (startWatch(edition)) return;
   // It lives as long as the page.
   program = new Program(edition);
   if (program->applyFixture()) program->start();
