@@ -131,6 +131,17 @@ class Program final : public Port {
     runner_.waitForPlayer();
   }
 
+  // A recording is watched in its place (leaveGame).
+  void leave() {
+    if (ended_) return;
+    runner_.keepNow();
+    timers_.run(false);
+    emscripten_set_mousemove_callback(kField, nullptr, false, nullptr);
+    emscripten_set_mousedown_callback(kField, nullptr, false, nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
+    ended_ = true;
+  }
+
   // The page is hidden or left: the game in play is written now.
   void keep() {
     if (!ended_) runner_.keepNow();
@@ -244,6 +255,10 @@ void startProgram(const Edition& edition) {
   // It lives as long as the page.
   program = new Program(edition);
   if (program->applyFixture()) program->start();
+}
+
+void leaveGame() {
+  if (program != nullptr) program->leave();
 }
 
 }  // namespace graviks::platform

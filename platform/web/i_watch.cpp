@@ -13,6 +13,7 @@
 #include "platform/frame.h"
 #include "platform/runner.h"
 #include "platform/watch.h"
+#include "platform/web/i_main.h"
 #include "platform/web/i_sound.h"
 #include "platform/web/i_video.h"
 
@@ -40,12 +41,31 @@ EM_ASYNC_JS(char*, gk_watch_bytes, (int* size), {
   return copy;
 });
 
+// Asked without waiting: a page that plays a game starts as soon as it would without a watch.
+EM_JS(int, gk_watch_asked, (), {
+  return new URLSearchParams(location.search).has('watch') ? 1 : 0;
+});
+
 EM_JS(void, gk_watch_refused, (const char* why), {
   Module.graviksWatchRefused(UTF8ToString(why));
 });
 
 EM_JS(void, gk_watch_ended, (), {
   window.graviksWatchEnded = true;
+});
+// The text of the recording dropped on the page or chosen, in the program's memory.
+EM_JS(char*, gk_dropped_bytes, (int* size), {
+  const bytes = new TextEncoder().encode(Module.graviksDropped);
+  Module.graviksDropped = null;
+  const copy = _malloc(Math.max(bytes.length, 1));
+  HEAPU8.set(bytes, copy);
+  setValue(size, bytes.length, 'i32');
+  return copy;
+});
+
+EM_JS(void, gk_watch_started, (), {
+  document.getElementById('failure').hidden = true;
+  window.graviksWatchEnded = false;
 });
 // clang-format on
 
@@ -90,6 +110,10 @@ class PageWatch final : public Port {
     player_.boxShown(prompt, Clock::now());
   }
   [[noreturn]] void end() override { throw RecordedInput::GameEnded{}; }
+
+  // Another recording takes this one's place: it goes at its next animation frame, once nothing
+  // of it runs.
+  void retire() { retired_ = true; }
   void runTimers(bool) override {}
   void soundLevel(double) override {}
 
@@ -106,6 +130,10 @@ class PageWatch final : public Port {
 
   static EM_BOOL onFrame(double, void* self) {
     auto& watch = *static_cast<PageWatch*>(self);
+    if (watch.retired_) {
+      delete &watch;
+      return EM_FALSE;
+    }
     if (!watch.stopped_) watch.player_.runDue(Clock::now());
     const bool changed = watch.player_.takeChanged();
     watch.runner_.present(watch.canvas_.refitted() || changed);
@@ -124,13 +152,17 @@ class PageWatch final : public Port {
   std::optional<WebAudioPlayer> sound_;  // the sound edition's
   bool stopped_ = false;
   bool said_ = false;
+  bool retired_ = false;
 };
 
 PageWatch* watch = nullptr;
+const Edition* pageEdition = nullptr;
 
 }  // namespace
 
 bool startWatch(const Edition& edition) {
+  pageEdition = &edition;
+  if (gk_watch_asked() == 0) return false;
   int size = 0;
   const std::unique_ptr<char, decltype(&std::free)> bytes(gk_watch_bytes(&size), &std::free);
   if (size < 0) return true;
@@ -147,3 +179,22 @@ bool startWatch(const Edition& edition) {
 }
 
 }  // namespace graviks::platform
+
+// A recording dropped on the page or chosen (Module.graviksDropped): checked first, then watched
+// in place of the game in play or of the recording watched, or refused with the line at fault
+// while the page goes on as it was.
+extern "C" EMSCRIPTEN_KEEPALIVE void graviks_watch_dropped() {
+  using namespace graviks::platform;
+  int size = 0;
+  const std::unique_ptr<char, decltype(&std::free)> bytes(gk_dropped_bytes(&size), &std::free);
+  try {
+    RecordedGame game =
+        readRecording(*pageEdition, std::string_view(bytes.get(), static_cast<std::size_t>(size)));
+    leaveGame();
+    if (watch != nullptr) watch->retire();
+    gk_watch_started();
+    watch = new PageWatch(*pageEdition, std::move(game));
+  } catch (const BadRecording& bad) {
+    gk_watch_refused(bad.message.c_str());
+  }
+}

@@ -843,6 +843,24 @@ class Page(unittest.TestCase):
                 "return storageWrites.filter(w => w[0].startsWith('graviks/')).length;"), 0,
                 "a watch wrote into the page's storage")
         self.assertEqual(self.errors(), [])
+        # A file dropped on the page during a game is watched in its place; a damaged one is
+        # refused with the line at fault, and the game goes on.
+        drop = """
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([arguments[0]], 'dropped.rec', {type: 'text/plain'}));
+            document.getElementById('field').dispatchEvent(
+                new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));"""
+        self.open("index.html?fixture=/fixtures/still.fixture")
+        self.browser.execute_script(drop, recordings["damaged.rec"])
+        self.wait_for("!document.getElementById('failure').hidden", "failure notice")
+        notice = self.browser.find_element(By.ID, "failure").text
+        self.assertIn("The recording (dropped.rec) cannot be watched: line 5: 'x' is not a number",
+                      notice)
+        self.assertIsNone(self.browser.execute_script("return window.graviksWatchEnded;"))
+        self.browser.execute_script(drop, good)
+        self.wait_for("window.graviksWatchEnded === true", "the dropped watch's end", seconds=20)
+        self.assertIsNotNone(self.shot_in_flight())
+        self.assertEqual(self.errors(), [])
         cases = [
             ("silent.html?watch=/fixtures/good.rec",
              ["line 1: a recording of the sound edition; watch it with Graviks-Sound"]),
