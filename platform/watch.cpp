@@ -135,6 +135,7 @@ RecordedGame readRecording(const Edition& edition, std::string_view text) {
   std::size_t number = 0;
   std::size_t pos = 0;
   std::int32_t cutAtBox = 0;
+  std::size_t ticks = 0;
   bool final = false;
   while (pos < text.size()) {
     ++number;
@@ -165,7 +166,10 @@ RecordedGame readRecording(const Edition& edition, std::string_view text) {
       RecordedEvent e = parseEvent(words, line, game);
       e.line = static_cast<std::uint32_t>(number);
       e.cutAtBox = std::exchange(cutAtBox, 0);
-      if (e.kind == RecordedEvent::Kind::kTick) game.ticks += static_cast<std::size_t>(e.count);
+      if (e.kind == RecordedEvent::Kind::kTick) {
+        ticks += static_cast<std::size_t>(e.count);
+        if (ticks > kMaxWatchedTicks) refuse(number, "more ticks than a day of play holds");
+      }
       game.events.push_back(e);
     } catch (const BadLine& bad) {
       refuse(number, bad.message);

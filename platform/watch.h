@@ -22,8 +22,11 @@
 
 namespace graviks::platform {
 
-// The largest recording watched: some thirty hours of play.
+// The largest recording watched: about a day of busy play.
 inline constexpr std::size_t kMaxWatchedBytes = std::size_t{256} << 20;
+// The most ticks a recording watched holds: a day of play has about eight million. It bounds the
+// time its check takes, whatever a hostile recording's tick counts say.
+inline constexpr std::size_t kMaxWatchedTicks = std::size_t{1} << 24;
 
 // One line of a recording, as the runner is given it.
 struct RecordedEvent {
@@ -47,7 +50,6 @@ struct RecordedGame {
   std::vector<RecordedEvent> events;
   std::vector<std::string> setLines;
   std::string finalState;  // the `# final` line's state, as the driver's `dump` prints it
-  std::size_t ticks = 0;   // all the ticks in it
 };
 
 // The port of a runner that plays a recording reads the outer size from here, tells boxes and

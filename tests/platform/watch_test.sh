@@ -68,6 +68,7 @@ case $case_name in
       "cut in a line|head -c -3|line $final_line: the recording ends part-way through a line"
       "another end|sed '3s/tick rocks 5/tick rocks 6/'|line $final_line: the game replayed does not end in the recording's final state"
       "after its end|sed '\$a tick rocks 1'|line $((final_line + 1)): a line after the recording's final state"
+      "endless ticks|sed '3s/.*/tick rocks 2147483647/'|line 3: more ticks than a day of play holds"
     )
     for c in "${cases[@]}"; do
       IFS='|' read -r name how message <<<"$c"
