@@ -76,6 +76,15 @@ DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height
   return item;
 }
 
+std::optional<DrawItem> pointerItem(float x, float y) {
+  const std::optional<int> px = toPixels(x);
+  const std::optional<int> py = toPixels(y);
+  if (!px || !py) return std::nullopt;
+  constexpr int kHalf = kPointerPixels / 2;
+  return DrawItem{DrawItem::kPointer, *px - kHalf, *py - kHalf, kPointerPixels,
+                  kPointerPixels,     0,           {}};
+}
+
 PixelRect reachOf(const DrawItem& item) {
   if (item.kind == DrawItem::kAimLine) {
     return {std::min(item.x, item.x + item.w), std::min(item.y, item.y + item.h),

@@ -50,7 +50,9 @@ struct PixelRect {
 // One control as it shows, in whole pixels of the client area.
 struct DrawItem {
   // kNotice: the platform's own words over the field (the pause, the controls), never a control.
-  enum Kind : std::uint8_t { kShip, kAimLine, kRock, kShot, kLabel, kNotice };
+  // kPointer: where a watched game's mouse is, a cross over everything, its centre the middle of
+  // its box.
+  enum Kind : std::uint8_t { kShip, kAimLine, kRock, kShot, kLabel, kNotice, kPointer };
   Kind kind = kShip;
   // The control's box; for the aim line its start (x, y) and its end (x + w, y + h).
   int x = 0, y = 0, w = 0, h = 0;
@@ -100,9 +102,11 @@ inline StackPlace stackPlaceOf(const DrawItem& item) {
     case DrawItem::kLabel:
       return {5, item.index};
     case DrawItem::kNotice:
+      return {6, 0};
+    case DrawItem::kPointer:
       break;
   }
-  return {6, 0};
+  return {7, 0};
 }
 
 // The notice with these lines on an output of width x height pixels, over everything: across the
@@ -111,6 +115,9 @@ inline constexpr int kNoticeLinePixels = kLabelFontPixels + 6;
 inline constexpr int kNoticePadding = 12;
 DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height);
 
+// The pointer mark at (x, y) twips of the client area; nothing where it is not a finite place.
+inline constexpr int kPointerPixels = 15;
+std::optional<DrawItem> pointerItem(float x, float y);
 // Every pixel that drawing the item can touch.
 PixelRect reachOf(const DrawItem& item);
 

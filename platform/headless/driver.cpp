@@ -81,6 +81,8 @@ class Driver {
  public:
   Driver(const Edition& edition, const script::SavedGame* from, std::string& out)
       : port_(edition, out), runner_(edition, port_), out_(out) {
+    // The driver replays recordings; it makes none.
+    runner_.recordNothing();
     if (from == nullptr) return;
     runner_.continueFrom(*from);
     port_.outer = from->outer;

@@ -217,6 +217,17 @@ void Painter::drawItem(const DrawItem& item, const SDL_Rect& output) {
     case DrawItem::kNotice:
       drawNotice(item);
       break;
+    case DrawItem::kPointer: {
+      // A white cross outlined in black, seen on the field and on the rocks alike.
+      const int cx = item.x + item.w / 2, cy = item.y + item.h / 2;
+      const SDL_Rect outline[] = {{item.x, cy - 1, item.w, 3}, {cx - 1, item.y, 3, item.h}};
+      const SDL_Rect inside[] = {{item.x + 1, cy, item.w - 2, 1}, {cx, item.y + 1, 1, item.h - 2}};
+      setColour(renderer_, kWindowText);
+      SDL_RenderFillRects(renderer_, outline, 2);
+      setColour(renderer_, kButtonFace);
+      SDL_RenderFillRects(renderer_, inside, 2);
+      break;
+    }
   }
 }
 

@@ -206,6 +206,12 @@ void Canvas::draw(const Frame& frame) {
         gk_canvas_notice(item.x, item.y, item.w, item.h, item.caption.c_str(), packed(kButtonFace),
                          packed(kButtonText), kLabelFontPixels, kNoticeLinePixels, kNoticePadding);
         break;
+      case DrawItem::kPointer: {
+        const int cx = item.x + item.w / 2, cy = item.y + item.h / 2;
+        gk_canvas_line(item.x, cy, item.x + item.w - 1, cy, packed(kButtonFace));
+        gk_canvas_line(cx, item.y, cx, item.y + item.h - 1, packed(kButtonFace));
+        break;
+      }
     }
   }
   gk_canvas_shown();

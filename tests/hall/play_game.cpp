@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   }
   Port port(outer);
   auto runner = std::make_unique<platform::GameRunner>(*edition, port);
-  runner->record(std::make_unique<script::Recorder>(std::string(args[1]), *edition, nullptr));
+  runner->recordAlso(std::make_unique<script::FileSink>(std::string(args[1]), nullptr));
   runner->start();
   const TimerIntervals& ms = edition->intervalMs;
   int fired = 0;
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         const std::string saved = script::writeSavedGame(runner->game(), outer, runner->draws());
         runner->finish();
         runner = std::make_unique<platform::GameRunner>(*edition, port);
-        runner->record(std::make_unique<script::Recorder>(continued, *edition, nullptr));
+        runner->recordAlso(std::make_unique<script::FileSink>(continued, nullptr));
         runner->continueFrom(script::readSavedGame(*edition, saved));
         runner->start();
       }

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The game in play is kept when the program stops any way but the game's end, and `--continue`
 # goes on with it exactly: each game is recorded (GRAVIKS_RECORD), the kept game must be the state
-# the recording ends with, and the continued game's recording, played after the first one by the
-# headless driver, must end in the state the continued game ended in.
+# the recording ends with, and the continued game's recording, which holds the whole game from its
+# start, replayed by the headless driver, must end in the state the continued game ended in.
 #
 # Usage: keep_test.sh CASE PROGRAM_DIR X_CLOSE KEPT_GAME
 #   CASE: close | signals | display-lost | display-stopped | compositor-lost | game-over |
@@ -79,13 +79,20 @@ continue_and_compare() {
   act 1
   "$x_close" "$wid"
   expect_exit_0 "closing the continued game"
+  # The continued game's recording holds the whole game: the first part as it was kept, then the
+  # rest.
+  local before_lines
+  before_lines=$(grep -vc '^# final ' "$work/$1")
+  cmp -s <(grep -v '^# final ' "$work/$1") <(head -n "$before_lines" "$work/after.rec") ||
+    fail "the continued game's recording does not start with the game played before it was kept"
   # Drift ticks come every 100 ms: no more than the time since the click allows.
   local ticks most
-  ticks=$(grep -c '^tick rocks' "$work/after.rec" || true)
+  ticks=$(tail -n +"$((before_lines + 1))" "$work/after.rec" | grep -c '^tick rocks' || true)
   most=$(awk -v a="$clicked" -v b="$EPOCHREALTIME" 'BEGIN { print int((b - a) * 10) + 2 }')
   ((ticks > 5 && ticks <= most)) ||
     fail "the continued game ticked $ticks times in the time for $most: not paused until the click"
-  { cat "$work/$1"; grep -v '^#' "$work/after.rec"; echo dump; } >"$work/both.script"
+  # The driver, given the continued game's recording alone, ends where the continued game ended.
+  { cat "$work/after.rec"; echo dump; } >"$work/both.script"
   "$headless" --edition sound "$work/both.script" >"$work/replay.out" 2>"$work/replay.err" ||
     fail "the replay failed: $(cat "$work/replay.err")"
   [ "$(tail -n 1 "$work/replay.out")" = "$(final_of "$work/after.rec")" ] ||

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// kept-game EDITION FILE: reads a kept game as the programs do and prints its state as the
-// headless driver's `dump` prints it, so that a shell test can hold it to a recording's final
-// state. Exits with 1 and the reader's message when the game cannot be continued, with 3 when the
-// file is empty (a game that ended), with 2 for a bad command line or a file that cannot be read.
+// kept-game EDITION FILE: reads a kept game as the programs do (the recording it carries left out)
+// and prints its state as the headless driver's `dump` prints it, so that a shell test can hold it
+// to a recording's final state. Exits with 1 and the reader's message when the game cannot be
+// continued, with 3 when the file is empty (a game that ended), with 2 for a bad command line or a
+// file that cannot be read.
 #include <iostream>
 #include <string>
 
 #include "editions/edition.h"
+#include "platform/keeper.h"
 #include "script/dump.h"
 #include "script/saved_game.h"
 #include "tests/lib/files.h"
@@ -25,7 +27,8 @@ int main(int argc, char** argv) {
   }
   if (text->empty()) return 3;
   try {
-    const graviks::script::SavedGame saved = graviks::script::readSavedGame(*edition, *text);
+    const graviks::script::SavedGame saved =
+        graviks::script::readSavedGame(*edition, graviks::platform::splitKeptDocument(*text).game);
     graviks::test::QuietHost host;
     graviks::Game game(*edition, host);
     game.form = saved.form;

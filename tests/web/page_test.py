@@ -10,6 +10,7 @@ import base64
 import functools
 import json
 import shutil
+import subprocess
 import http.server
 import io
 import os
@@ -1106,6 +1107,74 @@ class Page(unittest.TestCase):
             self.server.replaced = {}
             # Lets the server's thread that waits on the FIFO go.
             os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+
+    def test_a_recording_is_watched_to_its_end_and_a_bad_one_refused(self):
+        # A recording of the sound edition: the rocks drift, the aim moves, a shot flies. Its
+        # final state is the one the browser build's driver reaches.
+        lines = ["outer 13860 9630", "tick rocks 5", "move 3000 2000", "tick shots 3",
+                 "down 1 3000 2000", "tick shots 6", "tick rocks 2"]
+        driver = os.path.join(SITE, os.pardir, "graviks-headless.js")
+        final = subprocess.run(["node", driver, "--edition", "sound"],
+                               input="\n".join(lines + ["dump"]) + "\n", capture_output=True,
+                               text=True, check=True).stdout.splitlines()[-1]
+        good = "\n".join(["# Graviks-Sound version 1.06, sound edition"] + lines +
+                          ["# final " + final]) + "\n"
+        fixtures = self.server.fixture_dir
+        recordings = {"good.rec": good, "damaged.rec": good.replace("tick shots 3", "tick shots x"),
+                      "elsewhere.rec": good.replace("tick rocks 5", "tick rocks 4")}
+        for name, text in recordings.items():
+            with open(os.path.join(fixtures, name), "w") as f:
+                f.write(text)
+        with self.watching_writes():
+            self.browser.get_log("browser")
+            self.browser.get(self.server.url + "index.html?watch=/fixtures/good.rec")
+            self.wait_for("window.graviksWatchEnded === true", "the watch's end", seconds=20)
+            # It ends in the recording's final state: the shot is in flight where the driver
+            # left it, the aim line drawn, and the end said over the field.
+            self.canvas = self.browser.find_element(By.ID, "field")
+            self.assertIsNotNone(self.shot_in_flight())
+            self.assertIsNotNone(self.colour_box((240, 240, 240), 4, 300, 560))
+            self.assertEqual(self.browser.execute_script(
+                "return storageWrites.filter(w => w[0].startsWith('graviks/')).length;"), 0,
+                "a watch wrote into the page's storage")
+        self.assertEqual(self.errors(), [])
+        # A file dropped on the page during a game is watched in its place; a damaged one is
+        # refused with the line at fault, and the game goes on.
+        drop = """
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([arguments[0]], 'dropped.rec', {type: 'text/plain'}));
+            document.getElementById('field').dispatchEvent(
+                new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));"""
+        self.open("index.html?fixture=/fixtures/still.fixture")
+        self.browser.execute_script(drop, recordings["damaged.rec"])
+        self.wait_for("!document.getElementById('failure').hidden", "failure notice")
+        notice = self.browser.find_element(By.ID, "failure").text
+        self.assertIn("The recording (dropped.rec) cannot be watched: line 5: 'x' is not a number",
+                      notice)
+        self.assertIsNone(self.browser.execute_script("return window.graviksWatchEnded;"))
+        self.browser.execute_script(drop, good)
+        self.wait_for("window.graviksWatchEnded === true", "the dropped watch's end", seconds=20)
+        self.assertIsNotNone(self.shot_in_flight())
+        self.assertEqual(self.errors(), [])
+        cases = [
+            ("silent.html?watch=/fixtures/good.rec",
+             ["line 1: a recording of the sound edition; watch it with Graviks-Sound"]),
+            ("index.html?watch=/fixtures/damaged.rec", ["line 5: 'x' is not a number"]),
+            ("index.html?watch=/fixtures/elsewhere.rec",
+             ["line 9: the game replayed does not end in the recording's final state"]),
+            ("index.html?watch=/fixtures/none.rec", ["recording", "missing"]),
+            ("index.html?watch=http://127.0.0.1:9/x.rec", ["not this site's"]),
+        ]
+        for page, words in cases:
+            with self.subTest(page=page):
+                self.browser.get(self.server.url + page)
+                self.wait_for("!document.getElementById('failure').hidden", "failure notice",
+                              seconds=15)
+                notice = self.browser.find_element(By.ID, "failure").text
+                for word in words:
+                    self.assertIn(word, notice)
+                self.assertTrue(self.browser.execute_script(
+                    "return window.graviksFirstFrame === undefined;"), "a frame drawn")
 
     def test_the_site_holds_the_site_and_nothing_else(self):
         self.assertEqual(sorted(os.listdir(SITE)), sorted([
