@@ -76,9 +76,13 @@ DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height
   return item;
 }
 
-DrawItem pointerItem(int x, int y) {
-  constexpr int kHalf = kPointerMarkPixels / 2;
-  return {DrawItem::kPointer, x - kHalf, y - kHalf, kPointerMarkPixels, kPointerMarkPixels, 0, {}};
+std::optional<DrawItem> pointerItem(float x, float y) {
+  const std::optional<int> px = toPixels(x);
+  const std::optional<int> py = toPixels(y);
+  if (!px || !py) return std::nullopt;
+  constexpr int kHalf = kPointerPixels / 2;
+  return DrawItem{DrawItem::kPointer, *px - kHalf, *py - kHalf, kPointerPixels,
+                  kPointerPixels,     0,           {}};
 }
 
 PixelRect reachOf(const DrawItem& item) {

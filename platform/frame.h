@@ -33,10 +33,6 @@ inline constexpr Rgb kShotColour{255, 0, 0};
 inline constexpr Rgb kWindowText{0, 0, 0};  // the shots' outline
 inline constexpr Rgb kButtonFace{240, 240, 240};
 inline constexpr Rgb kButtonText{0, 0, 0};
-// The keyboard's and the gamepad's pointer: a light cross edged in black, clear on the dark field
-// and on the rocks alike.
-inline constexpr Rgb kPointerInk{255, 255, 255};
-inline constexpr Rgb kPointerEdge{0, 0, 0};
 
 }  // namespace palette
 
@@ -54,7 +50,8 @@ struct PixelRect {
 // One control as it shows, in whole pixels of the client area.
 struct DrawItem {
   // kNotice: the platform's own words over the field (the pause, the controls), never a control.
-  // kPointer: the keyboard's or the gamepad's pointer, a cross filling its box (pointerItem).
+  // kPointer: a pointer's mark, a cross over everything, its centre the middle of its box:
+  // where a watched game's mouse is, or the keyboard's and the gamepad's pointer.
   enum Kind : std::uint8_t { kShip, kAimLine, kRock, kShot, kLabel, kNotice, kPointer };
   Kind kind = kShip;
   // The control's box; for the aim line its start (x, y) and its end (x + w, y + h).
@@ -118,12 +115,9 @@ inline constexpr int kNoticeLinePixels = kLabelFontPixels + 6;
 inline constexpr int kNoticePadding = 12;
 DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height);
 
-// The pointer's mark centred on game pixel (x, y): a cross kPointerMarkPixels long each way, its
-// arms kPointerArmPixels wide, of kPointerEdge with a line of kPointerInk along their middle.
-inline constexpr int kPointerMarkPixels = 15;
-inline constexpr int kPointerArmPixels = 3;
-DrawItem pointerItem(int x, int y);
-
+// The pointer mark at (x, y) twips of the client area; nothing where it is not a finite place.
+inline constexpr int kPointerPixels = 15;
+std::optional<DrawItem> pointerItem(float x, float y);
 // Every pixel that drawing the item can touch.
 PixelRect reachOf(const DrawItem& item);
 

@@ -4,6 +4,19 @@
 #include <utility>
 
 namespace graviks::platform {
+namespace {
+
+// A kept game's document holds the saved game, then, when carried, the game's recording so far:
+// the recording starts with a comment line, which no line of a saved game does.
+constexpr std::string_view kRecordingStart = "\n#";
+
+}  // namespace
+
+KeptDocument splitKeptDocument(std::string_view text) {
+  const std::size_t at = text.find(kRecordingStart);
+  if (at == std::string_view::npos) return {text, std::nullopt};
+  return {text.substr(0, at + 1), text.substr(at + 1)};
+}
 
 std::string keptGameName(const Edition& edition) {
   return "game-" + std::string(edition.id);
@@ -26,8 +39,12 @@ std::optional<script::SavedGame> GameKeeper::kept() {
   }
   // An empty document is a game that ended.
   if (document.text.empty()) return std::nullopt;
+  const KeptDocument parts = splitKeptDocument(document.text);
+  // The recording is checked when it is watched: replaying it here would cost seconds.
+  keptRecording_.reset();
+  if (parts.recording) keptRecording_ = std::string(*parts.recording);
   try {
-    script::SavedGame saved = script::readSavedGame(edition_, document.text);
+    script::SavedGame saved = script::readSavedGame(edition_, parts.game);
     // The game continued is this run's game: written again only when it changes, dropped when
     // it ends.
     handed_ = document.text;
@@ -38,8 +55,18 @@ std::optional<script::SavedGame> GameKeeper::kept() {
   }
 }
 
+std::string GameKeeper::documentOf(const Game& game, OuterSize outer, std::uint64_t draws,
+                                   const script::Recorder* recording) const {
+  std::string text = script::writeSavedGame(game, outer, draws);
+  if (carryRecordings_ && recording != nullptr) {
+    if (std::optional<std::string> soFar = recording->soFar()) text += *soFar;
+  }
+  return text;
+}
+
 void GameKeeper::offer(const Game& game, OuterSize outer, std::uint64_t draws,
-                       std::chrono::steady_clock::time_point now) {
+                       std::chrono::steady_clock::time_point now,
+                       const script::Recorder* recording) {
   // The first offer only sets the clock: a game just started keeps the last one in place for a
   // while, in case the player meant to continue it.
   const bool first = nextOffer_ == std::chrono::steady_clock::time_point{};
@@ -48,13 +75,14 @@ void GameKeeper::offer(const Game& game, OuterSize outer, std::uint64_t draws,
     return;
   }
   nextOffer_ = now + kKeepEvery;
-  std::string text = script::writeSavedGame(game, outer, draws);
+  std::string text = documentOf(game, outer, draws, recording);
   if (text != handed_ || failed_.exchange(false)) hand(std::move(text));
 }
 
-void GameKeeper::keep(const Game* game, OuterSize outer, std::uint64_t draws) {
+void GameKeeper::keep(const Game* game, OuterSize outer, std::uint64_t draws,
+                      const script::Recorder* recording) {
   if (game == nullptr) return;
-  std::string text = script::writeSavedGame(*game, outer, draws);
+  std::string text = documentOf(*game, outer, draws, recording);
   if (text != handed_ || failed_.exchange(false)) hand(std::move(text));
 }
 

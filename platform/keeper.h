@@ -14,6 +14,7 @@
 #include "editions/edition.h"
 #include "game/state/game.h"
 #include "platform/store.h"
+#include "script/record.h"
 #include "script/saved_game.h"
 
 namespace graviks::platform {
@@ -23,6 +24,13 @@ inline constexpr std::chrono::seconds kKeepEvery{3};
 
 // The store's document that holds the edition's game in play ("game-sound", "game-silent").
 std::string keptGameName(const Edition& edition);
+
+// A kept game's document: the saved game, then the recording it carries, if it carries one.
+struct KeptDocument {
+  std::string_view game;
+  std::optional<std::string_view> recording;
+};
+KeptDocument splitKeptDocument(std::string_view text);
 
 class GameKeeper {
  public:
@@ -41,15 +49,23 @@ class GameKeeper {
   // player why, and nothing is returned; one that cannot be read now stays as it is. The game
   // returned is the one this keeper keeps from then on: a game that continues it ends it.
   std::optional<script::SavedGame> kept();
+  // The recording the kept game carries (its lines so far, from its start), read by kept(); none
+  // when it carries none.
+  std::optional<std::string> keptRecording() const { return keptRecording_; }
+  // The kept game carries its recording so far, in the same document, written with it: a game
+  // continued any number of times then replays from its start. The page's storage is too small.
+  void carryRecordings() { carryRecordings_ = true; }
 
   // The game as it stands, between two handlers. Every kKeepEvery it is handed to the writer if it
   // differs from what was handed last, or if that write failed: the caller pays for its text only.
   void offer(const Game& game, OuterSize outer, std::uint64_t draws,
-             std::chrono::steady_clock::time_point now);
+             std::chrono::steady_clock::time_point now,
+             const script::Recorder* recording = nullptr);
   // The program stops with the game in play, the page is hidden or left, or the player leaves the
   // game for a new one: hands it as it stands (if given; otherwise what was written last stays).
   // Offers after it are written as before.
-  void keep(const Game* game, OuterSize outer, std::uint64_t draws);
+  void keep(const Game* game, OuterSize outer, std::uint64_t draws,
+            const script::Recorder* recording = nullptr);
   // The game is over: nothing is left to continue.
   void gameOver();
 
@@ -58,6 +74,9 @@ class GameKeeper {
 
  private:
   void hand(std::string text);
+  // The document of the game as it stands, with its recording when carried.
+  std::string documentOf(const Game& game, OuterSize outer, std::uint64_t draws,
+                         const script::Recorder* recording) const;
 
   Store& store_;
   const Edition& edition_;
@@ -65,6 +84,8 @@ class GameKeeper {
   std::chrono::steady_clock::time_point nextOffer_{};
   std::string handed_;               // the text last handed to the writer; the loop's own
   std::atomic<bool> failed_{false};  // a write failed: the next offer writes even an unchanged game
+  bool carryRecordings_ = false;
+  std::optional<std::string> keptRecording_;
   Writer writer_;  // last: its writes, which use the rest, are done before the rest goes
 };
 

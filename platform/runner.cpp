@@ -25,8 +25,8 @@ std::string GameRunner::applyFixtureFile(const std::string& path) {
   ran_ = true;
   std::vector<std::string> applied;
   std::string error = script::applyFixtureFile(game_, path, &applied);
-  if (recorder_) {
-    for (const std::string& line : applied) recorder_->fixtureLine(line);
+  if (script::Recorder* const recording = recorder()) {
+    for (const std::string& line : applied) recording->fixtureLine(line);
   }
   return fixtureApplied(std::move(error));
 }
@@ -70,8 +70,12 @@ void GameRunner::set(const std::vector<std::string_view>& words, std::string_vie
   script::applySet(game_, words, line);
 }
 
-void GameRunner::continueFrom(const script::SavedGame& saved) {
+void GameRunner::continueFrom(const script::SavedGame& saved,
+                              std::optional<std::string> recordedSoFar) {
   ran_ = true;
+  // Without the part played before (a game kept by an earlier version), the recording starts
+  // here, and its replay cannot reach the continued game's state: a watch refuses it.
+  continuedRecording_ = std::move(recordedSoFar);
   game_.form = saved.form;
   game_.vars = saved.vars;
   random_ = RandomSource(saved.draws);
@@ -81,11 +85,12 @@ void GameRunner::continueFrom(const script::SavedGame& saved) {
 
 void GameRunner::offer(std::chrono::steady_clock::time_point now) {
   if (keeper_ == nullptr || !played_ || boxOpen_ || pause_ != Pause::kPlaying) return;
-  keeper_->offer(game_, lastRead_.value_or(kDefaultOuterSize), random_.draws(), now);
+  keeper_->offer(game_, lastRead_.value_or(kDefaultOuterSize), random_.draws(), now,
+                 recorder_.get());
 }
 
 void GameRunner::start() {
-  if (recorder_) outerSize();
+  if (recorder()) outerSize();
 }
 
 void GameRunner::waitForPlayer() {
@@ -177,6 +182,8 @@ void GameRunner::newGame() {
   // the new one is played, it is the one to continue.
   keepNow();
   finishRecording();
+  // The new game has a recording of its own, in memory.
+  recordingEnded_ = false;
   played_ = false;  // the game kept stays until the player starts the new one
   random_ = RandomSource();
   game_.form = Form1();
@@ -189,7 +196,7 @@ void GameRunner::newGame() {
 void GameRunner::mouseMove(float x, float y) {
   if (inputDropped(false)) return;
   ran_ = true;
-  if (recorder_) recorder_->move(x, y);
+  if (script::Recorder* const recording = recorder()) recording->move(x, y);
   routeMouseMove(game_, x, y);
 }
 
@@ -197,7 +204,7 @@ void GameRunner::mouseDown(MouseButton button, float x, float y) {
   if (inputDropped(true)) return;
   ran_ = true;
   played_ = true;
-  if (recorder_) recorder_->down(button, x, y);
+  if (script::Recorder* const recording = recorder()) recording->down(button, x, y);
   routeMouseDown(game_, button, x, y);
 }
 
@@ -210,7 +217,7 @@ void GameRunner::pressRock(MouseButton button, std::int64_t index) {
 
 void GameRunner::tick(Timer timer) {
   ran_ = true;
-  if (recorder_) recorder_->tick(timer);
+  if (script::Recorder* const recording = recorder()) recording->tick(timer);
   graviks::tick(game_, timer);
 }
 
@@ -243,7 +250,13 @@ void GameRunner::present(bool whole) {
     }
     frame.items.push_back(noticeItem(lines, frame.width, frame.height));
   }
-  if (pointerMark_) frame.items.push_back(pointerItem(pointerMark_->first, pointerMark_->second));
+  if (pointerMark_) {
+    if (std::optional<DrawItem> mark =
+            pointerItem(static_cast<float>(pointerMark_->first * kTwipsPerPixel),
+                        static_cast<float>(pointerMark_->second * kTwipsPerPixel))) {
+      frame.items.push_back(*mark);
+    }
+  }
   if (whole || !(frame == shown_)) {
     port_.show(frame, shown_);
     shown_ = std::move(frame);
@@ -252,20 +265,39 @@ void GameRunner::present(bool whole) {
   changed_ = ran_ = false;
 }
 
+script::Recorder* GameRunner::recorder() {
+  if (recorder_ || !recordsGames_ || recordingEnded_) return recorder_.get();
+  auto memory =
+      std::make_unique<script::MemorySink>(kRecordingInMemory, overflow_, overflowContext_);
+  std::optional<script::RecordedSoFar> before;
+  if (continuedRecording_) {
+    before = script::RecordedSoFar{*continuedRecording_, lastRead_.value_or(kDefaultOuterSize)};
+  }
+  recorder_ = std::make_unique<script::Recorder>(game_.edition, std::move(memory), std::move(also_),
+                                                 before);
+  continuedRecording_.reset();
+  return recorder_.get();
+}
+
 void GameRunner::finishRecording() {
-  if (recorder_) recorder_->finish(game_, random_.draws());
+  if (recorder_) {
+    recorder_->finish(game_, random_.draws());
+    recorded_ = recorder_->takeMemory();
+  }
   recorder_.reset();
+  recordingEnded_ = true;
 }
 
 void GameRunner::keepNow() {
   if (keeper_ == nullptr) return;
   keeper_->keep(played_ && !boxOpen_ ? &game_ : nullptr, lastRead_.value_or(kDefaultOuterSize),
-                random_.draws());
+                random_.draws(), recorder_.get());
 }
 
 void GameRunner::finish() {
-  finishRecording();
+  // The game kept carries its recording so far, without the end.
   keepNow();
+  finishRecording();
   keeper_ = nullptr;
 }
 

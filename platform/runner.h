@@ -40,6 +40,10 @@ inline constexpr std::int64_t kMaxFixtureRocks = 800;
 inline constexpr std::int64_t kMaxFixtureOverlaps = 4096;
 inline constexpr std::int64_t kMaxFixtureLevelRocks = 128;
 
+// A game's recording longer than this goes on into the store rather than in memory: about an
+// hour and a half of play (an hour's recording is about 10 MB).
+inline constexpr std::size_t kRecordingInMemory = std::size_t{16} << 20;
+
 // What a platform does for the game in play: the handful of things the runner cannot do itself.
 class Port {
  public:
@@ -88,8 +92,19 @@ class GameRunner final : private Host {
   void keepScores(Store& store) {
     if (!test_) scores_ = &store;
   }
-  // Records the game from now on, the fixture's lines included.
-  void record(std::unique_ptr<script::Recorder> recorder) { recorder_ = std::move(recorder); }
+  // Every game is recorded in memory from its start (script/record.h), so that it can be
+  // watched once it has ended; recordedGame() is the recording of the game last finished.
+  // recordAlso() writes the recording of this game to `sink` as well (a file for a test or a bug
+  // report), from the start, the fixture's lines included; `overflow` is where a recording longer
+  // than kRecordingInMemory goes on (the store), if anywhere. The driver, which replays
+  // recordings, and a watch record nothing.
+  void recordAlso(std::unique_ptr<script::RecordSink> sink) { also_ = std::move(sink); }
+  void recordOverflowInto(script::MemorySink::Overflow overflow, void* context) {
+    overflow_ = overflow;
+    overflowContext_ = context;
+  }
+  void recordNothing() { recordsGames_ = false; }
+  const script::MemorySink* recordedGame() const { return recorded_.get(); }
   // Applies a test fixture of `set` lines from a file or a text; returns what went wrong, if
   // anything ("line N: ...", or a crowd past kMaxFixtureRocks). From then on the program plays a
   // test: no score is taken and no game kept (nor continued), whatever keepScores() and
@@ -107,8 +122,10 @@ class GameRunner final : private Host {
     if (!test_) keeper_ = &keeper;
     writer_ = &keeper.writer();
   }
-  // Plays on from a kept game in place of the loaded one.
-  void continueFrom(const script::SavedGame& saved);
+  // Plays on from a kept game in place of the loaded one; its recording goes on from the lines
+  // recorded before it was kept, when it carried them (GameKeeper::keptRecording).
+  void continueFrom(const script::SavedGame& saved,
+                    std::optional<std::string> recordedSoFar = std::nullopt);
   // Between two handlers, from the platform's loop: the keeper writes the game when it is time.
   void offer(std::chrono::steady_clock::time_point now);
   // Writes the game in play now, as finish() does, and goes on keeping it: the page is hidden or
@@ -178,6 +195,8 @@ class GameRunner final : private Host {
   void pause(Pause pause);
   // The recording's end, at the end of the program or of a game.
   void finishRecording();
+  // The game's recording, started at its first use; null when nothing is recorded.
+  script::Recorder* recorder();
   // Acts on the sound setting: a changed one is kept and heard at once.
   void changeSound(Key key);
   // True when the input only starts a game that waits for the player, or is dropped for a
@@ -189,11 +208,18 @@ class GameRunner final : private Host {
   Port& port_;
   RandomSource random_;
   Game game_;
-  std::unique_ptr<script::Recorder> recorder_;  // null in normal use
-  Store* scores_ = nullptr;                     // null where nothing is kept
-  GameKeeper* keeper_ = nullptr;                // none where nothing can be kept
-  Writer* writer_ = nullptr;                    // none: the store's writes are done at once
-  std::future<std::string> scoresTaken_;        // the best scores with the game's entry, once over
+  bool recordsGames_ = true;
+  std::unique_ptr<script::Recorder> recorder_;     // the game's, once started
+  std::unique_ptr<script::RecordSink> also_;       // for recordAlso(), until the recording starts
+  std::optional<std::string> continuedRecording_;  // lines the continued game's recording holds
+  bool recordingEnded_ = false;  // this game's recording has its end: nothing more is recorded
+  std::unique_ptr<script::MemorySink> recorded_;  // the last game finished
+  script::MemorySink::Overflow overflow_ = nullptr;
+  void* overflowContext_ = nullptr;
+  Store* scores_ = nullptr;               // null where nothing is kept
+  GameKeeper* keeper_ = nullptr;          // none where nothing can be kept
+  Writer* writer_ = nullptr;              // none: the store's writes are done at once
+  std::future<std::string> scoresTaken_;  // the best scores with the game's entry, once over
   bool played_ = false;  // the player has started or pressed in this game, or continued it
   std::optional<OuterSize> lastRead_;  // the outer size the game read last
   Frame shown_;

@@ -51,22 +51,87 @@ bool isRecordingHeader(std::string_view line) {
   return edition != nullptr && line == recordingHeader(*edition);
 }
 
-Recorder::Recorder(const std::string& path, const Edition& edition, const char* fixture)
-    : path_(path), program_(edition.program) {
+FileSink::FileSink(const std::string& path, const char* fixture) : path_(path) {
   const std::string cannot = "cannot record into " + quoted(path) + ": ";
   if (fixture != nullptr && sameFile(path.c_str(), fixture)) {
     throw std::runtime_error(cannot + "it is the test fixture " + quoted(fixture));
   }
   fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) throw std::runtime_error(cannot + std::strerror(errno));
-  buffer_ = recordingHeader(edition) + '\n';
+}
+
+FileSink::~FileSink() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string FileSink::name() const {
+  return "the recording " + quoted(path_);
+}
+
+std::optional<std::string> FileSink::append(std::string_view lines) {
+  if (fd_ < 0) return "it has stopped";
+  std::size_t done = 0;
+  while (done < lines.size()) {
+    const ssize_t n = ::write(fd_, lines.data() + done, lines.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // The recording stops at its last whole line, and a line written in part (a full disk takes
+    // what fits) is taken back. Where it cannot be (a pipe), the driver knows a recording's cut
+    // last line by its missing line ending.
+    const int error = n < 0 ? errno : ENOSPC;
+    const std::size_t lastEnd = done == 0 ? std::string::npos : lines.rfind('\n', done - 1);
+    const std::size_t whole = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+    if (done > whole) {
+      [[maybe_unused]] const int truncated = ftruncate(fd_, static_cast<off_t>(written_ + whole));
+    }
+    close(fd_);
+    fd_ = -1;
+    return std::strerror(error);
+  }
+  written_ += done;
+  return std::nullopt;
+}
+
+std::optional<std::string> MemorySink::append(std::string_view lines) {
+  if (spilled_) return spilled_->append(lines);
+  if (text_.size() + lines.size() <= limit_) {
+    text_ += lines;
+    return std::nullopt;
+  }
+  if (overflow_ != nullptr) spilled_ = overflow_(context_);
+  if (!spilled_) return "it has grown past " + std::to_string(limit_ >> 20) + " MiB";
+  std::optional<std::string> failed = spilled_->append(text_);
+  // Memory keeps nothing from now on: the store holds it all.
+  std::string().swap(text_);
+  if (!failed) failed = spilled_->append(lines);
+  return failed;
+}
+
+std::string MemorySink::name() const {
+  return spilled_ ? spilled_->name() : "the recording in memory";
+}
+
+Recorder::Recorder(const Edition& edition, std::unique_ptr<MemorySink> memory,
+                   std::unique_ptr<RecordSink> also, std::optional<RecordedSoFar> before)
+    : memory_(std::move(memory)), also_(std::move(also)), program_(edition.program) {
+  if (before) {
+    buffer_ = before->lines;
+    outer_ = before->outer;
+  } else {
+    buffer_ = recordingHeader(edition) + '\n';
+  }
   write();
 }
+
+Recorder::Recorder(const std::string& path, const Edition& edition, const char* fixture)
+    : Recorder(edition, nullptr, std::make_unique<FileSink>(path, fixture)) {}
 
 Recorder::~Recorder() {
   settle();
   flush();
-  if (fd_ >= 0) close(fd_);
 }
 
 void Recorder::fixtureLine(std::string_view line) {
@@ -134,8 +199,8 @@ void Recorder::finish(const Game& game, std::uint64_t draws) {
     buffer_ += '\n';
   }
   write();
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  // Nothing more goes into the sinks; memory keeps the recording.
+  if (also_) also_.reset();
 }
 
 void Recorder::begin(std::string event) {
@@ -175,36 +240,42 @@ void Recorder::writeTicks() {
 
 void Recorder::write() {
   lastWrite_ = std::chrono::steady_clock::now();
-  if (fd_ < 0 || buffer_.empty()) {
-    buffer_.clear();
-    return;
+  if (!buffer_.empty()) {
+    if (memory_ && !writeTo(*memory_)) memory_.reset();
+    if (also_ && !writeTo(*also_)) also_.reset();
   }
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    // The game plays on; the recording stops at its last whole line, and a line written in part
-    // (a full disk takes what fits) is taken back. Where it cannot be (a pipe), the driver knows
-    // a recording's cut last line by its missing line ending.
-    const int error = n < 0 ? errno : ENOSPC;
-    const std::size_t lastEnd = done == 0 ? std::string::npos : buffer_.rfind('\n', done - 1);
-    const std::size_t whole = lastEnd == std::string::npos ? 0 : lastEnd + 1;
-    if (done > whole) {
-      [[maybe_unused]] const int truncated = ftruncate(fd_, static_cast<off_t>(written_ + whole));
-    }
-    std::fprintf(stderr, "%.*s: cannot write the recording %s: %s\n",
-                 static_cast<int>(program_.size()), program_.data(), quoted(path_).c_str(),
-                 std::strerror(error));
-    close(fd_);
-    fd_ = -1;
-    break;
-  }
-  written_ += done;
   buffer_.clear();
+}
+
+bool Recorder::writeTo(RecordSink& sink) {
+  const std::optional<std::string> error = sink.append(buffer_);
+  if (!error) return true;
+  // The game plays on; this recording stops at its last whole line.
+  std::fprintf(stderr, "%.*s: cannot write %s: %s\n", static_cast<int>(program_.size()),
+               program_.data(), sink.name().c_str(), error->c_str());
+  return false;
+}
+
+std::optional<std::string> Recorder::soFar() const {
+  if (!memory_ || memory_->overflowed() != nullptr) return std::nullopt;
+  std::string text = memory_->text() + buffer_;
+  const auto ticks = [&text](Timer timer, long count) {
+    text += "tick ";
+    text += kTimerNames[indexOf(timer)];
+    if (count > 1) text += " " + std::to_string(count);
+    text += '\n';
+  };
+  if (currentTick_ && tickTimer_ == currentTick_) {
+    ticks(*tickTimer_, tickCount_ + 1);
+    return text;
+  }
+  if (tickTimer_) ticks(*tickTimer_, tickCount_);
+  if (currentTick_) {
+    ticks(*currentTick_, 1);
+  } else {
+    text += currentLine_;
+  }
+  return text;
 }
 
 }  // namespace graviks::script

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,12 +23,74 @@ namespace graviks::script {
 std::string recordingHeader(const Edition& edition);
 bool isRecordingHeader(std::string_view line);
 
+// Where a recording's text goes: a file, memory, a store. It takes whole lines, in order.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  // Appends the lines. Nothing when they went in; otherwise why not, and the sink takes nothing
+  // more: what it holds ends at its last whole line.
+  virtual std::optional<std::string> append(std::string_view lines) = 0;
+  // The recording as the player's messages name it: "the recording 'PATH'".
+  virtual std::string name() const = 0;
+};
+
+// A recording written to the file at path, created or emptied. Throws std::runtime_error, saying
+// why, when the file cannot be created, or when it is the file `fixture` (the test fixture the
+// game is about to read, if any), which it would destroy.
+class FileSink final : public RecordSink {
+ public:
+  FileSink(const std::string& path, const char* fixture);
+  ~FileSink() override;
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+  std::optional<std::string> append(std::string_view lines) override;
+  std::string name() const override;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::uint64_t written_ = 0;  // the bytes of whole lines in the file
+};
+
+// A recording kept in memory, up to `limit` bytes: a longer one goes on into the sink that
+// `overflow` makes (the store, as it grows), with what memory held written first. Without an
+// overflow, or when it cannot make one, the recording stops at the limit.
+class MemorySink final : public RecordSink {
+ public:
+  using Overflow = std::unique_ptr<RecordSink> (*)(void* context);
+  explicit MemorySink(std::size_t limit, Overflow overflow = nullptr, void* context = nullptr)
+      : limit_(limit), overflow_(overflow), context_(context) {}
+  std::optional<std::string> append(std::string_view lines) override;
+  std::string name() const override;
+  // What memory holds: the whole recording, unless it went on into the overflow's sink.
+  const std::string& text() const { return text_; }
+  // The sink the recording went on into, past the limit; null until then.
+  const RecordSink* overflowed() const { return spilled_.get(); }
+
+ private:
+  std::size_t limit_;
+  Overflow overflow_;
+  void* context_;
+  std::string text_;
+  std::unique_ptr<RecordSink> spilled_;
+};
+
+// Lines a continued game's recording holds already (the part played before the game was kept,
+// cut between two events, without a final state), and the outer size the game last read then.
+struct RecordedSoFar {
+  std::string_view lines;
+  OuterSize outer;
+};
+
 class Recorder {
  public:
-  // Starts a recording into the file at path, its first line naming the program, its version and
-  // edition. Throws std::runtime_error, saying why, when the file cannot be created, or when it is
-  // the file `fixture` (the test fixture the game is about to read, if any), which it would
-  // destroy.
+  // Starts a recording into memory and, if given, into `also` as well (a file for a test or a
+  // bug report), its first line naming the program, its version and edition; or, given `before`,
+  // goes on with a continued game's recording: its lines go into the sinks first.
+  Recorder(const Edition& edition, std::unique_ptr<MemorySink> memory,
+           std::unique_ptr<RecordSink> also = nullptr,
+           std::optional<RecordedSoFar> before = std::nullopt);
+  // Starts a recording into the file at path only (FileSink).
   Recorder(const std::string& path, const Edition& edition, const char* fixture);
   ~Recorder();
   Recorder(const Recorder&) = delete;
@@ -53,6 +116,12 @@ class Recorder {
   // it. Nothing is recorded after it. An event whose handler has a message box open is written
   // after a `cut-at-box N` line, so that its replay stops where the game stopped.
   void finish(const Game& game, std::uint64_t draws);
+  // The lines recorded so far, without a final state, as a game kept now carries them: called
+  // between two events, with no box open. Nothing when memory no longer holds the whole
+  // recording (it went on into the store, or stopped).
+  std::optional<std::string> soFar() const;
+  // The recording in memory, taken away once it is finished; null when there is none.
+  std::unique_ptr<MemorySink> takeMemory() { return std::move(memory_); }
 
  private:
   void begin(std::string event);
@@ -63,10 +132,12 @@ class Recorder {
   void writeTicks();
   void write();
 
-  std::string path_;
+  // Writes the buffer into the sink; false, with a message, when it could not.
+  bool writeTo(RecordSink& sink);
+
+  std::unique_ptr<MemorySink> memory_;  // null once it has stopped, or never given
+  std::unique_ptr<RecordSink> also_;    // likewise
   std::string_view program_;
-  int fd_ = -1;                     // -1 once the recording has stopped
-  std::uint64_t written_ = 0;       // the bytes of whole lines in the file
   std::string buffer_;              // whole lines not yet written to the file
   std::optional<Timer> tickTimer_;  // consecutive ticks handled and not yet in buffer_
   long tickCount_ = 0;

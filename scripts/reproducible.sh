@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package twice, from two copies of the sources in folders of different names,
-# with different time zones and locales, and checks that the two packages are the same bit for
-# bit. Both builds compile everything afresh: a compiler cache would hand the second build the
+# Builds the Debian packages twice, from two copies of the sources in folders of different names,
+# with different time zones and locales, and checks that each package is the same bit for bit in
+# both. Both builds compile everything afresh: a compiler cache would hand the second build the
 # first one's objects and hide any difference. Both run with umask 022, as package builds should:
 # cpack gives the three members of the .deb archive the modes its umask leaves them.
 #
@@ -42,15 +42,17 @@ build() {
 
 build "$first" UTC C.UTF-8
 build "$second" Pacific/Auckland C
-debs=("$first"/build/graviks_*.deb "$second"/build/graviks_*.deb)
-
-if ! cmp "${debs[0]}" "${debs[1]}"; then
-  # What differs: the archive's members, the files' list with modes and times, each file's
-  # checksum.
-  diff <(ar tv "${debs[0]}") <(ar tv "${debs[1]}") || true
-  diff <(dpkg-deb -c "${debs[0]}") <(dpkg-deb -c "${debs[1]}") || true
-  diff <(dpkg-deb -I "${debs[0]}" md5sums) <(dpkg-deb -I "${debs[1]}" md5sums) || true
-  echo "reproducible: two builds of the same sources gave different packages" >&2
-  exit 1
-fi
-echo "reproducible: two builds gave the same $(basename "${debs[0]}")"
+# The game's package and the hall of fame's.
+for package in graviks graviks-hall; do
+  debs=("$first"/build/"$package"_*.deb "$second"/build/"$package"_*.deb)
+  if ! cmp "${debs[0]}" "${debs[1]}"; then
+    # What differs: the archive's members, the files' list with modes and times, each file's
+    # checksum.
+    diff <(ar tv "${debs[0]}") <(ar tv "${debs[1]}") || true
+    diff <(dpkg-deb -c "${debs[0]}") <(dpkg-deb -c "${debs[1]}") || true
+    diff <(dpkg-deb -I "${debs[0]}" md5sums) <(dpkg-deb -I "${debs[1]}" md5sums) || true
+    echo "reproducible: two builds of the same sources gave different packages" >&2
+    exit 1
+  fi
+  echo "reproducible: two builds gave the same $(basename "${debs[0]}")"
+done

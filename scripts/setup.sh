@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages the game needs. `setup.sh play` installs what building and playing
-# the desktop programs take; `setup.sh` (or `setup.sh test`) adds everything the tests, the
-# browser build, the benchmarks and the package checks use.
+# the desktop programs take; `setup.sh hall` adds what the hall of fame's server takes;
+# `setup.sh` (or `setup.sh test`) adds everything the tests, the browser build, the benchmarks and
+# the package checks use.
 # Idempotent and non-interactive: packages already present are left alone.
 set -euo pipefail
 
@@ -20,12 +21,24 @@ test_packages=(
   weston libdecor-0-plugin-1-cairo
   emscripten node-acorn libfmt-dev libfast-float-dev chromium chromium-driver python3-selenium
   python3-pil fonttools python3-brotli
+  # libboost1.81-dev (below) replaces Boost 1.74's headers, which fonttools would otherwise pull in
+  # through scipy: python3-munkres satisfies fonttools without them.
+  python3-munkres
+  # The hall of fame's tests: a throwaway PostgreSQL cluster (pg_virtualenv).
+  postgresql-common postgresql
+)
+# The hall of fame's server: Beast and Asio (header-only), SQLite, PostgreSQL's client, zlib,
+# OpenSSL's hashes, libunistring for players' names, nlohmann's JSON.
+hall_packages=(
+  libboost1.81-dev libsqlite3-dev libpq-dev zlib1g-dev libssl-dev libunistring-dev
+  nlohmann-json3-dev
 )
 
 case "${1:-test}" in
   play) wanted=("${play_packages[@]}") ;;
-  test) wanted=("${play_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+  hall) wanted=("${play_packages[@]}" "${hall_packages[@]}") ;;
+  test) wanted=("${play_packages[@]}" "${hall_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [play|hall|test]" >&2; exit 2 ;;
 esac
 
 missing=()

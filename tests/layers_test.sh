@@ -38,10 +38,12 @@ for i in "${!game_folders[@]}"; do
 done
 forbid "the script language includes only the game and itself" script \
   '"(platform|tools|tests|bench|assets)/'
-for folder in game editions script platform tools; do
+forbid "the platforms include no hall, which comes after them" platform '"hall/'
+forbid "the hall includes no platform but the driver" hall '"platform/(sdl|web|posix)/'
+for folder in game editions script platform hall tools; do
   forbid "only tests and benchmarks include tests and benchmarks" "$folder" '"(tests|bench)/'
 done
-for folder in game editions script platform bench tests; do
+for folder in game editions script platform hall bench tests; do
   forbid "nothing includes the tools" "$folder" '"tools/'
 done
 # What every platform shares (the files directly in platform/) includes no platform of its own.

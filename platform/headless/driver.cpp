@@ -81,6 +81,8 @@ class Driver {
  public:
   Driver(const Edition& edition, const script::SavedGame* from, std::string& out)
       : port_(edition, out), runner_(edition, port_), out_(out) {
+    // The driver replays recordings; it makes none.
+    runner_.recordNothing();
     if (from == nullptr) return;
     runner_.continueFrom(*from);
     port_.outer = from->outer;
@@ -178,7 +180,7 @@ namespace {
 
 int run(const Edition& edition, const script::SavedGame* from, std::istream& script,
         std::ostream& out, std::ostream& err, std::string_view scriptName, bool dumpAtEnd,
-        std::string* saved) {
+        std::string* saved, std::uint64_t* endedAt) {
   std::string buffer;
   Driver driver(edition, from, buffer);
   // Writes what the buffer holds; false when the output cannot take it.
@@ -216,6 +218,7 @@ int run(const Edition& edition, const script::SavedGame* from, std::istream& scr
   } catch (const ProgramEnded&) {
     // The script ends with the program, whatever comes after; the game has nothing to save.
     saved = nullptr;
+    if (endedAt != nullptr) *endedAt = static_cast<std::uint64_t>(reader.number());
   } catch (const std::ios_base::failure& e) {
     // The end of what could be read is not the end of the script.
     if (!write()) return kWriteFailed;
@@ -230,14 +233,15 @@ int run(const Edition& edition, const script::SavedGame* from, std::istream& scr
 }  // namespace
 
 int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err,
-              std::string_view scriptName, bool dumpAtEnd) {
-  return run(edition, nullptr, script, out, err, scriptName, dumpAtEnd, nullptr);
+              std::string_view scriptName, bool dumpAtEnd, std::uint64_t* endedAt) {
+  if (endedAt != nullptr) *endedAt = 0;
+  return run(edition, nullptr, script, out, err, scriptName, dumpAtEnd, nullptr, endedAt);
 }
 
 int runScriptSaving(const Edition& edition, const script::SavedGame* from, std::istream& script,
                     std::ostream& out, std::ostream& err, std::string& saved) {
   saved.clear();
-  return run(edition, from, script, out, err, "the script", false, &saved);
+  return run(edition, from, script, out, err, "the script", false, &saved, nullptr);
 }
 
 }  // namespace graviks::platform

@@ -3,6 +3,7 @@
 // effects printed as JSON lines.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -21,9 +22,12 @@ inline constexpr int kWriteFailed = 3;  // the output cannot be written
 // ran to its end or the program ended, kBadScript for a bad line (reported on err with its number)
 // or a read error (reported naming the script as scriptName), kWriteFailed when out fails. With
 // dumpAtEnd the state is printed once more when the run ends, even when the game itself ended it:
-// how tests compare a recorded game that ended with the state its recording ends with.
+// how tests compare a recorded game that ended with the state its recording ends with. With
+// endedAt, the number of the line whose event ended the program goes there (0 when none did): how
+// the hall tells that nothing follows a game's end.
 int runScript(const Edition& edition, std::istream& script, std::ostream& out, std::ostream& err,
-              std::string_view scriptName = "the script", bool dumpAtEnd = false);
+              std::string_view scriptName = "the script", bool dumpAtEnd = false,
+              std::uint64_t* endedAt = nullptr);
 
 // Runs the script as runScript does, on the saved game `from` in place of a fresh game, and puts
 // the game as it stands when the script ends in `saved` (left empty when the program ended): how

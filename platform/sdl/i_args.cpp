@@ -12,6 +12,7 @@ namespace {
 
 void printUsage(const Edition& edition, std::ostream& out) {
   out << "Usage: " << edition.program << " [--continue] [--fullscreen]\n"
+      << "  or:  " << edition.program << " --watch FILE [--fullscreen]\n"
       << "  or:  " << edition.program << " --help | --version | --scores\n"
       << "Starts the game in a window, or full screen with --fullscreen. The game waits,\n"
       << "paused, for the first click or key in the window.\n"
@@ -21,7 +22,13 @@ void printUsage(const Edition& edition, std::ostream& out) {
       << "When a game ends its score goes into the table of the ten best games, kept in\n"
       << "$XDG_DATA_HOME/graviks (~/.local/share/graviks by default); --scores prints it.\n"
       << "A game stopped before its end (window closed, logout, display lost) is kept there\n"
-      << "too, written every few seconds in play; --continue goes on with it.\n";
+      << "too, written every few seconds in play; --continue goes on with it.\n"
+      << "\n"
+      << "Every game is recorded. --watch FILE plays a recording (GRAVIKS_RECORD) in the\n"
+      << "window at the game's own pace, the recorded mouse shown as a cross: Space or P\n"
+      << "pauses, . plays the next event while paused, 1, 2, 4 and 8 set the speed and\n"
+      << "Escape stops. A recording of the other edition, a damaged one or one whose\n"
+      << "replay does not end in its final state is refused. A watch keeps nothing.\n";
   if (edition.sounds) {
     out << "The sound's setting is kept in $XDG_CONFIG_HOME/graviks (~/.config/graviks by\n"
         << "default).\n";
@@ -48,8 +55,18 @@ std::optional<int> handleArguments(const Edition& edition, std::span<const char*
   // The options of how to play go together, in any order, each once.
   PlayOptions asked;
   const char* refused = nullptr;
-  for (const char* const option : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const char* const option = args[i];
     const std::string_view name = option;
+    // --watch takes the file after it; it goes with --fullscreen only.
+    if (name == "--watch" && asked.watch == nullptr && !asked.continueGame && i + 1 < args.size()) {
+      asked.watch = args[++i];
+      continue;
+    }
+    if (name == "--continue" && asked.watch != nullptr) {
+      refused = option;
+      break;
+    }
     bool* const flag = name == "--fullscreen" ? &asked.fullScreen
                        : name == "--continue" ? &asked.continueGame
                                               : nullptr;

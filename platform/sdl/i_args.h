@@ -12,8 +12,9 @@ namespace graviks::platform {
 
 // How the player asked the game to start.
 struct PlayOptions {
-  bool fullScreen = false;    // --fullscreen
-  bool continueGame = false;  // --continue: the kept game, not a new one
+  bool fullScreen = false;      // --fullscreen
+  bool continueGame = false;    // --continue: the kept game, not a new one
+  const char* watch = nullptr;  // --watch FILE: the recording to watch, not a game to play
 };
 
 // Handles the command line (the arguments after the program's name). Returns the exit status

@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,6 +38,8 @@
 #include "platform/sdl/i_signals.h"
 #include "platform/sdl/i_timer.h"
 #include "platform/sdl/i_video.h"
+#include "platform/watch.h"
+#include "script/bad_line.h"
 #include "script/fixture.h"
 #include "script/record.h"
 #include "script/saved_game.h"
@@ -147,11 +153,17 @@ class Program final : public Port, public DisplayLoss {
   Program& operator=(const Program&) = delete;
 
   [[noreturn]] void run();
+  // Plays the checked recording in the window in place of a game (--watch).
+  [[noreturn]] void watch(const RecordedGame& game);
 
   GameRunner& runner() { return runner_; }
 
   OuterSize outerSize() override;
-  Frame frameOf(const Form1& form) override { return painter_->frameOf(form); }
+  Frame frameOf(const Form1& form) override {
+    Frame frame = painter_->frameOf(form);
+    if (watch_ != nullptr) watch_->decorate(frame);
+    return frame;
+  }
   bool ready() override;
   void show(const Frame& frame, const Frame& shown) override;
   void playSound(std::string_view file) override;
@@ -179,8 +191,12 @@ class Program final : public Port, public DisplayLoss {
   void soundLevel(double gain) override;
   // The best scores as the game ends, for the player who started it from a terminal.
   void showScores(std::string_view table) override { std::cout << table << std::flush; }
-  // The rules' game over, after its box: the runner has finished the game.
-  [[noreturn]] void end() override { end(std::nullopt); }
+  // The rules' game over, after its box: the runner has finished the game. A watched game's end
+  // ends the watch, not the program.
+  [[noreturn]] void end() override {
+    if (watch_ != nullptr) throw RecordedInput::GameEnded{};
+    end(std::nullopt);
+  }
 
  private:
   // One turn of the loop: waits for what comes first, then handles the events that came, the
@@ -192,6 +208,7 @@ class Program final : public Port, public DisplayLoss {
   void handle(const SDL_Event& e);
   void handleKey(const SDL_KeyboardEvent& e);
   bool fullScreen() const;
+  void watchKey(const SDL_KeyboardEvent& e);
   void setFullScreen(bool on);
   void runDueTicks();
   // Draws and presents the frame if it differs from the one on screen and a display refresh has
@@ -235,6 +252,9 @@ class Program final : public Port, public DisplayLoss {
   Clock::time_point nextPresent_{};
   std::optional<Clock::duration> redrawIn_;
   std::optional<Clock::duration> showIn_;  // how long present() must wait to show its frame
+  WatchPlayer* watch_ = nullptr;           // while a recording is watched
+  RecordedInput* watchInput_ = nullptr;    // likewise
+  bool watchEnded_ = false;
 };
 
 // Tests and benchmarks start the game at once, as it started before a game waited for the
@@ -327,6 +347,23 @@ void Program::run() {
   for (;;) step(nullptr);
 }
 
+void Program::watch(const RecordedGame& game) {
+  RecordedInput input;
+  watchInput_ = &input;
+  // A watch keeps nothing: no recording, no kept game, no best score.
+  runner_.recordNothing();
+  malloc_trim(0);
+  signals_.handOver();
+  SDL_ShowWindow(window_.get());
+  showing_ = true;
+  WatchPlayer player(game, runner_, input, intervalsOf(edition_), Clock::now());
+  player.ticked = [this](Timer timer, Clock::time_point due) {
+    if (timing_) timing_->tick(timer, due, Clock::now());
+  };
+  watch_ = &player;
+  for (;;) step(nullptr);
+}
+
 void Program::runTimers(bool run) {
   if (!run) {
     ticks_.reset();
@@ -370,6 +407,9 @@ void Program::step(MessageBox* box) {
     const auto sooner = [&](Clock::time_point t) { until = until ? std::min(*until, t) : t; };
     const bool ticking = !box && ticks_;
     if (ticking) sooner(ticks_->next());
+    if (watch_ != nullptr && !box) {
+      if (const std::optional<Clock::time_point> next = watch_->next()) sooner(*next);
+    }
     if (redrawIn_) {
       // In play a tick comes every few milliseconds: the frame held back for the refresh waits
       // for a tick that follows soon after, and shows that tick's changes too, one wake-up instead
@@ -395,10 +435,18 @@ void Program::step(MessageBox* box) {
     }
     handle(e);
   }
-  pointer_->step(Clock::now());
+  if (watch_ == nullptr) pointer_->step(Clock::now());
   if (!box && ticks_) {
     runDueTicks();
     runner_.offer(Clock::now());
+  }
+  if (watch_ != nullptr && !box) {
+    watch_->runDue(Clock::now());
+    if (watch_->ended() && !watchEnded_) {
+      // Said on the window and, for whoever started the watch from a terminal, here.
+      watchEnded_ = true;
+      std::cout << edition_.program << ": the recording has ended\n" << std::flush;
+    }
   }
   redrawIn_ = present();
 }
@@ -433,6 +481,8 @@ void Program::handle(const SDL_Event& e) {
       break;
     // With a box open the runner drops what the mouse does to the game window.
     case SDL_MOUSEMOTION: {
+      // A watched game's mouse is the recording's.
+      if (watch_ != nullptr) break;
       const float x = twipsAt(e.motion.x, output_->scale());
       const float y = twipsAt(e.motion.y, output_->scale());
       pointer_->mouseMoved(static_cast<int>(x) / kTwipsPerPixel,
@@ -442,16 +492,22 @@ void Program::handle(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+      if (watch_ != nullptr) {
+        if (e.type == SDL_KEYDOWN) watchKey(e.key);
+        break;
+      }
       // The pointer's keys first: Shift and the arrows are theirs, held and let go.
       if (pointer_->key(e.key)) break;
       if (e.type == SDL_KEYDOWN) handleKey(e.key);
       break;
     case SDL_MOUSEBUTTONDOWN:
+      if (watch_ != nullptr) break;
       runner_.mouseDown(mouseButton(e.button.button), twipsAt(e.button.x, output_->scale()),
                         twipsAt(e.button.y, output_->scale()));
       break;
     default:
-      pointer_->controller(e);
+      // A watched game's pad is the recording's too.
+      if (watch_ == nullptr) pointer_->controller(e);
       break;
   }
 }
@@ -501,6 +557,48 @@ void Program::handleKey(const SDL_KeyboardEvent& e) {
   }
 }
 
+void Program::watchKey(const SDL_KeyboardEvent& e) {
+  if (e.repeat != 0) return;
+  const bool fullScreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  std::optional<WatchPlayer::Key> key;
+  switch (e.keysym.sym) {
+    case SDLK_SPACE:
+    case SDLK_p:
+    case SDLK_PAUSE:
+      key = WatchPlayer::Key::kPause;
+      break;
+    case SDLK_PERIOD:
+    case SDLK_KP_PERIOD:
+      key = WatchPlayer::Key::kStep;
+      break;
+    case SDLK_1:
+    case SDLK_KP_1:
+      key = WatchPlayer::Key::kSpeed1;
+      break;
+    case SDLK_2:
+    case SDLK_KP_2:
+      key = WatchPlayer::Key::kSpeed2;
+      break;
+    case SDLK_4:
+    case SDLK_KP_4:
+      key = WatchPlayer::Key::kSpeed4;
+      break;
+    case SDLK_8:
+    case SDLK_KP_8:
+      key = WatchPlayer::Key::kSpeed8;
+      break;
+    case SDLK_F11:
+      setFullScreen(!fullScreen);
+      break;
+    case SDLK_ESCAPE:
+      key = WatchPlayer::Key::kStop;
+      break;
+    default:
+      break;
+  }
+  if (key && !watch_->key(*key, Clock::now())) end(std::nullopt);
+}
+
 void Program::runDueTicks() {
   std::array<Clock::time_point, kTimerCount> deadlines{};
   for (const Timer timer : kTimers) deadlines[indexOf(timer)] = ticks_->deadline(timer);
@@ -527,7 +625,8 @@ std::optional<Clock::duration> Program::present() {
   if (output_->fit()) damaged_ = true;
   if (!output_->drawable()) return std::nullopt;
   showIn_.reset();
-  runner_.present(damaged_);
+  const bool watchChanged = watch_ != nullptr && watch_->takeChanged();
+  runner_.present(damaged_ || watchChanged);
   return showIn_;
 }
 
@@ -555,6 +654,8 @@ void Program::show(const Frame& frame, const Frame& shown) {
 }
 
 OuterSize Program::outerSize() {
+  // A watched game reads the sizes its recording says.
+  if (watchInput_ != nullptr) return watchInput_->outer;
   if (!outer_) outer_ = outerSizeOf(window_.get(), output_->scale());
   return *outer_;
 }
@@ -565,6 +666,11 @@ void Program::playSound(std::string_view file) {
 }
 
 void Program::messageBox(std::string_view prompt) {
+  if (watch_ != nullptr) {
+    watchInput_->boxShown();
+    watch_->boxShown(prompt, Clock::now());
+    return;
+  }
   // What the handlers have changed so far is shown first: the second level-change box comes over
   // the new level, not the old one.
   nextPresent_ = {};
@@ -622,6 +728,69 @@ void Program::shutdown() {
   if (!runner_.writesDone(Clock::now() + kEndWait)) writesStuck_ = true;
 }
 
+// Where a game's recording too long for memory goes on: the file recording-sound or
+// recording-silent in the player's data folder, begun afresh by each game that grows so long.
+struct RecordingOverflow {
+  const FolderStore& store;
+  const Edition& edition;
+
+  static std::unique_ptr<script::RecordSink> open(void* context) {
+    const auto& overflow = *static_cast<const RecordingOverflow*>(context);
+    const std::string path =
+        overflow.store.folder() + "/recording-" + std::string(overflow.edition.id);
+    try {
+      return std::make_unique<script::FileSink>(path, nullptr);
+    } catch (const std::exception& e) {
+      std::cerr << overflow.edition.program << ": " << e.what() << '\n';
+      return nullptr;
+    }
+  }
+};
+
+// Reads the file whole (at most kMaxWatchedBytes) and checks it as readRecording does; a file
+// that cannot be read is a BadRecording too.
+RecordedGame readRecordingFile(const Edition& edition, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  if (in) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size > static_cast<std::streamoff>(kMaxWatchedBytes)) {
+      throw BadRecording{"it is larger than " + std::to_string(kMaxWatchedBytes >> 20) +
+                         " MiB, which no recording of this game is"};
+    }
+    in.seekg(0);
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    text = whole.str();
+  }
+  if (!in) throw BadRecording{std::string("cannot read it: ") + std::strerror(errno)};
+  return readRecording(edition, text);
+}
+
+// --watch FILE: the recording is checked whole before the window opens; the watch writes
+// nothing the game keeps.
+int watchRecording(const Edition& edition, const PlayOptions& play, OpenSounds openSounds) {
+  std::optional<RecordedGame> game;
+  try {
+    game = readRecordingFile(edition, play.watch);
+  } catch (const BadRecording& bad) {
+    std::cerr << edition.program << ": cannot watch " << script::quoted(play.watch) << ": "
+              << bad.message << '\n';
+    return 1;
+  }
+  std::optional<EndSignals> signals;
+  std::optional<Program> program;
+  try {
+    startStep("the signals", [&] { signals.emplace(); });
+    program.emplace(edition, *signals, openSounds, play);
+  } catch (const std::exception& e) {
+    std::cerr << edition.program << ": cannot start: " << e.what() << '\n';
+    return 1;
+  }
+  program->watch(*game);
+}
+
 }  // namespace
 
 int runProgram(const Edition& edition, std::span<const char* const> args, OpenSounds openSounds) {
@@ -630,11 +799,13 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
           handleArguments(edition, args, std::cout, std::cerr, play)) {
     return *status;
   }
+  if (play.watch != nullptr) return watchRecording(edition, play, openSounds);
   // The best scores and the game in play, kept in the player's data folder; a message and neither
   // when there is none. Declared first, so that the program, which keeps its game through them,
   // goes before them.
   std::optional<FolderStore> scores = playerStore(edition.program, std::cerr);
   std::optional<GameKeeper> keeper;
+  std::optional<RecordingOverflow> overflow;
   std::optional<EndSignals> signals;
   std::optional<Program> program;
   try {
@@ -648,8 +819,8 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
   // Recordings for tests and bug reports, replayed by the headless driver; unset in normal use.
   if (const char* path = std::getenv("GRAVIKS_RECORD")) {
     try {
-      program->runner().record(
-          std::make_unique<script::Recorder>(path, edition, std::getenv("GRAVIKS_TEST_FIXTURE")));
+      program->runner().recordAlso(
+          std::make_unique<script::FileSink>(path, std::getenv("GRAVIKS_TEST_FIXTURE")));
     } catch (const std::exception& e) {
       std::cerr << edition.program << ": " << e.what() << '\n';
       return 1;
@@ -659,10 +830,13 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
     program->runner().keepScores(*scores);
     // The game in play is kept too, to be continued after any stop but its end.
     keeper.emplace(*scores, edition, GameKeeper::Writes::kInBackground);
+    keeper->carryRecordings();
+    overflow.emplace(RecordingOverflow{*scores, edition});
+    program->runner().recordOverflowInto(&RecordingOverflow::open, &*overflow);
   }
   if (play.continueGame) {
     if (std::optional<script::SavedGame> saved = keeper ? keeper->kept() : std::nullopt) {
-      program->runner().continueFrom(*saved);
+      program->runner().continueFrom(*saved, keeper->keptRecording());
     } else {
       std::cerr << edition.program << ": no game to continue: a new game starts\n";
     }

@@ -217,24 +217,18 @@ void Painter::drawItem(const DrawItem& item, const SDL_Rect& output) {
     case DrawItem::kNotice:
       drawNotice(item);
       break;
-    case DrawItem::kPointer:
-      drawPointer(item);
+    case DrawItem::kPointer: {
+      // A white cross outlined in black, seen on the field and on the rocks alike.
+      const int cx = item.x + item.w / 2, cy = item.y + item.h / 2;
+      const SDL_Rect outline[] = {{item.x, cy - 1, item.w, 3}, {cx - 1, item.y, 3, item.h}};
+      const SDL_Rect inside[] = {{item.x + 1, cy, item.w - 2, 1}, {cx, item.y + 1, 1, item.h - 2}};
+      setColour(renderer_, kWindowText);
+      SDL_RenderFillRects(renderer_, outline, 2);
+      setColour(renderer_, kButtonFace);
+      SDL_RenderFillRects(renderer_, inside, 2);
       break;
+    }
   }
-}
-
-void Painter::drawPointer(const DrawItem& item) {
-  const int middle = (item.w - kPointerArmPixels) / 2;
-  const SDL_Rect across{item.x, item.y + middle, item.w, kPointerArmPixels};
-  const SDL_Rect down{item.x + middle, item.y, kPointerArmPixels, item.h};
-  setColour(renderer_, kPointerEdge);
-  SDL_RenderFillRect(renderer_, &across);
-  SDL_RenderFillRect(renderer_, &down);
-  const SDL_Rect inkAcross{item.x + 1, item.y + item.h / 2, item.w - 2, 1};
-  const SDL_Rect inkDown{item.x + item.w / 2, item.y + 1, 1, item.h - 2};
-  setColour(renderer_, kPointerInk);
-  SDL_RenderFillRect(renderer_, &inkAcross);
-  SDL_RenderFillRect(renderer_, &inkDown);
 }
 
 void Painter::drawCircle(const DrawItem& item, Rgb colour, bool filled) {

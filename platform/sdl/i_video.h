@@ -80,7 +80,6 @@ class Painter {
   void drawItem(const DrawItem& item, const SDL_Rect& output);
   void drawLabel(const DrawItem& item);
   void drawNotice(const DrawItem& item);
-  void drawPointer(const DrawItem& item);
   // The text rendered and kept in `cached`, rendered again only when it changes.
   const Caption& rendered(Caption& cached, const std::string& text);
   SDL_Texture* rockOfSize(int w, int h);

@@ -22,6 +22,7 @@
 #include "platform/web/i_system.h"
 #include "platform/web/i_timer.h"
 #include "platform/web/i_video.h"
+#include "platform/web/i_watch.h"
 #include "script/line_reader.h"
 #include "script/saved_game.h"
 
@@ -139,6 +140,19 @@ class Program final : public Port {
     runner_.continueFrom(*kept_);
     dropKept();
     runner_.waitForPlayer();
+  }
+
+  // A recording is watched in its place (leaveGame).
+  void leave() {
+    if (ended_) return;
+    runner_.keepNow();
+    timers_.run(false);
+    emscripten_set_mousemove_callback(kField, nullptr, false, nullptr);
+    emscripten_set_mousedown_callback(kField, nullptr, false, nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
+    pointer_.reset();
+    ended_ = true;
   }
 
   // The page is hidden or left: the game in play is written now.
@@ -285,9 +299,15 @@ Program* program = nullptr;
 }  // namespace
 
 void startProgram(const Edition& edition) {
+  // ?watch=URL: a recording in place of a game.
+  if (startWatch(edition)) return;
   // It lives as long as the page.
   program = new Program(edition);
   if (program->applyFixture()) program->start();
+}
+
+void leaveGame() {
+  if (program != nullptr) program->leave();
 }
 
 }  // namespace graviks::platform

@@ -9,5 +9,8 @@ namespace graviks::platform {
 
 // Starts the edition's game in the page and returns; from then on the page's events drive it.
 void startProgram(const Edition& edition);
+// A recording is watched in place of the game in play: the game is kept, as when the page is
+// left, and stops taking input and ticks.
+void leaveGame();
 
 }  // namespace graviks::platform

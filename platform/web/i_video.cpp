@@ -92,19 +92,6 @@ EM_JS(void, gk_canvas_circle, (int cx, int cy, int radius, int fill, int outline
   }
 });
 
-// The pointer's mark in its box: arms of `arm` pixels in the edge colour, a line of ink along
-// their middle.
-EM_JS(void, gk_canvas_pointer, (int x, int y, int size, int arm, int ink, int edge), {
-  const context = Module.graviksCanvas;
-  const middle = (size - arm) >> 1;
-  context.fillStyle = Module.graviksColour(edge);
-  context.fillRect(x, y + middle, size, arm);
-  context.fillRect(x + middle, y, arm, size);
-  context.fillStyle = Module.graviksColour(ink);
-  context.fillRect(x + 1, y + (size >> 1), size - 2, 1);
-  context.fillRect(x + (size >> 1), y + 1, 1, size - 2);
-});
-
 EM_JS(void, gk_canvas_line, (int x1, int y1, int x2, int y2, int colour), {
   const context = Module.graviksCanvas;
   context.beginPath();
@@ -219,10 +206,12 @@ void Canvas::draw(const Frame& frame) {
         gk_canvas_notice(item.x, item.y, item.w, item.h, item.caption.c_str(), packed(kButtonFace),
                          packed(kButtonText), kLabelFontPixels, kNoticeLinePixels, kNoticePadding);
         break;
-      case DrawItem::kPointer:
-        gk_canvas_pointer(item.x, item.y, item.w, kPointerArmPixels, packed(kPointerInk),
-                          packed(kPointerEdge));
+      case DrawItem::kPointer: {
+        const int cx = item.x + item.w / 2, cy = item.y + item.h / 2;
+        gk_canvas_line(item.x, cy, item.x + item.w - 1, cy, packed(kButtonFace));
+        gk_canvas_line(cx, item.y, cx, item.y + item.h - 1, packed(kButtonFace));
         break;
+      }
     }
   }
   gk_canvas_shown();

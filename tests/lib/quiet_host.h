@@ -3,6 +3,7 @@
 // default outer size. Benchmarks, long play and drawing tests run the game against it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "game/state/host.h"
@@ -20,6 +21,8 @@ class QuietHost final : public Host {
   void playSound(std::string_view) override {}
   void messageBox(std::string_view) override {}
   [[noreturn]] void endProgram() override { throw ProgramEnded{}; }
+  // How many random numbers the game has drawn.
+  std::uint64_t draws() const { return source_.draws(); }
 
   OuterSize outer = kDefaultOuterSize;
 

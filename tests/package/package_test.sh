@@ -3,10 +3,16 @@
 # The Debian package that cpack makes from a build, checked as a distribution checks a package.
 #
 # Usage: package_test.sh build DEB_DIR CPACK BUILD_DIR   makes the package into DEB_DIR
-#        package_test.sh contents|lint|manual-pages DEB_DIR
+#        package_test.sh contents|lint|manual-pages|hall DEB_DIR
+#        package_test.sh links DEB_DIR SITE
 #   contents      control fields, the files and where they are, stripped programs that run
 #   lint          lintian, hardening-check, desktop-file-validate and appstreamcli, all clean
 #   manual-pages  every page renders without a warning and names its programs
+#   hall          the hall of fame's package: its fields, files, unit and default options, lintian
+#                 clean, and its server, run from the unpacked package, listing a stored game
+#   links         every address of the metainfo is on the home page's site, and names a file of
+#                 the site as the browser build makes it (SITE, build-web/site): the screenshots
+#                 pictures of the window at scale 1
 set -euo pipefail
 
 case_name=$1
@@ -179,10 +185,101 @@ run_manual_pages() {
   done
 }
 
+run_links() {
+  local site=$1 metainfo home url path
+  [ -d "$site" ] || fail "no site in $site: make it first (scripts/web.sh build)"
+  metainfo=$(cat "$root"/usr/share/metainfo/*.metainfo.xml)
+  home=$(sed -n 's|^ *<url type="homepage">\(.*\)</url>$|\1|p' <<<"$metainfo")
+  [[ $home == https://*/ ]] || fail "the metainfo's home page is '$home'"
+  local urls
+  urls=$(grep -oE 'https?://[^<>" ]+' <<<"$metainfo")
+  grep -q '/screenshots/' <<<"$urls" || fail "the metainfo shows no screenshot"
+  for url in $urls; do
+    [[ $url == "$home"* ]] || fail "the metainfo's $url is not on the home page's site, $home"
+    path=${url#"$home"}
+    [ -n "$path" ] && [[ $path != */ ]] || path+=index.html
+    [ -f "$site/$path" ] || fail "the metainfo names $url, and the site has no $path"
+  done
+  # The software centres show the screenshots as pictures of the window, at the window's size.
+  local picture
+  for url in $(grep -oE 'https?://[^<>" ]+' <<<"$(grep '<image' <<<"$metainfo")"); do
+    picture=$site/${url#"$home"}
+    [ "$(identify -format '%m %wx%h' "$picture")" = "PNG 916x615" ] ||
+      fail "${url#"$home"} is not a PNG picture of 916 x 615 pixels: $(identify "$picture")"
+  done
+}
+
+run_hall() {
+  local halls=("$deb_dir"/graviks-hall_*.deb)
+  [ ${#halls[@]} -eq 1 ] && [ -f "${halls[0]}" ] || fail "no single graviks-hall_*.deb in $deb_dir"
+  local hall=${halls[0]} hroot=$work/hall-root
+  dpkg-deb -x "$hall" "$hroot"
+  [ "$(dpkg-deb -f "$hall" Package)" = graviks-hall ] || fail "the hall's package is $(dpkg-deb -f "$hall" Package)"
+  [ "$(dpkg-deb -f "$hall" Section)" = net ] || fail "the hall's section is $(dpkg-deb -f "$hall" Section)"
+  local depends library file
+  depends=$(dpkg-deb -f "$hall" Depends)
+  for library in libsqlite3-0 libpq5 libssl3 libunistring2 zlib1g; do
+    grep -q "\b$library\b" <<<"$depends" || fail "the hall does not depend on $library: $depends"
+  done
+  ! grep -q "libsdl2" <<<"$depends" || fail "the hall depends on SDL: $depends"
+  for file in usr/bin/graviks-hall usr/libexec/graviks-hall/graviks-hall-replay \
+    lib/systemd/system/graviks-hall.service etc/default/graviks-hall \
+    usr/share/man/man8/graviks-hall.8.gz usr/share/doc/graviks-hall/copyright \
+    usr/share/doc/graviks-hall/changelog.gz; do
+    [ -f "$hroot/$file" ] || fail "the hall's package lacks /$file"
+  done
+  [ "$(dpkg-deb -I "$hall" conffiles)" = /etc/default/graviks-hall ] ||
+    fail "the default options are not a conffile: $(dpkg-deb -I "$hall" conffiles 2>&1)"
+  # The unit starts the installed server, as a user of its own, with its state folder.
+  local unit=$hroot/lib/systemd/system/graviks-hall.service
+  grep -q '^ExecStart=/usr/bin/graviks-hall ' "$unit" || fail "the unit starts another program"
+  for line in DynamicUser=yes StateDirectory=graviks-hall NoNewPrivileges=yes ProtectSystem=strict; do
+    grep -qx "$line" "$unit" || fail "the unit lacks $line"
+  done
+  grep -q ": \"graviks-hall - " <<<"$(lexgrog "$hroot/usr/share/man/man8/graviks-hall.8.gz")" ||
+    fail "graviks-hall(8) does not name graviks-hall"
+  lintian --tag-display-limit 0 --display-info "$hall" >"$work/hall-lintian" 2>&1 ||
+    fail "lintian failed: $(cat "$work/hall-lintian")"
+  ! grep -E '^[EW]:' "$work/hall-lintian" ||
+    fail "lintian reports errors or warnings on the hall (above): $(cat "$work/hall-lintian")"
+
+  # The packaged server finds its packaged replay program and lists a real game.
+  # (As game_pid, the cleanup ends it should the test fail first.)
+  "$hroot/usr/bin/graviks-hall" --listen 127.0.0.1:0 --state "$work/hall-state" 2>"$work/hall.log" &
+  game_pid=$!
+  wait_for 20 grep -q 'listening on' "$work/hall.log" || fail "the packaged hall did not start: $(cat "$work/hall.log")"
+  local port
+  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/hall.log")
+  /usr/bin/python3 - "$port" "$repository/tests/hall/stored/sound-window.rec" <<'PY' ||
+import http.client, json, sys, time
+port, path = int(sys.argv[1]), sys.argv[2]
+c = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+c.request("POST", "/v1/games", open(path, "rb").read(),
+          {"Authorization": "Key package-test-0123456789abcdef", "Content-Type": "text/plain"})
+answer = json.loads(c.getresponse().read())
+for _ in range(200):
+    c.request("GET", "/v1/games/" + answer["id"])
+    answer = json.loads(c.getresponse().read())
+    if answer["status"] != "queued":
+        break
+    time.sleep(0.05)
+sys.exit(0 if answer.get("status") == "listed" and answer.get("score") == 770 else answer)
+PY
+    fail "the packaged hall did not list a stored game"
+  kill -TERM "$game_pid"
+  local status=0
+  wait "$game_pid" || status=$?
+  game_pid=
+  [ "$status" -eq 0 ] ||
+    fail "the packaged hall ended with status $status on SIGTERM: $(tail -n 5 "$work/hall.log")"
+}
+
 case "$case_name" in
+  hall) run_hall ;;
   contents) run_contents ;;
   lint) run_lint ;;
   manual-pages) run_manual_pages ;;
+  links) run_links "$3" ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"

@@ -50,14 +50,13 @@ start() {
   locate_client "$wid"
 }
 
-# replays_to_its_end EDITION [EARLIER]: the recording's replay ends in the state the recording
-# ends with; a continued game's recording is replayed after the script EARLIER of the game it
-# continues.
+# replays_to_its_end EDITION: the recording's replay ends in the state the recording ends with; a
+# continued game's recording holds the whole game, from its start.
 replays_to_its_end() {
   local final
   final=$(sed -n 's/^# final //p' "$work/game.rec")
   [ -n "$final" ] || fail "the recording has no final state: $(tail -c 1000 "$work/game.rec")"
-  { if [ -n "${2:-}" ]; then cat "$2"; fi; grep -v '^#' "$work/game.rec"; echo dump; } |
+  { grep -v '^#' "$work/game.rec"; echo dump; } |
     "$headless" --edition "$1" >"$work/replay.out" || fail "the replay failed"
   [ "$(tail -n 1 "$work/replay.out")" = "$final" ] ||
     fail "the replay ends in $(tail -n 1 "$work/replay.out"), the game in $final"
@@ -161,20 +160,24 @@ case $case_name in
     replays_to_its_end silent
 
     # --continue goes with it, in either order: the game kept as the last one closed goes on
-    # full screen, and the recordings one after the other replay to where it ends.
-    grep -v '^#' "$work/game.rec" >"$work/played.script"
+    # full screen, and its recording, the game played before it was kept and then the rest,
+    # replays to where it ends.
+    grep -v '^# final ' "$work/game.rec" >"$work/played.script"
     for order in "--continue --fullscreen" "--fullscreen --continue"; do
       # shellcheck disable=SC2086 # the arguments are meant to be split
       start silent $order
       wait_for 10 eval '[[ $(xwininfo -id "$wid") == *"Width: 2560"*"Height: 1600"* ]]' ||
         fail "$order did not fill the screen"
       xdotool key --window "$wid" space
-      wait_for 10 eval 'grep -q "^tick" "$work/game.rec"' || fail "$order: the game never played"
+      wait_for 10 eval '(($(grep -c "^tick" "$work/game.rec") > $(grep -c "^tick" "$work/played.script")))' ||
+        fail "$order: the game never played"
       "$x_close" "$wid"
       expect_exit_0 "closing the window"
       grep -q 'no game to continue' "$work/game.err" && fail "$order: a new game, not the kept one"
-      replays_to_its_end silent "$work/played.script"
-      grep -v '^#' "$work/game.rec" >>"$work/played.script"
+      cmp -s "$work/played.script" <(head -n "$(wc -l <"$work/played.script")" "$work/game.rec") ||
+        fail "$order: the recording does not start with the game played before"
+      replays_to_its_end silent
+      grep -v '^# final ' "$work/game.rec" >"$work/played.script"
     done
     ;;
   fullscreen-bare)

@@ -43,8 +43,8 @@ class Played {
       : runner_(edition, port_), controls(runner_) {
     std::string pattern = (fs::temp_directory_path() / "graviks-pointer-XXXXXX").string();
     folder_ = ::mkdtemp(pattern.data());
-    runner_.record(
-        std::make_unique<script::Recorder>((folder_ / "game.rec").string(), edition, nullptr));
+    runner_.recordAlso(
+        std::make_unique<script::FileSink>((folder_ / "game.rec").string(), nullptr));
     if (waiting) runner_.waitForPlayer();
     runner_.start();
   }
@@ -65,7 +65,7 @@ class Played {
     runner_.present(true);
     for (const DrawItem& item : port_.last.items) {
       if (item.kind == DrawItem::kPointer) {
-        return std::pair(item.x + kPointerMarkPixels / 2, item.y + kPointerMarkPixels / 2);
+        return std::pair(item.x + kPointerPixels / 2, item.y + kPointerPixels / 2);
       }
     }
     return std::nullopt;

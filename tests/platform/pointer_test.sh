@@ -25,11 +25,11 @@ last_move() { awk '$1 == "move" {x = $2; y = $3} END {print x / 15, y / 15}' "$w
 moves() { grep -c '^move' "$work/game.rec" || true; }
 downs() { grep -c '^down' "$work/game.rec" || true; }
 
-# mark_at X Y: the pointer's mark shows with its centre at pixel (X, Y): light ink along its arms,
+# mark_at X Y: the pointer's mark shows with its centre at pixel (X, Y): light grey along its arms,
 # black edges beside the ink.
 mark_at() {
-  shoot && is "$1" "$2" 255 255 255 && is $(($1 + 5)) "$2" 255 255 255 &&
-    is "$1" $(($2 - 5)) 255 255 255 && is $(($1 - 1)) $(($2 - 3)) 0 0 0 && is $(($1 + 3)) $(($2 + 1)) 0 0 0
+  shoot && is "$1" "$2" 240 240 240 && is $(($1 + 5)) "$2" 240 240 240 &&
+    is "$1" $(($2 - 5)) 240 240 240 && is $(($1 - 1)) $(($2 - 3)) 0 0 0 && is $(($1 + 3)) $(($2 + 1)) 0 0 0
 }
 
 # replays_to_its_end EDITION: the recording's replay ends in the state the recording ends with.
@@ -107,7 +107,7 @@ keys() {
   settle
   read -r x y <<<"$(last_move)"
   point_at 100 100
-  wait_for 10 eval 'shoot && ! is "$x" "$y" 255 255 255' || fail "$edition: the mouse left the mark"
+  wait_for 10 eval 'shoot && ! is "$x" "$y" 240 240 240' || fail "$edition: the mouse left the mark"
   hold Right 0.2
   settle
   read -r x y <<<"$(last_move)"

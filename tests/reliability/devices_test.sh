@@ -62,7 +62,8 @@ run_no_sound_device() {
     fire_shot 1
     close_game "$device"
     [ ! -e "$work/audio.raw" ] || fail "$device: something was recorded without a sound device"
-    said=$(cat "$work/game.err")
+    # The test fixture's own line aside (the game says it plays a test), one line about sound.
+    said=$(grep -v '^Graviks-Sound: test fixture .* in force: ' "$work/game.err" || true)
     [[ $said =~ ^Graviks-Sound:\ no\ sound\ device\ \(.+\)\;\ the\ game\ plays\ without\ sound$ ]] ||
       fail "$device: standard error is not the one line about sound"
     echo "$device: $said"

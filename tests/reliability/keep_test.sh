@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The game in play is kept when the program stops any way but the game's end, and `--continue`
 # goes on with it exactly: each game is recorded (GRAVIKS_RECORD), the kept game must be the state
-# the recording ends with, and the continued game's recording, played after the first one by the
-# headless driver, must end in the state the continued game ended in.
+# the recording ends with, and the continued game's recording, which holds the whole game from its
+# start, replayed by the headless driver, must end in the state the continued game ended in.
 #
 # Usage: keep_test.sh CASE PROGRAM_DIR X_CLOSE KEPT_GAME
 #   CASE: close | signals | display-lost | display-stopped | compositor-lost | game-over |
@@ -79,13 +79,20 @@ continue_and_compare() {
   act 1
   "$x_close" "$wid"
   expect_exit_0 "closing the continued game"
+  # The continued game's recording holds the whole game: the first part as it was kept, then the
+  # rest.
+  local before_lines
+  before_lines=$(grep -vc '^# final ' "$work/$1")
+  cmp -s <(grep -v '^# final ' "$work/$1") <(head -n "$before_lines" "$work/after.rec") ||
+    fail "the continued game's recording does not start with the game played before it was kept"
   # Drift ticks come every 100 ms: no more than the time since the click allows.
   local ticks most
-  ticks=$(grep -c '^tick rocks' "$work/after.rec" || true)
+  ticks=$(tail -n +"$((before_lines + 1))" "$work/after.rec" | grep -c '^tick rocks' || true)
   most=$(awk -v a="$clicked" -v b="$EPOCHREALTIME" 'BEGIN { print int((b - a) * 10) + 2 }')
   ((ticks > 5 && ticks <= most)) ||
     fail "the continued game ticked $ticks times in the time for $most: not paused until the click"
-  { cat "$work/$1"; grep -v '^#' "$work/after.rec"; echo dump; } >"$work/both.script"
+  # The driver, given the continued game's recording alone, ends where the continued game ended.
+  { cat "$work/after.rec"; echo dump; } >"$work/both.script"
   "$headless" --edition sound "$work/both.script" >"$work/replay.out" 2>"$work/replay.err" ||
     fail "the replay failed: $(cat "$work/replay.err")"
   [ "$(tail -n 1 "$work/replay.out")" = "$(final_of "$work/after.rec")" ] ||
@@ -457,8 +464,9 @@ run_lock_held() {
   expect_end_within 5 143 "SIGTERM while the locks are held"
 
   # A game over: the box closes, the table is shown without the entry kept, and the program ends.
-  game_over_fixture "$work/over.fixture"
-  play over.rec GRAVIKS_TEST_FIXTURE="$work/over.fixture"
+  # Played to its own end (a rock reaches the ship about twelve seconds in): a test fixture's game
+  # takes no score.
+  play over.rec
   point_at 100 40
   xdotool click 1
   close_box Graviks-Sound
@@ -497,21 +505,28 @@ run_new_game() {
 # closed, SIGTERM), the game is over: its score is taken and nothing is left to continue. Both
 # editions.
 run_game_over_box() {
-  # One rock held still right of the ship, to fly into.
+  # A game kept with one rock held still right of the ship, to fly into, continued: a test
+  # fixture's game would take no score.
   printf '%s\n' "set rocks 1" "set rock 0 left 8000" "set rock 0 top 3000" "set drift 0 0 0" \
     >"$work/fixture"
   local edition way scores
   for edition in sound silent; do
     for way in close TERM; do
       rm -rf "$XDG_DATA_HOME/graviks"
+      mkdir -p "$XDG_DATA_HOME/graviks"
       kept=$XDG_DATA_HOME/graviks/game-$edition
       scores=$XDG_DATA_HOME/graviks/scores-$edition
-      start_game "${program[$edition]}" GRAVIKS_TEST_FIXTURE="$work/fixture"
+      "$kept_game" "$edition" "$kept" --make "$work/fixture" || fail "the fixture's game cannot be kept"
+      cp "$kept" "$work/made"
+      game_args=(--continue)
+      start_game "${program[$edition]}"
+      game_args=()
       show_window "${title[$edition]}"
       point_at 100 40
       xdotool click "${fire_button[$edition]}" # the game starts, and is kept from now on
+      point_at 110 40
       sleep 4
-      [ -s "$kept" ] || fail "$edition: the game was not kept while it was played"
+      ! cmp -s "$kept" "$work/made" || fail "$edition: the game was not kept while it was played"
       point_at 686 280
       xdotool click "${fly_button[$edition]}"
       find_window "${program[$edition]}"
@@ -543,11 +558,17 @@ run_game_over_box() {
 # shot's tick, which a continued game could not finish exactly. The game continues from there.
 run_level_box() {
   kept=$XDG_DATA_HOME/graviks/game-silent
-  # The last piece of level 1 to vaporise, still, straight above the ship.
-  printf '%s\n' "set rocks 1" "set rock 0 left 6885" "set rock 0 top 1500" \
+  # A game kept with the last piece of level 1 to vaporise, still, straight above the ship, the
+  # elements of the fifteen pieces vaporised before it hidden, continued: a test fixture's game
+  # would keep nothing.
+  printf '%s\n' "set rocks 1" "set rocks 31" "set rock 0 left 6885" "set rock 0 top 1500" \
     "set rock 0 width 400" "set rock 0 height 400" "set drift 0 0 0" "set caption Ghosts 15" \
-    >"$work/fixture"
-  start_game Graviks GRAVIKS_TEST_FIXTURE="$work/fixture" GRAVIKS_RECORD="$work/level.rec"
+    "set caption Kills 15" >"$work/fixture"
+  mkdir -p "$XDG_DATA_HOME/graviks"
+  "$kept_game" silent "$kept" --make "$work/fixture" || fail "the fixture's game cannot be kept"
+  game_args=(--continue)
+  start_game Graviks GRAVIKS_RECORD="$work/level.rec"
+  game_args=()
   show_window "${title[silent]}"
   point_at 472 40
   xdotool click 3 # the game starts; the moves before were not the game's
@@ -600,8 +621,9 @@ run_refused() {
   printf '#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search -- "%s" --continue\n' \
     "$bin/Graviks-Sound" >"$work/refused-sound"
   chmod +x "$work/refused-sound"
-  game_over_fixture "$work/over.fixture"
-  start_game "$work/refused-sound" GRAVIKS_TEST_FIXTURE="$work/over.fixture"
+  # Played to its own end (a rock reaches the ship about twelve seconds in): a test fixture's game
+  # takes no score.
+  start_game "$work/refused-sound"
   show_window "${title[sound]}"
   point_at 100 40
   xdotool click 1

@@ -1,20 +1,67 @@
 // SPDX-License-Identifier: MIT
-// kept-game EDITION FILE: reads a kept game as the programs do and prints its state as the
-// headless driver's `dump` prints it, so that a shell test can hold it to a recording's final
-// state. Exits with 1 and the reader's message when the game cannot be continued, with 3 when the
-// file is empty (a game that ended), with 2 for a bad command line or a file that cannot be read.
+// kept-game EDITION FILE: reads a kept game as the programs do (the recording it carries left out)
+// and prints its state as the headless driver's `dump` prints it, so that a shell test can hold it
+// to a recording's final state. Exits with 1 and the reader's message when the game cannot be
+// continued, with 3 when the file is empty (a game that ended), with 2 for a bad command line or a
+// file that cannot be read.
+//
+// kept-game EDITION FILE --make FIXTURE: writes FILE as the kept game of a new game given the
+// fixture's `set` lines, for a test that continues a game from a state play would take long to
+// reach (a game that ran a test fixture itself keeps nothing and takes no score). The state must be
+// one the programs continue: otherwise it exits with 1 and the reader's message, writing nothing.
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "editions/edition.h"
+#include "platform/keeper.h"
 #include "script/dump.h"
+#include "script/fixture.h"
 #include "script/saved_game.h"
 #include "tests/lib/files.h"
 #include "tests/lib/quiet_host.h"
 
+namespace {
+
+int make(const graviks::Edition& edition, const char* path, const char* fixture) {
+  graviks::test::QuietHost host;
+  graviks::Game game(edition, host);
+  graviks::Form_Load(game);
+  if (const std::string error = graviks::script::applyFixtureFile(game, fixture); !error.empty()) {
+    std::cerr << "kept-game: " << fixture << ": " << error << '\n';
+    return 2;
+  }
+  const std::string text = graviks::script::writeSavedGame(game, host.outer, host.draws());
+  try {
+    graviks::script::readSavedGame(edition, text);
+  } catch (const graviks::script::BadSave& bad) {
+    std::cerr << "kept-game: " << bad.message << '\n';
+    return 1;
+  }
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) {
+    std::cerr << "kept-game: cannot write " << path << '\n';
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string_view(argv[3]) == "--make") {
+    const graviks::Edition* edition = graviks::findEdition(argv[1]);
+    if (edition == nullptr) {
+      std::cerr << "kept-game: no edition " << argv[1] << '\n';
+      return 2;
+    }
+    return make(*edition, argv[2], argv[4]);
+  }
   if (argc != 3) {
-    std::cerr << "usage: kept-game EDITION FILE\n";
+    std::cerr << "usage: kept-game EDITION FILE [--make FIXTURE]\n";
     return 2;
   }
   const graviks::Edition* edition = graviks::findEdition(argv[1]);
@@ -25,7 +72,8 @@ int main(int argc, char** argv) {
   }
   if (text->empty()) return 3;
   try {
-    const graviks::script::SavedGame saved = graviks::script::readSavedGame(*edition, *text);
+    const graviks::script::SavedGame saved =
+        graviks::script::readSavedGame(*edition, graviks::platform::splitKeptDocument(*text).game);
     graviks::test::QuietHost host;
     graviks::Game game(*edition, host);
     game.form = saved.form;

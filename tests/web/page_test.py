@@ -10,6 +10,7 @@ import base64
 import functools
 import json
 import shutil
+import subprocess
 import http.server
 import io
 import os
@@ -571,9 +572,10 @@ class Page(unittest.TestCase):
         self.open("silent.html")
         self.browser.execute_script("localStorage.clear();")
         try:
-            # One rock, straight above the ship and falling on it: the game ends 3 s into play.
-            self.keep_game("silent.html", {0: "6580 0 1000 1000 1", 1: "0 0 1000 1000 0",
-                                           2: "0 0 1000 1000 0", 3: "0 0 1000 1000 0"},
+            # One rock straight above the ship and falling on it, the game ends 4 s into play;
+            # the others fall in columns of their own, clear of the ship and of each other.
+            self.keep_game("silent.html", {0: "6580 0 1000 1000 1", 1: "0 0 1000 1000 1",
+                                           2: "1500 0 1000 1000 1", 3: "3000 0 1000 1000 1"},
                            drift=(0, "1e+05"))
             with self.watching_writes():
                 self.open("silent.html", waits=True)
@@ -692,9 +694,6 @@ class Page(unittest.TestCase):
         self.open("silent.html")
         self.browser.execute_script("localStorage.clear();")
         try:
-            # A game that ends at its first drift tick, no test fixture's: a fixture's game takes
-            # no score.
-            self.keep_game("silent.html", ROCK_ON_THE_SHIP)
             self.browser.execute_script(
                 "localStorage.setItem(arguments[0], 'graviks-scores 9\\n');"
                 "localStorage.setItem(arguments[1], 'graviks-settings 1\\nsound off\\nvolume 5\\n');",
@@ -702,10 +701,10 @@ class Page(unittest.TestCase):
             before = {k: self.kept(k) for k in (key, other)}
             fillers = self.browser.execute_script(FILL_SCRIPT)
             self.assertGreater(fillers, 0)
-            self.open("silent.html", waits=True)
-            self.continue_kept()
-            self.key("x")
-            self.wait_for("document.getElementById('box').open", "game-over box")
+            # A game played to its own end, about 11 s in: a test fixture's game takes no score,
+            # and the end of a kept game would free its room.
+            self.open("silent.html")
+            self.wait_for("document.getElementById('box').open", "game-over box", seconds=60)
             self.browser.find_element(By.ID, "box-ok").click()
             self.wait_for("!document.getElementById('ended').hidden", "end of the game")
             note = self.browser.find_element(By.ID, "note")
@@ -944,8 +943,8 @@ class Page(unittest.TestCase):
         self.assertEqual(self.errors(), [])
 
     def pointer_mark(self):
-        """The box of the pointer's mark (its light ink) on the field, or None."""
-        return self.colour_box((255, 255, 255), 8, 0, 578)
+        """The box of the pointer's mark (its light grey arms) on the field, or None."""
+        return self.colour_box((240, 240, 240), 8, 0, 578)
 
     def hold(self, key, seconds):
         ActionChains(self.browser).key_down(key).pause(seconds).key_up(key).perform()
@@ -1207,6 +1206,74 @@ class Page(unittest.TestCase):
             # Lets the server's thread that waits on the FIFO go.
             os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
 
+    def test_a_recording_is_watched_to_its_end_and_a_bad_one_refused(self):
+        # A recording of the sound edition: the rocks drift, the aim moves, a shot flies. Its
+        # final state is the one the browser build's driver reaches.
+        lines = ["outer 13860 9630", "tick rocks 5", "move 3000 2000", "tick shots 3",
+                 "down 1 3000 2000", "tick shots 6", "tick rocks 2"]
+        driver = os.path.join(SITE, os.pardir, "graviks-headless.js")
+        final = subprocess.run(["node", driver, "--edition", "sound"],
+                               input="\n".join(lines + ["dump"]) + "\n", capture_output=True,
+                               text=True, check=True).stdout.splitlines()[-1]
+        good = "\n".join(["# Graviks-Sound version 1.06, sound edition"] + lines +
+                          ["# final " + final]) + "\n"
+        fixtures = self.server.fixture_dir
+        recordings = {"good.rec": good, "damaged.rec": good.replace("tick shots 3", "tick shots x"),
+                      "elsewhere.rec": good.replace("tick rocks 5", "tick rocks 4")}
+        for name, text in recordings.items():
+            with open(os.path.join(fixtures, name), "w") as f:
+                f.write(text)
+        with self.watching_writes():
+            self.browser.get_log("browser")
+            self.browser.get(self.server.url + "index.html?watch=/fixtures/good.rec")
+            self.wait_for("window.graviksWatchEnded === true", "the watch's end", seconds=20)
+            # It ends in the recording's final state: the shot is in flight where the driver
+            # left it, the aim line drawn, and the end said over the field.
+            self.canvas = self.browser.find_element(By.ID, "field")
+            self.assertIsNotNone(self.shot_in_flight())
+            self.assertIsNotNone(self.colour_box((240, 240, 240), 4, 300, 560))
+            self.assertEqual(self.browser.execute_script(
+                "return storageWrites.filter(w => w[0].startsWith('graviks/')).length;"), 0,
+                "a watch wrote into the page's storage")
+        self.assertEqual(self.errors(), [])
+        # A file dropped on the page during a game is watched in its place; a damaged one is
+        # refused with the line at fault, and the game goes on.
+        drop = """
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([arguments[0]], 'dropped.rec', {type: 'text/plain'}));
+            document.getElementById('field').dispatchEvent(
+                new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));"""
+        self.open("index.html?fixture=/fixtures/still.fixture")
+        self.browser.execute_script(drop, recordings["damaged.rec"])
+        self.wait_for("!document.getElementById('failure').hidden", "failure notice")
+        notice = self.browser.find_element(By.ID, "failure").text
+        self.assertIn("The recording (dropped.rec) cannot be watched: line 5: 'x' is not a number",
+                      notice)
+        self.assertIsNone(self.browser.execute_script("return window.graviksWatchEnded;"))
+        self.browser.execute_script(drop, good)
+        self.wait_for("window.graviksWatchEnded === true", "the dropped watch's end", seconds=20)
+        self.assertIsNotNone(self.shot_in_flight())
+        self.assertEqual(self.errors(), [])
+        cases = [
+            ("silent.html?watch=/fixtures/good.rec",
+             ["line 1: a recording of the sound edition; watch it with Graviks-Sound"]),
+            ("index.html?watch=/fixtures/damaged.rec", ["line 5: 'x' is not a number"]),
+            ("index.html?watch=/fixtures/elsewhere.rec",
+             ["line 9: the game replayed does not end in the recording's final state"]),
+            ("index.html?watch=/fixtures/none.rec", ["recording", "missing"]),
+            ("index.html?watch=http://127.0.0.1:9/x.rec", ["not this site's"]),
+        ]
+        for page, words in cases:
+            with self.subTest(page=page):
+                self.browser.get(self.server.url + page)
+                self.wait_for("!document.getElementById('failure').hidden", "failure notice",
+                              seconds=15)
+                notice = self.browser.find_element(By.ID, "failure").text
+                for word in words:
+                    self.assertIn(word, notice)
+                self.assertTrue(self.browser.execute_script(
+                    "return window.graviksFirstFrame === undefined;"), "a frame drawn")
+
     def test_the_site_holds_the_site_and_nothing_else(self):
         self.assertEqual(sorted(os.listdir(SITE)), sorted([
             "index.html", "silent.html", "Graviks-Sound.js", "Graviks-Sound.wasm", "Graviks.js",
@@ -1214,7 +1281,10 @@ class Page(unittest.TestCase):
             "graviks-128.png", "graviks-192.png", "graviks-256.png", "graviks-512.png",
             "manifest.webmanifest", "sw.js",
             "DejaVuSans-labels.woff2", "NOTICE.txt", "LICENSE.txt", "LGPL-2.1.txt", "fast_float-LICENSE.txt",
-            "fmt-LICENSE.txt", "DejaVuSans-LICENSE.txt"]))
+            "fmt-LICENSE.txt", "DejaVuSans-LICENSE.txt", "screenshots"]))
+        # The pictures the package's metadata shows.
+        self.assertEqual(sorted(os.listdir(os.path.join(SITE, "screenshots"))),
+                         ["graviks-sound.png", "graviks.png"])
 
     def screen(self, width, height, ratio, touch=False):
         self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {

@@ -1,0 +1,680 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""The hall of fame's server started for real on a free loopback port with SQLite, sent real
+recordings of real games (played through the game's runner and recorded by the game's recorder).
+
+Usage: hall_test.py CASE BUILD_DIR
+  CASE: listed (real games listed with their scores, boards, resends) | refusals (every refusal,
+        strict and by the replay) | players (names, removal) | limits (queue, hourly limits, body
+        caps, a locked database) | stored (the stored games of every board replayed) | killed
+        (SIGKILL while games are sent) | hostile (malformed, oversized, slow and flooding
+        clients) | pages (the boards' HTML, the site, the administrator's commands) | schema (a
+        database of an earlier schema brought up to date) | stop (SIGTERM with a request in
+        flight) | postgresql (two halls on one PostgreSQL, run under pg_virtualenv)
+"""
+import atexit
+import gzip
+import http.client
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+CASE, BUILD = sys.argv[1], os.path.abspath(sys.argv[2])
+HALL = os.path.join(BUILD, "graviks-hall")
+PLAY = os.path.join(BUILD, "hall_play_game")
+work = tempfile.mkdtemp(prefix="hall-test-")
+started = []  # every hall started, ended when the test ends whichever way
+
+
+@atexit.register
+def clean_up():
+    for proc in started:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    shutil.rmtree(work, ignore_errors=True)
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+class Hall:
+    """A graviks-hall process on 127.0.0.1 with a database in a folder of its own."""
+
+    def __init__(self, *args, state=None):
+        self.state = state or tempfile.mkdtemp(dir=work)
+        if "--database" not in args and os.environ.get("HALL_DATABASE"):
+            args = ("--database", os.environ["HALL_DATABASE"], *args)
+        self.log = open(os.path.join(self.state, "log"), "a+")
+        self.start = self.log.tell()  # earlier runs on this state wrote before here
+        self.proc = subprocess.Popen([HALL, "--listen", "127.0.0.1:0", "--state", self.state, *args],
+                                     stderr=self.log, stdout=subprocess.DEVNULL)
+        started.append(self.proc)
+        deadline = time.time() + 10
+        self.port = None
+        while self.port is None:
+            check(time.time() < deadline and self.proc.poll() is None,
+                  "the hall did not start: " + self.text())
+            m = re.search(r"listening on 127\.0\.0\.1:(\d+)", self.text())
+            if m:
+                self.port = int(m.group(1))
+            else:
+                time.sleep(0.02)
+
+    def text(self):
+        self.log.flush()
+        with open(self.log.name) as f:
+            f.seek(self.start)
+            return f.read()
+
+    def request(self, method, path, body=None, headers=None, timeout=10):
+        c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        try:
+            c.request(method, path, body=body, headers=headers or {})
+            r = c.getresponse()
+            data = r.read()
+            return r.status, dict(r.getheaders()), data
+        finally:
+            c.close()
+
+    def json(self, method, path, body=None, headers=None):
+        status, head, data = self.request(method, path, body, headers)
+        try:
+            return status, head, json.loads(data) if data else None
+        except ValueError:
+            fail(f"{method} {path} answered {status} with no JSON: {data[:300]!r}")
+
+    def submit(self, text, key, gzipped=False):
+        headers = {"Authorization": "Key " + key, "Content-Type": "text/plain"}
+        body = text.encode() if isinstance(text, str) else text
+        if gzipped:
+            body = gzip.compress(body)
+            headers["Content-Encoding"] = "gzip"
+        return self.json("POST", "/v1/games", body, headers)
+
+    def settled(self, game_id, within=20):
+        """The game's answer once it is no longer queued."""
+        deadline = time.time() + within
+        while time.time() < deadline:
+            status, _, answer = self.json("GET", "/v1/games/" + game_id)
+            check(status == 200, f"GET of game {game_id} answered {status}: {answer}")
+            if answer["status"] != "queued":
+                return answer
+            time.sleep(0.05)
+        fail(f"game {game_id} is still queued after {within} s")
+
+    def stop(self, sig=signal.SIGTERM):
+        self.proc.send_signal(sig)
+        return self.proc.wait(timeout=15)
+
+
+def key(n):
+    return f"key-{n:04d}-" + "0123456789abcdef" * 2
+
+
+def play(edition, shots, *extra):
+    """A real game's recording: its text and its final captions."""
+    play.count += 1
+    path = os.path.join(work, f"{edition}-{shots}-{play.count}.rec")
+    subprocess.run([PLAY, edition, path, str(shots), *extra], check=True)
+    with open(path) as f:
+        text = f.read()
+    return text, final_captions(text)
+
+
+play.count = 0
+
+
+def final_captions(text):
+    last = text.rstrip("\n").split("\n")[-1]
+    check(last.startswith("# final "), "a recording without its final state")
+    return json.loads(last[len("# final "):])["captions"]
+
+
+def listed(hall, text, who):
+    status, _, answer = hall.submit(text, who)
+    check(status == 202, f"a real game was answered {status}: {answer}")
+    answer = hall.settled(answer["id"])
+    check(answer["status"] == "listed", f"a real game was not listed: {answer}")
+    return answer
+
+
+# --- the cases --------------------------------------------------------------------------------
+
+def case_listed():
+    hall = Hall()
+    games = {
+        "sound": [play("sound", s) for s in (0, 3, 4, 5, 30)],
+        "silent": [play("silent", s) for s in (3, 10)],
+    }
+    full_screen, full_caps = play("sound", 10, "1280", "1000")
+    second = os.path.join(work, "second.rec")
+    continued_text, _ = play("sound", 30, "--stop-after", "700", second)
+    with open(second) as f:
+        rest = f.read()
+    continued_text += rest
+    continued_caps = final_captions(rest)
+    answers = {}
+    for edition, plays in games.items():
+        for i, (text, caps) in enumerate(plays):
+            answer = listed(hall, text, key(100 + i))
+            for field, caption in (("score", "Score"), ("level", "Level"), ("pieces", "Kills")):
+                check(answer[field] == int(caps[caption]),
+                      f"{edition} game {i}: the hall lists {field} {answer[field]}, the game ended with {caps}")
+            check(answer["field"] == [924, 642], f"the field of a window at its usual size: {answer}")
+            answers[(edition, i)] = answer
+    # Gzipped, full screen, continued: each listed with its own score.
+    answer = hall.submit(full_screen, key(200), gzipped=True)[2]
+    answer = hall.settled(answer["id"])
+    check(answer["status"] == "listed" and answer["score"] == int(full_caps["Score"]),
+          f"a gzipped full-screen game: {answer}")
+    check(answer["field"] == [1280, 1000] and answer["board"] == "large" and answer["rank"] == 1 and
+          answer["of"] == 1, f"a full screen's game is on a board of its own: {answer}")
+    answer = listed(hall, continued_text, key(201))
+    check(answer["score"] == int(continued_caps["Score"]), f"a continued game: {answer}")
+
+    # The same recording again, from anyone: the first answer.
+    text, _ = games["sound"][4]
+    status, _, again = hall.submit(text, key(999))
+    check(status == 200 and again == hall.json("GET", "/v1/games/" + answers[("sound", 4)]["id"])[2],
+          f"a resent game is answered {status} {again}")
+    # A player's second game: only their best is on the board.
+    listed(hall, play("sound", 1)[0], key(104))
+
+    status, _, board = hall.json("GET", "/v1/boards/sound")
+    check(status == 200, f"the board answered {status}")
+    scores = [(g["rank"], g["score"]) for g in board["games"]]
+    want = sorted((int(c["Score"]) for _, c in games["sound"] + [(0, continued_caps)]), reverse=True)
+    check([s for _, s in scores] == want, f"the board's scores {scores}, not {want}")
+    for (rank, score), (prev_rank, prev_score) in zip(scores[1:], scores):
+        check(rank == prev_rank if score == prev_score else rank == scores.index((rank, score)) + 1,
+              f"ranks {scores}: equal scores share a rank, the next comes after all of them")
+    check(board["players"] == len(want), f"the board counts {board['players']} players")
+    large = hall.json("GET", "/v1/boards/sound?field=large")[2]
+    check([g["score"] for g in large["games"]] == [int(full_caps["Score"])], f"the large fields' board: {large}")
+    status, _, silent = hall.json("GET", "/v1/boards/silent")
+    check([g["score"] for g in silent["games"]] ==
+          sorted((int(c["Score"]) for _, c in games["silent"]), reverse=True), f"the silent board: {silent}")
+    # A listed game's recording is the one sent, and replays again to the same end.
+    status, head, data = hall.request("GET", f"/v1/games/{answers[('sound', 4)]['id']}/recording")
+    check(status == 200 and data.decode() == text, "the recording served is not the one sent")
+    replay = subprocess.run([os.path.join(BUILD, "graviks-headless"), "--edition", "sound"],
+                            input=data, capture_output=True)
+    score = answers[("sound", 4)]["score"]
+    check(f"Creating a score of {score}!" in replay.stdout.decode() and '"event":"end"' in
+          replay.stdout.decode(), "the served recording does not replay to its game over")
+    check(hall.stop() == 0, "SIGTERM did not end the hall cleanly")
+
+
+def case_refusals():
+    hall = Hall("--per-key", "1000", "--per-address", "1000")
+    text, _ = play("sound", 3)
+    lines = text.split("\n")  # lines[-1] is empty: the text ends with a line ending
+    header, body, final = lines[0], lines[1:-2], lines[-2]
+    last_event = len(lines) - 2  # the number of the last event's line
+
+    def with_lines(*inserted, at=2):
+        out = lines[:at - 1] + list(inserted) + lines[at - 1:]
+        return "\n".join(out)
+
+    # Read strictly: refused at once, naming the line.
+    strict = [
+        ("empty", "", "empty"),
+        ("a driver's script", "tick rocks\n", "line 1"),
+        ("an unknown version", text.replace("version 1.06", "version 9.99", 1), "line 1"),
+        ("a set line", with_lines("set caption Score 999999999"), "line 2"),
+        ("a rock click", with_lines("click-rock 0", at=4), "line 4"),
+        ("a dump", with_lines("dump", at=5), "line 5"),
+        ("an unknown line", with_lines("fly 1 2", at=3), "line 3"),
+        ("a blank line", with_lines("", at=3), "line 3"),
+        ("a comment", with_lines("# hello", at=3), "line 3"),
+        ("a long line", with_lines("move " + "1" * 80 + " 15", at=3), "line 3"),
+        ("half a pixel", with_lines("move 7.3 15", at=3), "line 3"),
+        ("a number not as written", with_lines("move 015 15", at=3), "line 3"),
+        ("a press outside", with_lines("down 1 99990 15", at=3), "line 3"),
+        ("no such button", with_lines("down 3 15 15", at=3), "line 3"),
+        ("a window no one has", text.replace("outer 13860 9630", "outer 13861 9630", 1), "line 2"),
+        ("no window at all", text.replace("outer 13860 9630", "outer 0 0", 1), "line 2"),
+        ("an event before the size", with_lines("tick rocks", at=2), "line 2"),
+        ("a tick count not written", with_lines("tick rocks 1", at=3), "line 3"),
+        ("a cut in the middle", with_lines("cut-at-box 1", at=3), "line 5"),
+        ("no final state", "\n".join(lines[:-2]) + "\n", "final"),
+        ("a cut line", text[:-1], "part-way"),
+        ("lines after the end", text + "tick rocks\n", f"line {len(lines)}"),
+        ("another edition continued", text + text.replace("Graviks-Sound", "Graviks", 1).replace(
+            "sound edition", "silent edition", 1), f"line {len(lines)}"),
+    ]
+    for name, sent, where in strict:
+        status, _, answer = hall.submit(sent, key(1))
+        check(status == 422 and where in answer["error"],
+              f"{name}: answered {status} {answer}, not 422 naming {where!r}")
+    # Not a recording at all.
+    for name, headers, body, want in [
+        ("no key", {"Content-Type": "text/plain"}, text, 401),
+        ("a short key", {"Authorization": "Key abc", "Content-Type": "text/plain"}, text, 401),
+        ("another scheme", {"Authorization": "Bearer " + key(1), "Content-Type": "text/plain"}, text, 401),
+        ("JSON", {"Authorization": "Key " + key(1), "Content-Type": "application/json"}, text, 415),
+        ("not gzip", {"Authorization": "Key " + key(1), "Content-Type": "text/plain",
+                      "Content-Encoding": "gzip"}, text, 422),
+        ("brotli", {"Authorization": "Key " + key(1), "Content-Type": "text/plain",
+                    "Content-Encoding": "br"}, text, 415),
+    ]:
+        status, _, answer = hall.json("POST", "/v1/games", body.encode(), headers)
+        check(status == want, f"{name}: answered {status} {answer}, not {want}")
+
+    # Read well, refused by the replay: queued, then refused with the reason.
+    def refused(sent, why, name):
+        status, _, answer = hall.submit(sent, key(2))
+        check(status == 202, f"{name}: answered {status} {answer}")
+        answer = hall.settled(answer["id"])
+        check(answer["status"] == "refused" and why in answer["reason"], f"{name}: {answer}")
+
+    fresh, _ = play("sound", 6)
+    refused(fresh.replace('"Score":"', '"Score":"9', 1), "edited", "an edited score")
+    refused(with_lines("tick rocks 5", at=last_event + 1), "end", "events after the game over")
+    stopped, _ = play("sound", 30, "--stop-after", "700", os.path.join(work, "continued.rec"))
+    refused(stopped, "game over", "a game that does not end")
+    check(hall.stop() == 0, "SIGTERM did not end the hall cleanly")
+
+    # A replay that crashes, or runs out of its time, refuses that game only.
+    crash = os.path.join(work, "crash.sh")
+    spin = os.path.join(work, "spin.sh")
+    with open(crash, "w") as f:
+        f.write("#!/bin/sh\nkill -SEGV $$\n")
+    with open(spin, "w") as f:
+        f.write("#!/bin/sh\nwhile :; do :; done\n")
+    os.chmod(crash, 0o755)
+    os.chmod(spin, 0o755)
+    for program, why in ((crash, "failed"), (spin, "time")):
+        hall = Hall("--replay", program, "--replay-cpu", "1")
+        status, _, answer = hall.submit(text, key(3))
+        answer = hall.settled(answer["id"])
+        check(answer["status"] == "refused" and why in answer["reason"], f"{program}: {answer}")
+        check(hall.json("GET", "/v1/boards/sound")[0] == 200, "the hall stopped serving")
+        hall.stop()
+
+
+def case_players():
+    hall = Hall()
+    text, caps = play("sound", 4)
+    listed(hall, text, key(1))
+    for name, who, want in [
+        ("Ann", 1, 200),
+        ("ann", 2, 409),             # taken, ignoring case
+        ("ANN", 1, 200),             # a player may change the case of their own name
+        ("Zo\u00eb", 2, 200),
+        ("zoe\u0308", 3, 409),       # the same name once normalised and folded
+        ("x" * 24, 3, 200),
+        ("x" * 25, 4, 422),
+        ("\u00e9" * 24, 4, 200),     # characters, not bytes
+        ("", 5, 422),
+        (" pad", 5, 422),
+        ("bell\u0007", 5, 422),
+        ("left\u202eright", 5, 422),
+        ("zero\u200bwidth", 5, 422),
+        ("tab\there", 5, 422),
+    ]:
+        status, _, answer = hall.json("PUT", "/v1/players/me", json.dumps({"name": name}).encode(),
+                                      {"Authorization": "Key " + key(who)})
+        check(status == want, f"the name {name!r} for player {who}: {status} {answer}, not {want}")
+    for body, want in [(b"{", 400), (b'{"name": 5}', 400), (b"[]", 400), (b'{"name":"\xff"}', 400)]:
+        status, _, answer = hall.json("PUT", "/v1/players/me", body, {"Authorization": "Key " + key(6)})
+        check(status == want, f"the body {body!r}: {status} {answer}")
+    check(hall.json("PUT", "/v1/players/me", b'{"name":"x"}')[0] == 401, "a name without a key")
+    board = hall.json("GET", "/v1/boards/sound")[2]
+    check([g["name"] for g in board["games"]] == ["ANN"], f"the board's names: {board}")
+    status, _, answer = hall.json("DELETE", "/v1/players/me", None, {"Authorization": "Key " + key(1)})
+    check(status == 200 and answer["removed_games"] == 1, f"DELETE: {status} {answer}")
+    check(hall.json("GET", "/v1/boards/sound")[2]["games"] == [], "a removed player's game is listed")
+    # The key is kept only as its hash; addresses only salted.
+    db = sqlite3.connect(os.path.join(hall.state, "hall.sqlite"))
+    dump = "\n".join(db.iterdump())
+    check(key(1) not in dump and key(2) not in dump and "127.0.0.1" not in dump,
+          "a key or an address is stored as it was sent")
+    hall.stop()
+
+
+def case_limits():
+    text = [play("sound", s)[0] for s in (1, 2, 3)]
+    hall = Hall("--replayers", "0", "--queue", "2")
+    for i, t in enumerate(text):
+        status, head, answer = hall.submit(t, key(10 + i))
+        if i < 2:
+            check(status == 202, f"a game in a queue with room: {status} {answer}")
+        else:
+            check(status == 503 and head.get("Retry-After", "").isdigit(),
+                  f"a game past the queue's room: {status} {head} {answer}")
+    hall.stop()
+    hall = Hall("--replayers", "0", "--per-key", "2")
+    for i, t in enumerate(text):
+        status, head, answer = hall.submit(t, key(20))
+        check(status == (429 if i == 2 else 202), f"game {i + 1} of a key limited to 2: {status} {answer}")
+    hall.stop()
+    hall = Hall("--replayers", "0", "--per-address", "2")
+    for i, t in enumerate(text):
+        status, head, answer = hall.submit(t, key(30 + i))
+        check(status == (429 if i == 2 else 202), f"game {i + 1} of an address limited to 2: {status}")
+    # 8 MiB is read; a byte more is refused while reading; a gzip bomb is refused inflating.
+    # (The answer comes once the header is read: a client still sending may see the connection
+    # close before it reads the answer, so this one sends the start of its body only.)
+    for length, want in ((8 * 1024 * 1024 + 1, b" 413 "), (8 * 1024 * 1024, b" 422 ")):
+        s = socket.create_connection(("127.0.0.1", hall.port), timeout=10)
+        s.sendall(b"POST /v1/games HTTP/1.1\r\nAuthorization: Key " + key(40).encode() +
+                  b"\r\nContent-Type: text/plain\r\nContent-Length: " + str(length).encode() + b"\r\n\r\n")
+        try:
+            for _ in range(length // 65536 + 1):
+                s.sendall(b"x" * min(65536, length))
+                length -= min(65536, length)
+                if length == 0:
+                    break
+        except OSError:
+            pass
+        out = s.recv(4096)
+        s.close()
+        check(out.split(b"\r\n")[0].find(want) > 0, f"a body of {length} bytes: {out[:200]!r}")
+    bomb = gzip.compress(b"tick rocks\n" * (4 * 1024 * 1024))
+    status, _, answer = hall.json("POST", "/v1/games", bomb, {
+        "Authorization": "Key " + key(41), "Content-Type": "text/plain", "Content-Encoding": "gzip"})
+    check(status == 422 and "longer" in answer["error"], f"a gzip bomb: {status} {answer}")
+    hall.stop()
+
+    # The database locked by another: 503 with Retry-After, and the hall goes on once it is free.
+    hall = Hall("--replayers", "0")
+    db = sqlite3.connect(os.path.join(hall.state, "hall.sqlite"), isolation_level=None)
+    db.execute("BEGIN EXCLUSIVE")
+    status, head, answer = hall.submit(text[0], key(50))
+    check(status == 503 and "Retry-After" in head, f"a game sent to a locked database: {status} {answer}")
+    db.execute("ROLLBACK")
+    db.close()
+    status, _, answer = hall.submit(text[0], key(50))
+    check(status == 202, f"the same game once the database is free: {status} {answer}")
+    check(hall.stop() == 0, "the hall did not go on")
+
+
+def case_killed():
+    """SIGKILL while games are sent and replayed: nothing listed is lost, nothing half-written."""
+    games = [play("sound", s)[0] for s in range(0, 12)] + [play("silent", s)[0] for s in range(0, 8)]
+    state = tempfile.mkdtemp(dir=work)
+    answered = {}
+    for round_ in range(3):
+        hall = Hall("--per-key", "1000", "--per-address", "1000", state=state)
+
+        def send(i):
+            try:
+                status, _, answer = hall.submit(games[i], key(i))
+                if status in (200, 202):
+                    answered[i] = answer["id"]
+            except OSError:
+                pass  # killed mid-request: the client may send it again
+
+        threads = [threading.Thread(target=send, args=(i,)) for i in range(len(games))]
+        for t in threads:
+            t.start()
+        time.sleep(0.05 + 0.1 * round_)
+        hall.proc.send_signal(signal.SIGKILL)
+        hall.proc.wait()
+        for t in threads:
+            t.join()
+    hall = Hall(state=state)
+    # Every game answered before a kill is there; the queue drains; the board holds each once,
+    # with the score its recording ends with.
+    for i, game_id in answered.items():
+        answer = hall.settled(game_id, within=60)
+        check(answer["status"] == "listed", f"game {i} after the kills: {answer}")
+        check(answer["score"] == int(final_captions(games[i])["Score"]), f"game {i}: {answer}")
+    for i, text in enumerate(games):
+        status, _, answer = hall.submit(text, key(i))
+        check(status in (200, 202), f"game {i} sent again: {status} {answer}")
+        check(hall.settled(answer["id"], within=60)["status"] == "listed", f"game {i} not listed")
+    ids = [g["id"] for e in ("sound", "silent") for g in hall.json("GET", f"/v1/boards/{e}")[2]["games"]]
+    check(len(ids) == len(set(ids)) == len(games), f"the boards hold {len(ids)} games, not {len(games)} once each")
+    hall.stop()
+    db = sqlite3.connect(os.path.join(state, "hall.sqlite"))
+    check(db.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the database is damaged")
+    check(db.execute("SELECT COUNT(*) FROM games WHERE status = 'listed' AND (score IS NULL OR "
+                     "finished IS NULL)").fetchone()[0] == 0, "a half-written game is listed")
+
+
+def case_hostile():
+    hall = Hall("--timeout", "2")
+    started = time.time()
+
+    def raw(data, wait=5):
+        s = socket.create_connection(("127.0.0.1", hall.port), timeout=wait)
+        try:
+            s.sendall(data)
+            out = b""
+            while True:
+                try:
+                    chunk = s.recv(65536)
+                except (socket.timeout, ConnectionResetError):
+                    break
+                if not chunk:
+                    break
+                out += chunk
+            return out
+        finally:
+            s.close()
+
+    for name, data, want in [
+        ("garbage", b"\x00\x01\x02 hello\r\n\r\n", b" 400 "),
+        ("a header over 8 KiB", b"GET / HTTP/1.1\r\nX: " + b"a" * 9000 + b"\r\n\r\n", b" 431 "),
+        ("a length over the cap", b"POST /v1/games HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n", b" 413 "),
+        ("a bad length", b"POST /v1/games HTTP/1.1\r\nContent-Length: -5\r\n\r\n", b" 400 "),
+        ("an unknown call", b"GET /v1/nothing HTTP/1.1\r\nConnection: close\r\n\r\n", b" 404 "),
+        ("a path out of the site", b"GET /../../etc/passwd HTTP/1.1\r\nConnection: close\r\n\r\n", b" 404 "),
+        ("a wrong method", b"DELETE /v1/boards/sound HTTP/1.1\r\nConnection: close\r\n\r\n", b" 405 "),
+        ("no such edition", b"GET /v1/boards/%3Cscript%3E HTTP/1.1\r\nConnection: close\r\n\r\n", b" 404 "),
+        ("no such game", b"GET /v1/games/'%20OR%201=1 HTTP/1.1\r\nConnection: close\r\n\r\n", b" 404 "),
+    ]:
+        out = raw(data)
+        check(out.split(b"\r\n")[0].find(want) > 0, f"{name}: answered {out[:200]!r}")
+    # Slow and idle connections are closed at the deadline, the slow one without an answer.
+    slow = socket.create_connection(("127.0.0.1", hall.port))
+    slow.sendall(b"GET / HTTP/1.1\r\n")
+    idle = socket.create_connection(("127.0.0.1", hall.port))
+    t0 = time.time()
+    for s in (slow, idle):
+        s.settimeout(10)
+        while True:
+            try:
+                if s.send(b"X") <= 0:
+                    break
+                time.sleep(0.2)
+            except OSError:
+                break
+    check(time.time() - t0 < 8, f"slow connections were kept {time.time() - t0:.1f} s")
+    # A flood of connections and requests: the hall still answers.
+    flood = []
+    for _ in range(300):
+        try:
+            flood.append(socket.create_connection(("127.0.0.1", hall.port), timeout=2))
+        except OSError:
+            break
+    pipelined = b"GET /v1/boards/sound HTTP/1.1\r\nHost: x\r\n\r\n" * 200
+    for s in flood[:50]:
+        try:
+            s.sendall(pipelined)
+        except OSError:
+            pass
+    for s in flood:
+        s.close()
+    status, _, _ = hall.request("GET", "/v1/boards/sound")
+    check(status == 200, f"after a flood the board answered {status}")
+    check(hall.proc.poll() is None, "the hall died")
+    check(time.time() - started < 60, "the hostile clients took too long")
+    check(hall.stop() == 0, "SIGTERM did not end the hall cleanly")
+    for line in hall.text().splitlines():
+        check("\x00" not in line, "a control byte reached the log")
+
+
+def case_pages():
+    site = tempfile.mkdtemp(dir=work)
+    with open(os.path.join(site, "index.html"), "w") as f:
+        f.write("<!DOCTYPE html><title>the game's page</title>")
+    hall = Hall("--site", site)
+    text, caps = play("sound", 30)
+    answer = listed(hall, text, key(1))
+    hall.json("PUT", "/v1/players/me", json.dumps({"name": "<script>&\"'"}).encode(),
+              {"Authorization": "Key " + key(1)})
+    status, head, page = hall.request("GET", "/boards/sound")
+    page = page.decode()
+    check(status == 200 and head["Content-Type"].startswith("text/html"), f"the board page: {status}")
+    check("&lt;script&gt;&amp;&quot;&#39;" in page and "<script>" not in page, "the name is not escaped")
+    check(f'href="/index.html?watch={answer["id"]}"' in page, "no link to watch the game")
+    check(caps["Score"] in page and "viewport" in page, "the page lacks the score or a phone's viewport")
+    status, _, body = hall.request("GET", "/")
+    check(status == 200 and b"the game's page" in body, "the site is not served")
+    check(hall.request("GET", "/index.html?watch=" + answer["id"])[0] == 200, "the watch link")
+    for path in ("/../secret", "/%2e%2e/secret", "/.hidden/x", "/nothing.html"):
+        check(hall.request("GET", path)[0] == 404, f"{path} is served")
+    # The administrator hides a game, then a player, and shows them again.
+    state = hall.state
+    hall.stop()
+    for command, listed_after in [(["hide", "game", answer["id"]], False), (["show", "game", answer["id"]], True),
+                                  (["hide", "player", "<script>&\"'"], False)]:
+        r = subprocess.run([HALL, "--state", state, *command], capture_output=True, text=True)
+        check(r.returncode == 0, f"{command}: {r.stderr}")
+        hall = Hall(state=state)
+        games = hall.json("GET", "/v1/boards/sound")[2]["games"]
+        check(bool(games) == listed_after, f"after {command} the board holds {games}")
+        hall.stop()
+    r = subprocess.run([HALL, "--state", state, "hide", "game", "nothing"], capture_output=True, text=True)
+    check(r.returncode == 1 and "no game" in r.stderr, f"hiding no game: {r.returncode} {r.stderr}")
+
+
+def case_stored():
+    """The stored games of every board, kept in tests/hall/stored/, replay to the scores they were
+    listed with: a change of the rules that replays a stored game differently fails here, and
+    must come with a new version, whose games open new boards."""
+    hall = Hall()
+    stored = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stored")
+    boards = set()
+    for name in sorted(os.listdir(stored)):
+        with open(os.path.join(stored, name)) as f:
+            text = f.read()
+        answer = listed(hall, text, key(len(boards) + 1))
+        caps = final_captions(text)
+        check((answer["score"], answer["level"], answer["pieces"]) ==
+              (int(caps["Score"]), int(caps["Level"]), int(caps["Kills"])), f"{name}: {answer}")
+        edition, field = name[:-len(".rec")].split("-")
+        check(answer["edition"] == edition and answer["board"] == ("large" if field == "large" else "window"),
+              f"{name} on the board {answer['edition']} {answer['board']}")
+        boards.add((edition, answer["board"]))
+    check(len(boards) == 4, f"stored games of only {sorted(boards)}")
+    hall.stop()
+
+
+def case_schema():
+    """A database of the first schema step is brought up to date at start, its games kept."""
+    hall = Hall()
+    full_screen, caps = play("sound", 10, "1280", "1000")
+    answer = listed(hall, full_screen, key(1))
+    hall.stop()
+    db = sqlite3.connect(os.path.join(hall.state, "hall.sqlite"), isolation_level=None)
+    check([r[0] for r in db.execute("SELECT step FROM schema_steps ORDER BY step")] == [1, 2],
+          "the steps recorded")
+    # Back to step 1, as a hall before the boards of large fields left it.
+    db.executescript("""BEGIN; DROP INDEX games_board; ALTER TABLE games DROP COLUMN field;
+        CREATE INDEX games_board ON games (edition, version, status, score);
+        DELETE FROM schema_steps WHERE step = 2; COMMIT;""")
+    db.close()
+    hall = Hall(state=hall.state)
+    again = hall.json("GET", "/v1/games/" + answer["id"])[2]
+    check(again["board"] == "large" and again["score"] == int(caps["Score"]), f"after step 2: {again}")
+    check(hall.json("GET", "/v1/boards/sound")[2]["games"] == [], "a large field's game on the window's board")
+    hall.stop()
+
+
+def case_postgresql():
+    """Two halls on one PostgreSQL (pg_virtualenv's) taking games at once: every game listed,
+    once."""
+    url = "postgresql://{PGUSER}:{PGPASSWORD}@{PGHOST}:{PGPORT}/{PGDATABASE}".format(**os.environ)
+    os.environ["HALL_DATABASE"] = url
+    case_listed()
+    halls = [Hall("--per-key", "1000", "--per-address", "1000") for _ in range(2)]
+    games = [play("sound", s)[0] for s in range(7, 23)] + [play("silent", s)[0] for s in range(11, 19)]
+    ids = {}
+    errors = []
+
+    def send(i, hall):
+        status, _, answer = hall.submit(games[i], key(300 + i))
+        if status not in (200, 202):
+            errors.append((i, status, answer))
+        elif ids.setdefault(i, answer["id"]) != answer["id"]:
+            errors.append((i, "two ids", answer))
+
+    # Each game sent to both halls at once.
+    threads = [threading.Thread(target=send, args=(i, h)) for i in range(len(games)) for h in halls]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    check(not errors, f"games refused or answered twice: {errors}")
+    for i, game_id in ids.items():
+        answer = halls[i % 2].settled(game_id, within=60)
+        check(answer["status"] == "listed" and answer["score"] == int(final_captions(games[i])["Score"]),
+              f"game {i}: {answer}")
+    for edition in ("sound", "silent"):
+        boards = [h.json("GET", f"/v1/boards/{edition}")[2] for h in halls]
+        check(boards[0] == boards[1], f"two halls on one database show two {edition} boards")
+        listed_ids = [g["id"] for g in boards[0]["games"]]
+        check(len(listed_ids) == len(set(listed_ids)), f"a game listed twice on the {edition} board")
+        check(set(ids.values()) & set(listed_ids) == {ids[i] for i in ids if games[i].startswith(
+            "# Graviks-Sound" if edition == "sound" else "# Graviks version")}, f"the {edition} board lacks games")
+    # The database gone: 503, and the halls go on once it is back.
+    cluster = [os.environ["PGVERSION"], "regress"]
+    subprocess.run(["pg_ctlcluster", *cluster, "stop", "-m", "fast"], check=True)
+    status, head, answer = halls[0].json("GET", "/v1/boards/sound")
+    check(status == 503 and "Retry-After" in head, f"a board with its database gone: {status} {answer}")
+    subprocess.run(["pg_ctlcluster", *cluster, "start"], check=True)
+    for h in halls:
+        check(h.json("GET", "/v1/boards/sound")[0] == 200, "a hall did not reach its database again")
+    for h in halls:
+        check(h.stop() == 0, "a hall did not end cleanly")
+
+
+def case_stop():
+    """SIGTERM finishes the request in flight, then the hall ends."""
+    hall = Hall()
+    text, _ = play("sound", 3)
+    body = text.encode()
+    s = socket.create_connection(("127.0.0.1", hall.port), timeout=10)
+    s.sendall(b"POST /v1/games HTTP/1.1\r\nHost: x\r\nAuthorization: Key " + key(1).encode() +
+              b"\r\nContent-Type: text/plain\r\nContent-Length: " + str(len(body)).encode() + b"\r\n\r\n" +
+              body[:100])
+    time.sleep(0.2)
+    hall.proc.send_signal(signal.SIGTERM)
+    time.sleep(0.2)
+    s.sendall(body[100:])
+    out = s.recv(65536)
+    check(out.startswith(b"HTTP/1.1 202"), f"the request in flight was answered {out[:100]!r}")
+    check(hall.proc.wait(timeout=10) == 0, "the hall did not end cleanly")
+    # The game was kept, and is replayed at the next start.
+    hall = Hall(state=hall.state)
+    game_id = json.loads(out.split(b"\r\n\r\n", 1)[1])["id"]
+    check(hall.settled(game_id)["status"] == "listed", "the game sent as the hall stopped is lost")
+    hall.stop()
+
+
+cases = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
+if CASE not in cases:
+    fail(f"no case {CASE}")
+cases[CASE]()
+print(f"hall {CASE}: ok")
