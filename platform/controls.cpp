@@ -2,6 +2,7 @@
 #include "platform/controls.h"
 
 #include <array>
+#include <utility>
 
 namespace graviks::platform {
 namespace {
@@ -36,11 +37,23 @@ std::vector<std::string> controlsLines(const Edition& edition) {
                                     " click on a rock: fire; other presses there do nothing"
                               : std::string("A press on a rock does nothing"),
   };
+  for (std::string& line : pointerLines()) lines.push_back(std::move(line));
   for (const KeyUse& use : kKeyUses) {
     if (use.soundOnly && !edition.sounds) continue;
     lines.push_back(std::string(use.keys) + ": " + std::string(use.does));
   }
   return lines;
+}
+
+std::vector<std::string> pointerLines() {
+  // Each edition presses its own button for fire and for fly: the same action in both.
+  return {
+      "Arrows or W A S D: move the pointer, faster while held",
+      "Space: fire; Enter or Shift: fly",
+      "Gamepad: left stick moves the pointer, right stick aims",
+      "A or right trigger: fire; B or left trigger: fly",
+      "Start: pause, play on or start; Back: a new game",
+  };
 }
 
 std::vector<std::string> pausedLines(bool waitingForPlayer, bool touch) {

@@ -34,8 +34,12 @@ struct KeyUse {
 // The keys, in the order they are told.
 std::span<const KeyUse> keyUses();
 
-// The edition's controls, a line each: the mouse first, then the keys.
+// The edition's controls, a line each: the mouse first, then the pointer keys and the gamepad
+// (pointerLines), then the keys.
 std::vector<std::string> controlsLines(const Edition& edition);
+
+// The controls without a mouse, a line each: the pointer keys, then the gamepad.
+std::vector<std::string> pointerLines();
 
 // The lines of the notice over a paused game: one that waits for the player's first press or key,
 // or one the player paused. On a touch screen (a phone's, a tablet's) they name what it has: a

@@ -50,8 +50,8 @@ struct PixelRect {
 // One control as it shows, in whole pixels of the client area.
 struct DrawItem {
   // kNotice: the platform's own words over the field (the pause, the controls), never a control.
-  // kPointer: where a watched game's mouse is, a cross over everything, its centre the middle of
-  // its box.
+  // kPointer: a pointer's mark, a cross over everything, its centre the middle of its box:
+  // where a watched game's mouse is, or the keyboard's and the gamepad's pointer.
   enum Kind : std::uint8_t { kShip, kAimLine, kRock, kShot, kLabel, kNotice, kPointer };
   Kind kind = kShip;
   // The control's box; for the aim line its start (x, y) and its end (x + w, y + h).
@@ -89,7 +89,7 @@ Frame frameOf(const Form1& form, int width, int height);
 // control has the same place in every frame, and a frame lists its items in increasing places.
 using StackPlace = std::pair<int, std::size_t>;
 inline StackPlace stackPlaceOf(const DrawItem& item) {
-  // As frameOf adds them, with the notice over everything.
+  // As frameOf adds them, with the notice, then the pointer, over everything.
   switch (item.kind) {
     case DrawItem::kShip:
       return {0, 0};

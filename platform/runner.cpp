@@ -221,6 +221,12 @@ void GameRunner::tick(Timer timer) {
   graviks::tick(game_, timer);
 }
 
+void GameRunner::pointerMark(std::optional<std::pair<int, int>> at) {
+  if (at == pointerMark_) return;
+  pointerMark_ = at;
+  changed_ = true;
+}
+
 void GameRunner::present(bool whole) {
   // The frame is made of the form and the notice only: most ticks change neither what the form
   // shows nor the notice, and comparing the form costs far less than building its frame.
@@ -243,6 +249,13 @@ void GameRunner::present(bool whole) {
       for (std::string& line : controlsLines(game_.edition)) lines.push_back(std::move(line));
     }
     frame.items.push_back(noticeItem(lines, frame.width, frame.height));
+  }
+  if (pointerMark_) {
+    if (std::optional<DrawItem> mark =
+            pointerItem(static_cast<float>(pointerMark_->first * kTwipsPerPixel),
+                        static_cast<float>(pointerMark_->second * kTwipsPerPixel))) {
+      frame.items.push_back(*mark);
+    }
   }
   if (whole || !(frame == shown_)) {
     port_.show(frame, shown_);

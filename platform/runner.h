@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editions/edition.h"
@@ -156,6 +157,9 @@ class GameRunner final : private Host {
   void pressRock(MouseButton button, std::int64_t index);
   // One tick of the timer.
   void tick(Timer timer);
+  // The keyboard's or the gamepad's pointer shows as a mark at game pixel (x, y) over everything,
+  // or, with none, is hidden (the mouse moved).
+  void pointerMark(std::optional<std::pair<int, int>> at);
 
   // Shows the game's frame if it may have changed since the one on screen. A frame is built and
   // compared only when `whole` (the platform lost what it showed, or its output changed size),
@@ -225,6 +229,7 @@ class GameRunner final : private Host {
   bool boxOpen_ = false;
   Pause pause_ = Pause::kPlaying;
   bool controlsShown_ = false;  // the edition's controls over the field (F1)
+  std::optional<std::pair<int, int>> pointerMark_;
   Settings settings_;
   Store* settingsStore_ = nullptr;  // none: the settings are not kept
   bool test_ = false;               // a fixture was applied

@@ -24,13 +24,15 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 }  // namespace
 
 std::string settingsText(const Settings& settings) {
-  return std::string(kHeader) + "\nsound " + (settings.soundOn ? "on" : "off") + "\nvolume " +
-         std::to_string(settings.volume) + "\n";
+  std::string text = std::string(kHeader) + "\nsound " + (settings.soundOn ? "on" : "off") +
+                     "\nvolume " + std::to_string(settings.volume) + "\n";
+  for (const std::string& line : settings.keyLines) text += line + "\n";
+  return text;
 }
 
 Settings parseSettings(std::string_view text) {
   const std::vector<std::string_view> lines = linesOf(text);
-  if (lines.size() != 3 || lines[0] != kHeader) {
+  if (lines.size() < 3 || lines[0] != kHeader) {
     throw std::invalid_argument("it is not a settings file of this version");
   }
   Settings settings;
@@ -51,6 +53,13 @@ Settings parseSettings(std::string_view text) {
       settings.volume < 0 || settings.volume > kVolumeSteps) {
     throw std::invalid_argument("its volume line is not \"volume\" and a whole number from 0 to " +
                                 std::to_string(kVolumeSteps));
+  }
+  for (std::size_t i = 3; i < lines.size(); ++i) {
+    // What a key line says is the pointer's to judge: a bad one costs that key only.
+    if (!lines[i].starts_with("key ")) {
+      throw std::invalid_argument("its line " + std::to_string(i + 1) + " is not a \"key\" line");
+    }
+    settings.keyLines.emplace_back(lines[i]);
   }
   return settings;
 }

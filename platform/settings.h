@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/store.h"
 
@@ -14,8 +16,15 @@ namespace graviks::platform {
 inline constexpr int kVolumeSteps = 10;
 
 struct Settings {
+  Settings() = default;
+  Settings(bool on, int level, std::vector<std::string> keys = {})
+      : soundOn(on), volume(level), keyLines(std::move(keys)) {}
+
   bool soundOn = true;
   int volume = kVolumeSteps;  // 0 to kVolumeSteps
+  // The player's own keys for the pointer, "key ACTION NAME..." (platform/pointer.h), kept as
+  // written: a bad one costs its own key only, with a message when the pointer reads it.
+  std::vector<std::string> keyLines;
 
   // The level the sounds play at, 0 to 1.
   double gain() const { return soundOn ? static_cast<double>(volume) / kVolumeSteps : 0; }
@@ -25,7 +34,8 @@ struct Settings {
 // The document's name in the store.
 inline constexpr std::string_view kSettingsDocument = "settings";
 
-// The settings as kept, and back: "graviks-settings 1", then "sound on|off" and "volume N".
+// The settings as kept, and back: "graviks-settings 1", then "sound on|off" and "volume N", then
+// the key lines, if any.
 std::string settingsText(const Settings& settings);
 // Throws std::invalid_argument, saying what is wrong, for a text the game did not write.
 Settings parseSettings(std::string_view text);

@@ -33,6 +33,11 @@ void printUsage(const Edition& edition, std::ostream& out) {
     out << "The sound's setting is kept in $XDG_CONFIG_HOME/graviks (~/.config/graviks by\n"
         << "default).\n";
   }
+  out << "Other keys for the pointer: the file settings in $XDG_CONFIG_HOME/graviks, its\n"
+      << "lines \"graviks-settings 1\", \"sound on\", \"volume 10\", then one line an action:\n"
+      << "\"key ACTION KEY...\", ACTION up, down, left, right, fire or fly, KEY a letter\n"
+      << "(not P or M), a digit, Up, Down, Left, Right, Space, Enter, Shift, Ctrl, Alt,\n"
+      << "Tab, Backspace, Insert, Delete, Home, End, PageUp or PageDown.\n";
 }
 
 // The exit status once an option has printed what it prints: 3 when it could not be written.

@@ -25,6 +25,7 @@
 #include "platform/controls.h"
 #include "platform/damage.h"
 #include "platform/keeper.h"
+#include "platform/pointer.h"
 #include "platform/posix/folder_store.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
@@ -33,6 +34,7 @@
 #include "platform/sdl/i_desktop.h"
 #include "platform/sdl/i_display.h"
 #include "platform/sdl/i_font.h"
+#include "platform/sdl/i_pointer.h"
 #include "platform/sdl/i_signals.h"
 #include "platform/sdl/i_timer.h"
 #include "platform/sdl/i_video.h"
@@ -227,10 +229,11 @@ class Program final : public Port, public DisplayLoss {
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<Sounds> sound_;
   double soundLevel_ = 1;
-  std::optional<FolderStore> settings_;  // the sound edition's, when the player has a folder
+  std::optional<FolderStore> settings_;  // when the player has a folder
   GameRunner runner_;
-  bool showing_ = false;               // the window has shown the game
-  std::optional<TickSchedule> ticks_;  // while the timers run, from the moment the window shows
+  std::optional<PointerDevices> pointer_;  // the keyboard's and the gamepads' pointer
+  bool showing_ = false;                   // the window has shown the game
+  std::optional<TickSchedule> ticks_;      // while the timers run, from the moment the window shows
   std::unique_ptr<TimingLog> timing_ = TimingLog::fromEnvironment();  // null in normal use
   Waiter waiter_;
   std::size_t signalSlot_ = 0;
@@ -269,8 +272,7 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
     : edition_(edition),
       signals_(signals),
       sdl_(edition),
-      settings_(edition.sounds ? playerStore(edition.program, std::cerr, PlayerFolder::kConfig)
-                               : std::nullopt),
+      settings_(playerStore(edition.program, std::cerr, PlayerFolder::kConfig)),
       runner_(edition, *this) {
   window_ = startStep("the game window", [&] {
     WindowPtr window = createGameWindow(edition_);
@@ -300,6 +302,12 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
     sound_ = startStep("the sound player", openSounds);
   }
   if (settings_) runner_.keepSettingsIn(*settings_);
+  std::vector<std::string> keyMessages;
+  PointerKeys keys = PointerKeys::fromLines(runner_.settings().keyLines, keyMessages);
+  for (const std::string& message : keyMessages) {
+    std::cerr << edition_.program << ": " << message << '\n';
+  }
+  pointer_.emplace(runner_, std::move(keys));
   if (play.fullScreen) setFullScreen(true);
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
@@ -410,6 +418,7 @@ void Program::step(MessageBox* box) {
       if (!ticking || ticks_->next() > due + refresh_ / 2) sooner(due);
     }
     if (!displaySlot_) sooner(Clock::now() + kInputPollWithoutDisplay);
+    if (const std::optional<Clock::time_point> at = pointer_->wakeAt(refresh_)) sooner(*at);
     waiter_.waitUntil(until);
     if (waiter_.ready(signalSlot_)) {
       if (const std::optional<int> s = signals_.take()) end(s);
@@ -417,6 +426,7 @@ void Program::step(MessageBox* box) {
     // The display's queue was empty before the wait: a wake-up for a tick reads nothing.
     if (!displaySlot_ || waiter_.ready(*displaySlot_)) SDL_PumpEvents();
   }
+  pointer_->read(Clock::now());
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     if (box && box->take(e)) {
@@ -425,6 +435,7 @@ void Program::step(MessageBox* box) {
     }
     handle(e);
   }
+  if (watch_ == nullptr) pointer_->step(Clock::now());
   if (!box && ticks_) {
     runDueTicks();
     runner_.offer(Clock::now());
@@ -469,18 +480,25 @@ void Program::handle(const SDL_Event& e) {
       }
       break;
     // With a box open the runner drops what the mouse does to the game window.
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
       // A watched game's mouse is the recording's.
       if (watch_ != nullptr) break;
-      runner_.mouseMove(twipsAt(e.motion.x, output_->scale()),
-                        twipsAt(e.motion.y, output_->scale()));
+      const float x = twipsAt(e.motion.x, output_->scale());
+      const float y = twipsAt(e.motion.y, output_->scale());
+      pointer_->mouseMoved(static_cast<int>(x) / kTwipsPerPixel,
+                           static_cast<int>(y) / kTwipsPerPixel);
+      runner_.mouseMove(x, y);
       break;
+    }
     case SDL_KEYDOWN:
+    case SDL_KEYUP:
       if (watch_ != nullptr) {
-        watchKey(e.key);
-      } else {
-        handleKey(e.key);
+        if (e.type == SDL_KEYDOWN) watchKey(e.key);
+        break;
       }
+      // The pointer's keys first: Shift and the arrows are theirs, held and let go.
+      if (pointer_->key(e.key)) break;
+      if (e.type == SDL_KEYDOWN) handleKey(e.key);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (watch_ != nullptr) break;
@@ -488,6 +506,8 @@ void Program::handle(const SDL_Event& e) {
                         twipsAt(e.button.y, output_->scale()));
       break;
     default:
+      // A watched game's pad is the recording's too.
+      if (watch_ == nullptr) pointer_->controller(e);
       break;
   }
 }
@@ -688,6 +708,8 @@ void Program::end(std::optional<int> signal) {
 
 void Program::shutdown() {
   runner_.finish();
+  // Its gamepads close before SDL does.
+  pointer_.reset();
   ticks_.reset();
   timing_.reset();
   // The window goes at once, whatever the sound device does.

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/controls.h"
 #include "platform/frame.h"
 #include "platform/keeper.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
+#include "platform/web/i_pointer.h"
 #include "platform/web/i_sound.h"
 #include "platform/web/i_store.h"
 #include "platform/web/i_system.h"
@@ -81,10 +83,9 @@ class Program final : public Port {
     kept_ = keeper_.kept();
     showContinue(kept_.has_value());
     runner_.keepWith(keeper_);
-    if (edition_.sounds) {
-      sound_.emplace();
-      runner_.keepSettingsIn(store_);
-    }
+    if (edition_.sounds) sound_.emplace();
+    // Both editions: the player's pointer keys are settings too.
+    runner_.keepSettingsIn(store_);
     setPageTitle(edition_.title);
     showControls(edition_);
     // A game waits for the player; tests that drive it from the start say so.
@@ -117,6 +118,8 @@ class Program final : public Port {
     emscripten_set_mousemove_callback(kField, this, false, onMouse);
     emscripten_set_mousedown_callback(kField, this, false, onMouse);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, onKey);
+    startPointer();
     emscripten_request_animation_frame_loop(onFrame, this);
     started_ = true;
     showState(edition_, runner_.paused(), runner_.settings().soundOn);
@@ -147,6 +150,8 @@ class Program final : public Port {
     emscripten_set_mousemove_callback(kField, nullptr, false, nullptr);
     emscripten_set_mousedown_callback(kField, nullptr, false, nullptr);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
+    pointer_.reset();
     ended_ = true;
   }
 
@@ -201,6 +206,8 @@ class Program final : public Port {
     emscripten_set_mousemove_callback(kField, nullptr, false, nullptr);
     emscripten_set_mousedown_callback(kField, nullptr, false, nullptr);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
+    pointer_.reset();
     ended_ = true;
     showGameEnded();
     emscripten_force_exit(0);
@@ -212,8 +219,9 @@ class Program final : public Port {
     // With a box open the runner drops what the mouse does, rather than act on it late.
     if (program.ended_) return EM_TRUE;
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
-      program.runner_.mouseMove(twips(Canvas::pixelAcross(e->targetX)),
-                                twips(Canvas::pixelDown(e->targetY)));
+      const int x = Canvas::pixelAcross(e->targetX), y = Canvas::pixelDown(e->targetY);
+      if (program.pointer_) program.pointer_->mouseMoved(x, y);
+      program.runner_.mouseMove(twips(x), twips(y));
       return EM_FALSE;
     }
     program.runner_.mouseDown(mouseButton(e->button), twips(Canvas::pixelAcross(e->targetX)),
@@ -221,11 +229,20 @@ class Program final : public Port {
     return EM_TRUE;  // no focus change, no text selection
   }
 
-  static EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
+  static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
     auto& program = *static_cast<Program*>(self);
+    const std::string_view name = e->key;
+    // The pointer's keys are held and let go, and neither scroll the page nor act twice.
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    const bool browsers =
+        (e->ctrlKey && name != "Control") || (e->altKey && name != "Alt") || e->metaKey;
+    if (!program.ended_ && !browsers && program.pointer_ &&
+        program.pointer_->key(name, down, e->repeat != 0)) {
+      return EM_TRUE;
+    }
+    if (!down) return EM_FALSE;
     // A key held down acts once; the browser's own keys (with Ctrl, Alt or Meta) stay its own.
     if (program.ended_ || e->repeat || e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
-    const std::string_view name = e->key;
     if (name == "Shift" || name == "Control" || name == "Alt" || name == "Meta") return EM_FALSE;
     if (const std::optional<Key> key = keyOf(name)) {
       program.runner_.key(*key);
@@ -238,8 +255,20 @@ class Program final : public Port {
   static EM_BOOL onFrame(double, void* self) {
     auto& program = *static_cast<Program*>(self);
     if (program.ended_) return EM_FALSE;
+    if (program.pointer_) program.pointer_->frame();
     if (!program.runner_.boxOpen()) program.present();
     return EM_TRUE;
+  }
+
+  // The keys of the settings, with a line on the console for each bad one.
+  void startPointer() {
+    std::vector<std::string> messages;
+    PointerKeys keys = PointerKeys::fromLines(runner_.settings().keyLines, messages);
+    for (const std::string& message : messages) {
+      std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(edition_.program.size()),
+                   edition_.program.data(), message.c_str());
+    }
+    pointer_.emplace(runner_, std::move(keys));
   }
 
   void present() { runner_.present(canvas_.refitted()); }
@@ -260,6 +289,7 @@ class Program final : public Port {
   Canvas canvas_;
   bool touch_;                           // the page plays on a touch screen
   std::optional<WebAudioPlayer> sound_;  // the sound edition's
+  std::optional<PagePointer> pointer_;   // the keys' and the gamepad's, once the input is let in
   bool started_ = false;                 // the first frame is shown and the input let in
   bool ended_ = false;
 };

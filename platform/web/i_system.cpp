@@ -112,6 +112,8 @@ void showControls(const Edition& edition) {
     text += " " + std::string(use.keys) + ", " + std::string(use.does) + ";";
   }
   text.back() = '.';
+  text += " Without a mouse:";
+  for (const std::string& line : pointerLines()) text += " " + line + ".";
   gk_set_controls(text.c_str());
 }
 

@@ -20,11 +20,16 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SettingsFormat, ReadsBackWhatItWrites) {
-  for (const Settings s :
+  for (const Settings& s :
        {Settings{}, Settings{false, 0}, Settings{true, 3}, Settings{false, 10}}) {
     EXPECT_EQ(parseSettings(settingsText(s)), s) << settingsText(s);
   }
   EXPECT_EQ(settingsText(Settings{false, 4}), "graviks-settings 1\nsound off\nvolume 4\n");
+  // The player's key lines are kept as written, whatever they say: the pointer judges them.
+  const Settings keys{true, 6, {"key fire Ctrl", "key jump  "}};
+  EXPECT_EQ(settingsText(keys),
+            "graviks-settings 1\nsound on\nvolume 6\nkey fire Ctrl\nkey jump  \n");
+  EXPECT_EQ(parseSettings(settingsText(keys)), keys);
   EXPECT_EQ(Settings{}.gain(), 1);
   EXPECT_EQ((Settings{true, 5}.gain()), 0.5);
   EXPECT_EQ((Settings{false, 5}.gain()), 0);
@@ -42,6 +47,7 @@ TEST(SettingsFormat, RejectsAnythingElse) {
            "graviks-settings 1\nsound on\nvolume 5x\n",
            "graviks-settings 1\nsound on\nloudness 5\n",
            "graviks-settings 1\nsound on\nvolume 5\nmore\n",
+           "graviks-settings 1\nsound on\nvolume 5\nkey fire Space\nkeys up W\n",
        }) {
     EXPECT_THROW(parseSettings(text), std::invalid_argument) << text;
   }

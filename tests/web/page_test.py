@@ -942,6 +942,104 @@ class Page(unittest.TestCase):
         self.assertFalse([p for p in self.server.requested if p.endswith(".wav")])
         self.assertEqual(self.errors(), [])
 
+    def pointer_mark(self):
+        """The box of the pointer's mark (its light grey arms) on the field, or None."""
+        return self.colour_box((240, 240, 240), 8, 0, 578)
+
+    def hold(self, key, seconds):
+        ActionChains(self.browser).key_down(key).pause(seconds).key_up(key).perform()
+
+    def test_the_keys_move_the_pointer_and_fire_and_fly_in_both_editions(self):
+        for page in ["index.html", "silent.html"]:
+            self.open(page)
+            self.assertIsNone(self.pointer_mark())
+            # Right, held: the pointer and its mark leave the middle of the field across.
+            self.hold(Keys.ARROW_RIGHT, 0.5)
+            self.eventually(self.pointer_mark, "the pointer's mark")
+            mark = self.pointer_mark()
+            self.assertGreater(mark[0], 470, mark)
+            self.assertTrue(mark[1] <= 307 <= mark[3], mark)
+            self.hold("w", 0.2)
+            time.sleep(0.1)
+            self.assertLess(self.pointer_mark()[1], mark[1])
+            # Space fires along the aim line, towards the pointer, in either edition.
+            self.assertIsNone(self.shot_in_flight())
+            self.key(Keys.SPACE)
+            self.eventually(self.shot_in_flight, "a shot fired by Space")
+            self.assertTrue(self.ship_at_start())
+            # Enter flies.
+            self.key(Keys.ENTER)
+            self.eventually(lambda: not self.ship_at_start(), "the ship flown by Enter")
+            # The mouse hides the mark.
+            self.mouse(100, 500)
+            self.eventually(lambda: self.pointer_mark() is None, "the mark hidden by the mouse")
+            # A key held as the page loses the focus stops moving the pointer.
+            ActionChains(self.browser).key_down(Keys.ARROW_DOWN).perform()
+            self.eventually(self.pointer_mark, "the mark shown again by Down")
+            self.browser.execute_script("window.dispatchEvent(new Event('blur'));")
+            time.sleep(0.1)
+            held = self.pointer_mark()
+            time.sleep(0.3)
+            self.assertEqual(self.pointer_mark(), held)
+            ActionChains(self.browser).key_up(Keys.ARROW_DOWN).perform()
+            self.assertIn("Space: fire", self.browser.find_element(By.ID, "controls").text)
+            self.assertEqual(self.errors(), [])
+
+    def test_a_gamepad_moves_the_pointer_fires_flies_and_pauses(self):
+        self.open("silent.html")
+        # A stand-in for the Gamepad API: one standard pad, which the test moves and presses.
+        self.browser.execute_script("""
+            const button = () => ({pressed: false, touched: false, value: 0});
+            window.pad = {id: 'Test pad', index: 0, connected: true, mapping: 'standard',
+                          timestamp: 0, axes: [0, 0, 0, 0],
+                          buttons: Array.from({length: 17}, button)};
+            navigator.getGamepads = () => [window.pad];
+            window.press = (i, down) => {
+              pad.buttons[i] = {pressed: down, touched: down, value: down ? 1 : 0};
+              pad.timestamp++;
+            };
+            const connected = new Event('gamepadconnected');
+            connected.gamepad = pad;
+            window.dispatchEvent(connected);""")
+        press = lambda i, down: self.browser.execute_script(f"press({i}, {str(down).lower()});")
+        tap = lambda i: (press(i, True), time.sleep(0.15), press(i, False), time.sleep(0.15))
+        # The left stick, leaning right: the pointer and its mark go across.
+        self.browser.execute_script("pad.axes[0] = 1;")
+        time.sleep(0.3)
+        self.browser.execute_script("pad.axes[0] = 0;")
+        self.eventually(self.pointer_mark, "the pointer's mark")
+        self.assertGreater(self.pointer_mark()[0], 520)
+        # A fires (the silent edition's right button), B flies.
+        tap(0)
+        self.eventually(self.shot_in_flight, "a shot fired by A")
+        self.assertTrue(self.ship_at_start())
+        # The right stick up: the pointer stands above the ship.
+        self.browser.execute_script("pad.axes[3] = -1;")
+        time.sleep(0.2)
+        self.browser.execute_script("pad.axes[3] = 0;")
+        mark = self.pointer_mark()
+        self.assertTrue(mark[0] <= 472 <= mark[2] and mark[1] <= 88 <= mark[3], mark)
+        tap(1)
+        self.eventually(lambda: not self.ship_at_start(), "the ship flown by B")
+        # Start pauses, Back starts a new game, which waits for the player.
+        tap(9)
+        self.eventually(self.notice_shown, "the pause")
+        tap(9)
+        self.eventually(lambda: not self.notice_shown(), "play on")
+        tap(8)
+        self.eventually(self.ship_at_start, "a new game")
+        self.assertTrue(self.notice_shown())
+        # Pulled out: the game goes on without a word.
+        self.browser.execute_script("""
+            pad.connected = false;
+            navigator.getGamepads = () => [];
+            const gone = new Event('gamepaddisconnected');
+            gone.gamepad = pad;
+            window.dispatchEvent(gone);""")
+        time.sleep(0.3)
+        self.assertFalse(self.browser.find_element(By.ID, "box").get_attribute("open"))
+        self.assertEqual(self.errors(), [])
+
     def test_game_over_box_holds_the_game_and_ends_it(self):
         self.open("index.html?timing&fixture=/fixtures/over.fixture")
         self.wait_for("document.getElementById('box').open", "game-over box")
