@@ -147,12 +147,7 @@ class Program final : public Port {
     if (ended_) return;
     runner_.keepNow();
     timers_.run(false);
-    emscripten_set_mousemove_callback(kField, nullptr, false, nullptr);
-    emscripten_set_mousedown_callback(kField, nullptr, false, nullptr);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
-    pointer_.reset();
-    ended_ = true;
+    stopInput();
   }
 
   // The page is hidden or left: the game in play is written now.
@@ -203,17 +198,21 @@ class Program final : public Port {
   [[noreturn]] void end() override {
     // No handler runs again: the mouse, the keys and the frames stop here, the timer with the
     // runtime.
+    stopInput();
+    showGameEnded();
+    emscripten_force_exit(0);
+  }
+
+ private:
+  // No handler of the player's runs again: the mouse, the keys and the pointer stop here.
+  void stopInput() {
     emscripten_set_mousemove_callback(kField, nullptr, false, nullptr);
     emscripten_set_mousedown_callback(kField, nullptr, false, nullptr);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
     pointer_.reset();
     ended_ = true;
-    showGameEnded();
-    emscripten_force_exit(0);
   }
-
- private:
   static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
     auto& program = *static_cast<Program*>(self);
     // With a box open the runner drops what the mouse does, rather than act on it late.
