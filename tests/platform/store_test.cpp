@@ -31,6 +31,7 @@
 #include "platform/scores.h"
 #include "script/saved_game.h"
 #include "tests/lib/quiet_host.h"
+#include "tests/lib/sanitizers.h"
 
 namespace graviks::platform {
 namespace {
@@ -522,8 +523,15 @@ std::pair<int, std::string> underFailure(const std::string& failure,
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text};
 }
 
+// The sanitizers' runtime opens a pipe to look at memory whenever it checks a virtual call: with
+// no descriptor to spare it reports an object that is not there. The plain build runs that case.
+bool runsUnder(const std::string& failure) {
+  return failure != "EMFILE" || !test::kAddressSanitizer;
+}
+
 TEST_F(StoreTest, AFailureOfTheMomentIsNoDamage) {
   for (const std::string failure : {"EMFILE", "EACCES"}) {
+    if (!runsUnder(failure)) continue;
     fs::remove_all(folder());
     fs::create_directories(folder());
     put(folder() / "scores-sound", "good\n");
@@ -563,6 +571,7 @@ TEST_F(StoreTest, AGoodTableAndAGoodKeptGameSurviveAFailureOfTheMoment) {
   // Room for the lock and nothing more; files that only their owner, root, may read in a folder
   // where anyone may write (so that the child, nobody, could move them aside).
   for (const std::string failure : {"EMFILE", "EACCES"}) {
+    if (!runsUnder(failure)) continue;
     fs::remove_all(folder());
     fs::create_directories(folder());
     put(folder() / "scores-sound", table);

@@ -24,19 +24,12 @@
 #include "game/state/game.h"
 #include "game/timers/tick.h"
 #include "tests/lib/quiet_host.h"
+#include "tests/lib/sanitizers.h"
 
 namespace graviks {
 namespace {
 
-// GCC and clang tell an AddressSanitizer build each its own way.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
+using test::kAddressSanitizer;
 using test::ProgramEnded;
 using test::QuietHost;  // it keeps nothing, so memory stays flat
 
