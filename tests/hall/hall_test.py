@@ -6,11 +6,12 @@ recordings of real games (played through the game's runner and recorded by the g
 Usage: hall_test.py CASE BUILD_DIR
   CASE: listed (real games listed with their scores, boards, resends) | refusals (every refusal,
         strict and by the replay) | players (names, removal) | limits (queue, hourly limits, body
-        caps, a locked database) | stored (the stored games of every board replayed) | killed
-        (SIGKILL while games are sent) | hostile (malformed, oversized, slow and flooding
-        clients) | pages (the boards' HTML, the site, the administrator's commands) | schema (a
-        database of an earlier schema brought up to date) | stop (SIGTERM with a request in
-        flight) | postgresql (two halls on one PostgreSQL, run under pg_virtualenv)
+        caps, a locked database) | full (the database's file system full) | stored (the stored
+        games of every board replayed) | killed (SIGKILL while games are sent) | hostile
+        (malformed, oversized, slow and flooding clients) | pages (the boards' HTML, the site, the
+        administrator's commands) | schema (a database of an earlier schema brought up to date) |
+        stop (SIGTERM with a request in flight) | postgresql (two halls on one PostgreSQL, run
+        under pg_virtualenv)
 """
 import atexit
 import gzip
@@ -33,6 +34,7 @@ HALL = os.path.join(BUILD, "graviks-hall")
 PLAY = os.path.join(BUILD, "hall_play_game")
 work = tempfile.mkdtemp(prefix="hall-test-")
 started = []  # every hall started, ended when the test ends whichever way
+mounted = []  # file systems of the test's own, unmounted once the halls have ended
 
 
 @atexit.register
@@ -41,6 +43,8 @@ def clean_up():
         if proc.poll() is None:
             proc.kill()
             proc.wait()
+    for folder in mounted:
+        subprocess.run(["umount", folder])
     shutil.rmtree(work, ignore_errors=True)
 
 
@@ -405,6 +409,46 @@ def case_limits():
     status, _, answer = hall.submit(text[0], key(50))
     check(status == 202, f"the same game once the database is free: {status} {answer}")
     check(hall.stop() == 0, "the hall did not go on")
+
+
+def case_full():
+    """The database's folder full: the game that does not fit is answered 503 and is not listed,
+    the listed games still read, and once there is room the same game is listed."""
+    folder = os.path.join(work, "small")
+    os.mkdir(folder)
+    if os.getuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "graviks-test", folder],
+                                          stderr=subprocess.DEVNULL).returncode != 0:
+        print("SKIP: mounting a file system takes root")
+        sys.exit(0)
+    mounted.append(folder)
+    first, later = play("sound", 4)[0], play("sound", 30)[0]
+    hall = Hall("--database", "sqlite:" + os.path.join(folder, "hall.sqlite"))
+    before = listed(hall, first, key(1))
+    # Filled to the last page: the next write of the database fails.
+    filler = os.path.join(folder, "filler")
+    with open(filler, "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"\0" * 4096)
+        except OSError:
+            pass
+    status, head, answer = hall.submit(later, key(2))
+    check(status == 503 and head.get("Retry-After", "").isdigit(),
+          f"a game sent to a full database: {status} {head} {answer}")
+    check(hall.proc.poll() is None, "the hall ended on a full disk")
+    board = hall.json("GET", "/v1/boards/sound")
+    check(board[0] == 200 and [g["id"] for g in board[2]["games"]] == [before["id"]],
+          f"the board of a full database: {board}")
+    check(hall.json("GET", "/v1/games/" + before["id"])[2] == before, "a listed game reads otherwise")
+    status, _, data = hall.request("GET", f"/v1/games/{before['id']}/recording")
+    check(status == 200 and data.decode() == first, "a listed game's recording on a full disk")
+    os.remove(filler)
+    answer = listed(hall, later, key(2))
+    check(answer["score"] == int(final_captions(later)["Score"]), f"the game once there is room: {answer}")
+    check(hall.stop() == 0, "SIGTERM did not end the hall cleanly")
+    db = sqlite3.connect(os.path.join(folder, "hall.sqlite"))
+    check(db.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the database is damaged")
+    db.close()
 
 
 def case_killed():
