@@ -55,18 +55,8 @@ std::optional<script::SavedGame> GameKeeper::kept() {
   }
 }
 
-std::string GameKeeper::documentOf(const Game& game, OuterSize outer, std::uint64_t draws,
-                                   const script::Recorder* recording) const {
-  std::string text = script::writeSavedGame(game, outer, draws);
-  if (carryRecordings_ && recording != nullptr) {
-    if (std::optional<std::string> soFar = recording->soFar()) text += *soFar;
-  }
-  return text;
-}
-
 void GameKeeper::offer(const Game& game, OuterSize outer, std::uint64_t draws,
-                       std::chrono::steady_clock::time_point now,
-                       const script::Recorder* recording) {
+                       std::chrono::steady_clock::time_point now) {
   // The first offer only sets the clock: a game just started keeps the last one in place for a
   // while, in case the player meant to continue it.
   const bool first = nextOffer_ == std::chrono::steady_clock::time_point{};
@@ -75,14 +65,19 @@ void GameKeeper::offer(const Game& game, OuterSize outer, std::uint64_t draws,
     return;
   }
   nextOffer_ = now + kKeepEvery;
-  std::string text = documentOf(game, outer, draws, recording);
-  if (text != handed_ || failed_.exchange(false)) hand(std::move(text));
+  // The game alone: the recording, which grows every tick, would make every offer rewrite all of
+  // it. A game handed with its recording is unchanged while its game is.
+  std::string text = script::writeSavedGame(game, outer, draws);
+  if (text != splitKeptDocument(handed_).game || failed_.exchange(false)) hand(std::move(text));
 }
 
 void GameKeeper::keep(const Game* game, OuterSize outer, std::uint64_t draws,
                       const script::Recorder* recording) {
   if (game == nullptr) return;
-  std::string text = documentOf(*game, outer, draws, recording);
+  std::string text = script::writeSavedGame(*game, outer, draws);
+  if (carryRecordings_ && recording != nullptr) {
+    if (std::optional<std::string> soFar = recording->soFar()) text += *soFar;
+  }
   if (text != handed_ || failed_.exchange(false)) hand(std::move(text));
 }
 

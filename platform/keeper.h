@@ -2,6 +2,7 @@
 // The game in play, kept in the player's store so that a game stopped any way but its end can be
 // continued exactly: written beside the loop every few seconds while it changes, when the program
 // stops and when the player abandons it for a new game, and dropped when the rules end the game.
+// Its recording goes with it only when the program stops or the player leaves it.
 // Every platform keeps its game through this.
 #pragma once
 
@@ -52,17 +53,21 @@ class GameKeeper {
   // The recording the kept game carries (its lines so far, from its start), read by kept(); none
   // when it carries none.
   std::optional<std::string> keptRecording() const { return keptRecording_; }
-  // The kept game carries its recording so far, in the same document, written with it: a game
-  // continued any number of times then replays from its start. The page's storage is too small.
+  // The kept game carries its recording so far, in the same document, written with it by keep()
+  // (never by offer(), which would rewrite the whole of it every few seconds): a game continued any
+  // number of times after clean stops then replays from its start. One kept by an offer alone (a
+  // power cut) carries none, and its recording starts where it continues. The page's storage is
+  // too small.
   void carryRecordings() { carryRecordings_ = true; }
 
-  // The game as it stands, between two handlers. Every kKeepEvery it is handed to the writer if it
-  // differs from what was handed last, or if that write failed: the caller pays for its text only.
+  // The game as it stands, between two handlers, without its recording. Every kKeepEvery it is
+  // handed to the writer if it differs from what was handed last, or if that write failed: the
+  // caller pays for its text only.
   void offer(const Game& game, OuterSize outer, std::uint64_t draws,
-             std::chrono::steady_clock::time_point now,
-             const script::Recorder* recording = nullptr);
+             std::chrono::steady_clock::time_point now);
   // The program stops with the game in play, the page is hidden or left, or the player leaves the
-  // game for a new one: hands it as it stands (if given; otherwise what was written last stays).
+  // game for a new one: hands it as it stands (if given; otherwise what was written last stays),
+  // with its recording so far when recordings are carried.
   // Offers after it are written as before.
   void keep(const Game* game, OuterSize outer, std::uint64_t draws,
             const script::Recorder* recording = nullptr);
@@ -74,9 +79,6 @@ class GameKeeper {
 
  private:
   void hand(std::string text);
-  // The document of the game as it stands, with its recording when carried.
-  std::string documentOf(const Game& game, OuterSize outer, std::uint64_t draws,
-                         const script::Recorder* recording) const;
 
   Store& store_;
   const Edition& edition_;

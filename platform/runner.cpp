@@ -85,8 +85,7 @@ void GameRunner::continueFrom(const script::SavedGame& saved,
 
 void GameRunner::offer(std::chrono::steady_clock::time_point now) {
   if (keeper_ == nullptr || !played_ || boxOpen_ || pause_ != Pause::kPlaying) return;
-  keeper_->offer(game_, lastRead_.value_or(kDefaultOuterSize), random_.draws(), now,
-                 recorder_.get());
+  keeper_->offer(game_, lastRead_.value_or(kDefaultOuterSize), random_.draws(), now);
 }
 
 void GameRunner::start() {

@@ -114,10 +114,11 @@ class GameRunner final : private Host {
   // Applies one `set` line split into words; throws script::BadLine for a bad one.
   void set(const std::vector<std::string_view>& words, std::string_view line);
   // Keeps the game in play with `keeper` from now on (platform/keeper.h): written every few
-  // seconds (offer()), when the program finishes and when the player leaves a game played for a
-  // new one, dropped as the rules end the game. A new game takes the kept one's place only once
-  // the player has started or pressed in it. The keeper's writer writes the best scores and the
-  // settings too: without a keeper they are written at once. A test keeps no game.
+  // seconds (offer(), the game alone), when the program finishes and when the player leaves a game
+  // played for a new one (with its recording so far), dropped as the rules end the game. A new game
+  // takes the kept one's place only once the player has started or pressed in it. The keeper's
+  // writer writes the best scores and the settings too: without a keeper they are written at once.
+  // A test keeps no game.
   void keepWith(GameKeeper& keeper) {
     if (!test_) keeper_ = &keeper;
     writer_ = &keeper.writer();

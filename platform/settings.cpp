@@ -55,6 +55,8 @@ Settings parseSettings(std::string_view text) {
                                 std::to_string(kVolumeSteps));
   }
   for (std::size_t i = 3; i < lines.size(); ++i) {
+    // A player editing the file by hand may leave a blank line: nothing is said there.
+    if (lines[i].empty()) continue;
     // What a key line says is the pointer's to judge: a bad one costs that key only.
     if (!lines[i].starts_with("key ")) {
       throw std::invalid_argument("its line " + std::to_string(i + 1) + " is not a \"key\" line");

@@ -146,7 +146,9 @@ MouseButton mouseButton(Uint8 sdlButton) {
 // nobody can see the window.
 class Program final : public Port, public DisplayLoss {
  public:
-  Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds,
+  // settings: the player's settings store, or null when the player has no folder; it must
+  // outlive every write made to it, the keeper's writer's included.
+  Program(const Edition& edition, EndSignals& signals, FolderStore* settings, OpenSounds openSounds,
           const PlayOptions& play);
   ~Program() override { shutdown(); }
   Program(const Program&) = delete;
@@ -229,7 +231,7 @@ class Program final : public Port, public DisplayLoss {
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<Sounds> sound_;
   double soundLevel_ = 1;
-  std::optional<FolderStore> settings_;  // when the player has a folder
+  FolderStore* settings_;  // when the player has a folder
   GameRunner runner_;
   std::optional<PointerDevices> pointer_;  // the keyboard's and the gamepads' pointer
   bool showing_ = false;                   // the window has shown the game
@@ -267,12 +269,12 @@ bool startAtOnce() {
 // Without a display descriptor to wait on, the loop looks for input this often.
 constexpr auto kInputPollWithoutDisplay = std::chrono::milliseconds(10);
 
-Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds,
-                 const PlayOptions& play)
+Program::Program(const Edition& edition, EndSignals& signals, FolderStore* settings,
+                 OpenSounds openSounds, const PlayOptions& play)
     : edition_(edition),
       signals_(signals),
       sdl_(edition),
-      settings_(playerStore(edition.program, std::cerr, PlayerFolder::kConfig)),
+      settings_(settings),
       runner_(edition, *this) {
   window_ = startStep("the game window", [&] {
     WindowPtr window = createGameWindow(edition_);
@@ -301,7 +303,7 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
   if (edition_.sounds && openSounds != nullptr) {
     sound_ = startStep("the sound player", openSounds);
   }
-  if (settings_) runner_.keepSettingsIn(*settings_);
+  if (settings_ != nullptr) runner_.keepSettingsIn(*settings_);
   std::vector<std::string> keyMessages;
   PointerKeys keys = PointerKeys::fromLines(runner_.settings().keyLines, keyMessages);
   for (const std::string& message : keyMessages) {
@@ -779,11 +781,13 @@ int watchRecording(const Edition& edition, const PlayOptions& play, OpenSounds o
               << bad.message << '\n';
     return 1;
   }
+  std::optional<FolderStore> settings =
+      playerStore(edition.program, std::cerr, PlayerFolder::kConfig);
   std::optional<EndSignals> signals;
   std::optional<Program> program;
   try {
     startStep("the signals", [&] { signals.emplace(); });
-    program.emplace(edition, *signals, openSounds, play);
+    program.emplace(edition, *signals, settings ? &*settings : nullptr, openSounds, play);
   } catch (const std::exception& e) {
     std::cerr << edition.program << ": cannot start: " << e.what() << '\n';
     return 1;
@@ -800,10 +804,12 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
     return *status;
   }
   if (play.watch != nullptr) return watchRecording(edition, play, openSounds);
-  // The best scores and the game in play, kept in the player's data folder; a message and neither
-  // when there is none. Declared first, so that the program, which keeps its game through them,
-  // goes before them.
+  // The best scores and the game in play, kept in the player's data folder, and the settings, in
+  // the player's config folder; a message and none when there is none. Declared first, so that
+  // the program and the keeper, whose writer may still write to them as it goes, go before them.
   std::optional<FolderStore> scores = playerStore(edition.program, std::cerr);
+  std::optional<FolderStore> settings =
+      playerStore(edition.program, std::cerr, PlayerFolder::kConfig);
   std::optional<GameKeeper> keeper;
   std::optional<RecordingOverflow> overflow;
   std::optional<EndSignals> signals;
@@ -811,7 +817,7 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
   try {
     // Before any thread starts: every thread inherits the block of the ending signals.
     startStep("the signals", [&] { signals.emplace(); });
-    program.emplace(edition, *signals, openSounds, play);
+    program.emplace(edition, *signals, settings ? &*settings : nullptr, openSounds, play);
   } catch (const std::exception& e) {
     std::cerr << edition.program << ": cannot start: " << e.what() << '\n';
     return 1;

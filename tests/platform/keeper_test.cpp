@@ -63,6 +63,25 @@ TEST_P(KeeperTest, WritesEveryFewSecondsOnlyWhatChanged) {
   EXPECT_EQ(store.documents.at(keptGameName(kSoundEdition)), scored);
 }
 
+TEST_P(KeeperTest, AnOfferOfTheGameAloneLeavesTheRecordingOfAnUnchangedGame) {
+  const std::string recording = script::recordingHeader(kSoundEdition) + "tick MoveRocks\n";
+  store.documents[keptGameName(kSoundEdition)] = text() + recording;
+  GameKeeper keeper(store, kSoundEdition, GetParam());
+  keeper.carryRecordings();
+  ASSERT_TRUE(keeper.kept());
+  EXPECT_EQ(keeper.keptRecording(), recording);
+  keeper.offer(game, kDefaultOuterSize, 16, t0);
+  keeper.offer(game, kDefaultOuterSize, 16, t0 + kKeepEvery);  // unchanged: not written
+  ASSERT_TRUE(keeper.writer().wait(steady_clock::now() + std::chrono::minutes(1)));
+  EXPECT_TRUE(store.writes.empty());
+  // Once the game changes, the offers write it alone, as a power cut would leave it.
+  game.form.Score.caption = "10";
+  keeper.offer(game, kDefaultOuterSize, 16, t0 + 2 * kKeepEvery);
+  ASSERT_TRUE(keeper.writer().wait(steady_clock::now() + std::chrono::minutes(1)));
+  ASSERT_EQ(store.writes.size(), 1u);
+  EXPECT_EQ(store.writes.back(), text());
+}
+
 TEST_P(KeeperTest, AFailedWriteIsTriedAgainThoughTheGameStandsStill) {
   GameKeeper keeper(store, kSoundEdition, GetParam());
   store.refuse = true;  // a lock held elsewhere, a full disk

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Every game's recording: the one in memory is the text a file gets, a game continued twice
-// carries its recording in the kept game and replays from its start, memory goes on into the
-// store past its limit, and a watch checks a recording by replaying it.
+// carries its recording in the kept game (written at the stop, never every few seconds) and
+// replays from its start, memory goes on into the store past its limit, and a watch checks a
+// recording by replaying it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -105,6 +107,28 @@ TEST(Recordings, AGameContinuedTwiceCarriesItsRecordingAndReplaysFromItsStart) {
   EXPECT_EQ(carried->rfind(script::recordingHeader(kSoundEdition), 0), 0u);
   // Once: the parts go on from each other, the header is not written again.
   EXPECT_EQ(carried->find("# Graviks", 1), std::string::npos);
+}
+
+TEST(Recordings, OnlyTheStopCarriesTheRecordingTheOffersLeaveItOut) {
+  test::MemoryStore store;
+  SizedPort port;
+  GameRunner runner(kSoundEdition, port);
+  GameKeeper keeper(store, kSoundEdition, GameKeeper::Writes::kAtOnce);
+  keeper.carryRecordings();
+  runner.keepWith(keeper);
+  play(runner, port, 0);
+  // Every few seconds the game alone: the recording, grown since, would be written whole again.
+  const auto t0 = std::chrono::steady_clock::now();
+  runner.offer(t0);
+  runner.offer(t0 + kKeepEvery);
+  ASSERT_EQ(store.writes.size(), 1u);
+  EXPECT_FALSE(splitKeptDocument(store.writes.back()).recording) << store.writes.back();
+  runner.finish();
+  ASSERT_EQ(store.writes.size(), 2u);
+  const KeptDocument kept = splitKeptDocument(store.writes.back());
+  EXPECT_EQ(kept.game, store.writes.front());
+  ASSERT_TRUE(kept.recording);
+  EXPECT_EQ(kept.recording->rfind(script::recordingHeader(kSoundEdition), 0), 0u);
 }
 
 // A sink that keeps what it gets, for an overflow.

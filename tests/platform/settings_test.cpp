@@ -30,6 +30,10 @@ TEST(SettingsFormat, ReadsBackWhatItWrites) {
   EXPECT_EQ(settingsText(keys),
             "graviks-settings 1\nsound on\nvolume 6\nkey fire Ctrl\nkey jump  \n");
   EXPECT_EQ(parseSettings(settingsText(keys)), keys);
+  // Blank lines a player left when editing the file by hand say nothing, wherever they are.
+  EXPECT_EQ(parseSettings("graviks-settings 1\nsound on\nvolume 6\n\nkey fire Ctrl\n\n"
+                          "key jump  \n\n"),
+            keys);
   EXPECT_EQ(Settings{}.gain(), 1);
   EXPECT_EQ((Settings{true, 5}.gain()), 0.5);
   EXPECT_EQ((Settings{false, 5}.gain()), 0);
