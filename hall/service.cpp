@@ -493,7 +493,7 @@ Response Service::board(const std::string& name, const std::string& fieldKind, u
            << "</td><td class=\"n\">" << r.game.score << "</td><td class=\"n\">" << r.game.level
            << "</td><td>" << r.game.outerWidth / kTwipsPerPixel << " × "
            << r.game.outerHeight / kTwipsPerPixel << "</td><td><a href=\"/" << watchPage(id)
-           << "?watch=" << escapeHtml(r.game.id) << "\">Watch</a></td></tr>\n";
+           << "?watch=/v1/games/" << escapeHtml(r.game.id) << "/recording\">Watch</a></td></tr>\n";
     }
     page << "</tbody></table>\n";
   }

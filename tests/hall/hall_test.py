@@ -15,6 +15,7 @@ Usage: hall_test.py CASE BUILD_DIR
 """
 import atexit
 import gzip
+import html
 import http.client
 import json
 import os
@@ -28,6 +29,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 CASE, BUILD = sys.argv[1], os.path.abspath(sys.argv[2])
 HALL = os.path.join(BUILD, "graviks-hall")
@@ -581,11 +583,19 @@ def case_pages():
     page = page.decode()
     check(status == 200 and head["Content-Type"].startswith("text/html"), f"the board page: {status}")
     check("&lt;script&gt;&amp;&quot;&#39;" in page and "<script>" not in page, "the name is not escaped")
-    check(f'href="/index.html?watch={answer["id"]}"' in page, "no link to watch the game")
+    link = re.search(r'<a href="([^"]*)">Watch</a>', page)
+    check(link is not None, "no link to watch the game")
+    link = urllib.parse.urlsplit(html.unescape(link.group(1)))
+    check(link.path == "/index.html", f"the sound edition's games are watched on {link.path}")
     check(caps["Score"] in page and "viewport" in page, "the page lacks the score or a phone's viewport")
     status, _, body = hall.request("GET", "/")
     check(status == 200 and b"the game's page" in body, "the site is not served")
-    check(hall.request("GET", "/index.html?watch=" + answer["id"])[0] == 200, "the watch link")
+    check(hall.request("GET", link.path + "?" + link.query)[0] == 200, "the watch link")
+    # The page fetches the address the link names, as a recording of the same site.
+    watched = urllib.parse.parse_qs(link.query)["watch"][0]
+    check(watched.startswith("/"), f"the page would fetch {watched} from elsewhere")
+    status, _, data = hall.request("GET", watched)
+    check(status == 200 and data.decode() == text, f"the page would fetch {watched}: {status}")
     for path in ("/../secret", "/%2e%2e/secret", "/.hidden/x", "/nothing.html"):
         check(hall.request("GET", path)[0] == 404, f"{path} is served")
     # The administrator hides a game, then a player, and shows them again.
