@@ -150,13 +150,20 @@ Proven replay(const std::string& program, const Submission& submission, const Re
     }
   }
   const Run result = run(program, std::string(submission.edition->id), input, caps);
-  if (result.late) throw Refusal("the replay ran out of its time");
+  // Out of wall time with CPU to spare, the host is overloaded: the hall's fault, tried again.
+  if (result.late) throw std::runtime_error("the replay ran out of its wall time");
   if (result.overflow) throw Refusal("the replay wrote more than any game does");
   if (WIFSIGNALED(result.status)) {
     const int signal = WTERMSIG(result.status);
     throw Refusal(signal == SIGXCPU || signal == SIGKILL
                       ? "the replay ran out of its time"
                       : std::string("the replay failed: ") + strsignal(signal));
+  }
+  // The program could not be started (a wrong path, or replaced while the package is upgraded).
+  if (WIFEXITED(result.status) &&
+      (WEXITSTATUS(result.status) == 126 || WEXITSTATUS(result.status) == 127) &&
+      result.err.empty()) {
+    throw std::runtime_error("cannot start the replay program " + program);
   }
   if (!WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0) {
     const std::string_view err = result.err;

@@ -315,6 +315,22 @@ def case_refusals():
         check(hall.json("GET", "/v1/boards/sound")[0] == 200, "the hall stopped serving")
         hall.stop()
 
+    # A replay program gone since the start (a package upgraded) is the hall's fault: the game
+    # stays queued, to be tried again, and the log says why.
+    gone = os.path.join(work, "gone.sh")
+    shutil.copy(crash, gone)
+    hall = Hall("--replay", gone)
+    os.remove(gone)
+    status, _, answer = hall.submit(text, key(3))
+    check(status == 202, f"with the replay gone: answered {status} {answer}")
+    deadline = time.time() + 20
+    while "cannot start the replay program" not in hall.text() and time.time() < deadline:
+        time.sleep(0.1)
+    check("cannot start the replay program" in hall.text(), f"the log does not say why: {hall.text()}")
+    answer = hall.json("GET", "/v1/games/" + answer["id"])[2]
+    check(answer["status"] == "queued", f"a game refused for the hall's own fault: {answer}")
+    hall.stop()
+
 
 def case_players():
     hall = Hall()
