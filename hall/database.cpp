@@ -166,10 +166,15 @@ std::int64_t Database::schemaStep() {
 
 std::optional<GameRow> Database::game(const std::string& id) {
   std::lock_guard lock(mutex_);
-  const Result r =
-      db_->run("SELECT " + std::string(kGameColumns) + " FROM games g WHERE g.id = $1", {id});
+  const Result r = db_->run("SELECT " + std::string(kGameColumns) +
+                                ", p.hidden FROM games g LEFT JOIN players p ON p.key_hash = "
+                                "g.key_hash WHERE g.id = $1",
+                            {id});
   if (r.rows.empty()) return std::nullopt;
-  return gameOf(r.rows[0]);
+  GameRow g = gameOf(r.rows[0]);
+  // A hidden player's games are hidden with them.
+  g.hidden = g.hidden || integer(r.rows[0][15]) != 0;
+  return g;
 }
 
 bool Database::queue(const GameRow& row, const std::string& gzippedRecording) {

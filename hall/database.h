@@ -32,7 +32,8 @@ struct GameRow {
   std::string field;  // "window" or "large" (docs/hall.md)
   std::int64_t score = 0, level = 0, pieces = 0, outerWidth = 0, outerHeight = 0;
   std::int64_t submitted = 0;
-  bool hidden = false, review = false;
+  bool hidden = false;  // the game, or its player, hidden by the administrator
+  bool review = false;
 
   Board board() const { return {edition, version, field}; }
 };

@@ -324,7 +324,7 @@ Response Service::handle(const Request& request, const std::string& address) {
       if (rest.ends_with(kRecording)) {
         return recording(std::string(rest.substr(0, rest.size() - kRecording.size())), v);
       }
-      return game(std::string(rest), v);
+      return game(db_.game(std::string(rest)), v);
     }
     if (path.starts_with(kBoards) || path.starts_with(kPages)) {
       if (!get) return error(v, http::status::method_not_allowed, "only GET here");
@@ -370,9 +370,7 @@ Response Service::post(const Request& request, const std::string& address) {
   } catch (const Refusal& e) {
     return error(v, http::status::unprocessable_entity, e.what());
   }
-  if (auto known = db_.game(submission.id)) {
-    return answer(v, http::status::ok, gameJson(*known));
-  }
+  if (auto known = db_.game(submission.id)) return game(known, v);
   const std::int64_t hour = now() / 3600;
   if (db_.count("k:" + key, hour) > options_.perKeyHour ||
       db_.count("a:" + addressHash(address), hour) > options_.perAddressHour) {
@@ -396,7 +394,7 @@ Response Service::post(const Request& request, const std::string& address) {
   row.submitted = now();
   if (!db_.queue(row, gzip(text))) {
     // Sent twice at once: the other is the first.
-    if (auto known = db_.game(submission.id)) return answer(v, http::status::ok, gameJson(*known));
+    if (auto known = db_.game(submission.id)) return game(known, v);
   }
   wake_.notify_one();
   return answer(v, http::status::accepted,
@@ -420,8 +418,7 @@ std::string Service::gameJson(const GameRow& g) {
   return jsonText(j) + "\n";
 }
 
-Response Service::game(const std::string& id, unsigned v) {
-  const auto row = db_.game(id);
+Response Service::game(const std::optional<GameRow>& row, unsigned v) {
   if (!row || row->hidden) return error(v, http::status::not_found, "no such game");
   return answer(v, http::status::ok, gameJson(*row));
 }

@@ -624,6 +624,12 @@ def case_pages():
         hall = Hall(state=state)
         games = hall.json("GET", "/v1/boards/sound")[2]["games"]
         check(bool(games) == listed_after, f"after {command} the board holds {games}")
+        # Nor does the game itself show, asked for or sent again.
+        shown = hall.json("GET", "/v1/games/" + answer["id"])
+        again = hall.submit(text, key(2))
+        for name, (status, _, body) in (("asked for", shown), ("sent again", again)):
+            check((status == 200 and body["rank"] == 1) if listed_after else status == 404,
+                  f"after {command} the game {name} answered {status} {body}")
         hall.stop()
     r = subprocess.run([HALL, "--state", state, "hide", "game", "nothing"], capture_output=True, text=True)
     check(r.returncode == 1 and "no game" in r.stderr, f"hiding no game: {r.returncode} {r.stderr}")
