@@ -118,9 +118,11 @@ std::string gzip(std::string_view text) {
   z.avail_in = static_cast<uInt>(text.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
+  const int done = deflate(&z, Z_FINISH);
   out.resize(z.total_out);
   deflateEnd(&z);
+  // Anything short of the stream's end would store a cut recording.
+  if (done != Z_STREAM_END) throw std::runtime_error("cannot compress the recording");
   return out;
 }
 
@@ -299,7 +301,10 @@ std::string Service::keyHash(const Request& request) {
 
 std::string Service::addressHash(const std::string& address) {
   std::array<unsigned char, 32> fresh{};
-  RAND_bytes(fresh.data(), static_cast<int>(fresh.size()));
+  // A salt that is not random would let the day's addresses be found from their hashes.
+  if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) {
+    throw std::runtime_error("no random bytes for the day's salt");
+  }
   const std::string salt = db_.salt(now() / 86400, hex(fresh.data(), fresh.size()));
   return sha256(salt + address);
 }
