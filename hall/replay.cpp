@@ -65,7 +65,12 @@ Run run(const std::string& program, const std::string& edition, const std::strin
   if (pid < 0)
     throw std::runtime_error(std::string("cannot start the replay: ") + std::strerror(errno));
   if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
+    // Only async-signal-safe calls between fork and exec. The thread's blocked ending signals and
+    // the hall's ignored SIGPIPE would outlive the exec: the replay gets the defaults.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
     dup2(in.read, STDIN_FILENO);
     dup2(out.write, STDOUT_FILENO);
     dup2(err.write, STDERR_FILENO);

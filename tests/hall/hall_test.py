@@ -315,6 +315,19 @@ def case_refusals():
         check(hall.json("GET", "/v1/boards/sound")[0] == 200, "the hall stopped serving")
         hall.stop()
 
+    # The replay starts with no signal blocked, and SIGPIPE not ignored, whatever the hall's threads do.
+    signals = os.path.join(work, "signals.sh")
+    with open(signals, "w") as f:
+        f.write("#!/bin/sh\nwhile read -r name value; do case $name in SigBlk:) b=$value;; SigIgn:) i=$value;; esac\n"
+                "done < /proc/self/status\necho \"mask $b ignored $i\" >&2\nexit 1\n")
+    os.chmod(signals, 0o755)
+    hall = Hall("--replay", signals)
+    answer = hall.settled(hall.submit(text, key(3))[2]["id"])
+    got = re.search(r"mask ([0-9a-f]+) ignored ([0-9a-f]+)", answer.get("reason", ""))
+    check(got is not None and int(got.group(1), 16) == 0 and int(got.group(2), 16) & (1 << (signal.SIGPIPE - 1)) == 0,
+          f"the replay's signals: {answer}")
+    hall.stop()
+
     # A replay program gone since the start (a package upgraded) is the hall's fault: the game
     # stays queued, to be tried again, and the log says why.
     gone = os.path.join(work, "gone.sh")
