@@ -20,6 +20,7 @@ import http.client
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -597,6 +598,29 @@ def case_hostile():
     check(hall.stop() == 0, "SIGTERM did not end the hall cleanly")
     for line in hall.text().splitlines():
         check("\x00" not in line, "a control byte reached the log")
+
+    # Out of descriptors, the hall waits for connections to end instead of spinning a core on the
+    # accepts that fail, and answers again once they have.
+    hall = Hall("--replayers", "0")
+    pid = hall.proc.pid
+    spare = len(os.listdir(f"/proc/{pid}/fd")) + 4
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, (spare, resource.prlimit(pid, resource.RLIMIT_NOFILE)[1]))
+
+    def cpu_seconds():
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    held = [socket.create_connection(("127.0.0.1", hall.port), timeout=2) for _ in range(12)]
+    before = cpu_seconds()
+    time.sleep(2)
+    spent = cpu_seconds() - before
+    check(spent < 0.5, f"out of descriptors the hall spent {spent:.2f} s of CPU in 2 s doing nothing")
+    for s in held:
+        s.close()
+    status, _, _ = hall.request("GET", "/v1/boards/sound")
+    check(status == 200, f"once connections ended the board answered {status}")
+    check(hall.stop() == 0, "SIGTERM did not end the hall cleanly")
 
 
 def case_pages():
