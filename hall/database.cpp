@@ -159,17 +159,17 @@ void Database::startServing() {
   }
 }
 
-std::int64_t Database::schemaStep() {
-  std::lock_guard lock(mutex_);
-  return integer(db_->run("SELECT COALESCE(MAX(step), 0) FROM schema_steps").rows.at(0).at(0));
-}
-
 std::optional<GameRow> Database::game(const std::string& id) {
   std::lock_guard lock(mutex_);
-  const Result r =
-      db_->run("SELECT " + std::string(kGameColumns) + " FROM games g WHERE g.id = $1", {id});
+  const Result r = db_->run("SELECT " + std::string(kGameColumns) +
+                                ", p.hidden FROM games g LEFT JOIN players p ON p.key_hash = "
+                                "g.key_hash WHERE g.id = $1",
+                            {id});
   if (r.rows.empty()) return std::nullopt;
-  return gameOf(r.rows[0]);
+  GameRow g = gameOf(r.rows[0]);
+  // A hidden player's games are hidden with them.
+  g.hidden = g.hidden || integer(r.rows[0][15]) != 0;
+  return g;
 }
 
 bool Database::queue(const GameRow& row, const std::string& gzippedRecording) {
@@ -195,11 +195,11 @@ std::optional<Claimed> Database::claim(const std::string& claimant, std::int64_t
       "UPDATE games SET claimed_by = $1, claimed_at = $2 WHERE id = (SELECT id FROM games WHERE "
       "status = 'queued' AND (claimed_at IS NULL OR claimed_at < $3) ORDER BY submitted, id "
       "LIMIT 1" +
-          std::string(db_->skipLocked()) + ") RETURNING id, edition, recording",
+          std::string(db_->skipLocked()) + ") RETURNING id, recording",
       {claimant, now, now - staleSeconds});
   if (r.rows.empty()) return std::nullopt;
   const Row& row = r.rows[0];
-  return Claimed{row[0].value_or(""), row[1].value_or(""), row[2].value_or("")};
+  return Claimed{row[0].value_or(""), row[1].value_or("")};
 }
 
 void Database::list(const std::string& id, std::int64_t score, std::int64_t level,
@@ -288,13 +288,6 @@ bool Database::name(const std::string& keyHash, const std::string& name, const s
         {keyHash, name, folded, now});
     return true;
   });
-}
-
-std::optional<std::string> Database::playerName(const std::string& keyHash) {
-  std::lock_guard lock(mutex_);
-  const Result r = db_->run("SELECT name FROM players WHERE key_hash = $1", {keyHash});
-  if (r.rows.empty()) return std::nullopt;
-  return r.rows[0][0];
 }
 
 std::int64_t Database::removePlayer(const std::string& keyHash) {

@@ -32,7 +32,8 @@ struct GameRow {
   std::string field;  // "window" or "large" (docs/hall.md)
   std::int64_t score = 0, level = 0, pieces = 0, outerWidth = 0, outerHeight = 0;
   std::int64_t submitted = 0;
-  bool hidden = false, review = false;
+  bool hidden = false;  // the game, or its player, hidden by the administrator
+  bool review = false;
 
   Board board() const { return {edition, version, field}; }
 };
@@ -45,7 +46,7 @@ struct BoardRow {
 
 // A submission waiting for its replay.
 struct Claimed {
-  std::string id, edition, recording;
+  std::string id, recording;
 };
 
 class Database {
@@ -59,9 +60,6 @@ class Database {
 
   // A server starts on the database (not an administrator's command).
   void startServing();
-
-  // The schema's steps, as recorded.
-  std::int64_t schemaStep();
 
   std::optional<GameRow> game(const std::string& id);
   // Queues a submission; false when a game with its id exists already.
@@ -87,7 +85,6 @@ class Database {
   // Names the player; false when another player has the name, ignoring case.
   bool name(const std::string& keyHash, const std::string& name, const std::string& folded,
             std::int64_t now);
-  std::optional<std::string> playerName(const std::string& keyHash);
   // Removes the player and their games; the count of games removed.
   std::int64_t removePlayer(const std::string& keyHash);
 

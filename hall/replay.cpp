@@ -65,7 +65,12 @@ Run run(const std::string& program, const std::string& edition, const std::strin
   if (pid < 0)
     throw std::runtime_error(std::string("cannot start the replay: ") + std::strerror(errno));
   if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
+    // Only async-signal-safe calls between fork and exec. The thread's blocked ending signals and
+    // the hall's ignored SIGPIPE would outlive the exec: the replay gets the defaults.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
     dup2(in.read, STDIN_FILENO);
     dup2(out.write, STDOUT_FILENO);
     dup2(err.write, STDERR_FILENO);
@@ -150,13 +155,20 @@ Proven replay(const std::string& program, const Submission& submission, const Re
     }
   }
   const Run result = run(program, std::string(submission.edition->id), input, caps);
-  if (result.late) throw Refusal("the replay ran out of its time");
+  // Out of wall time with CPU to spare, the host is overloaded: the hall's fault, tried again.
+  if (result.late) throw std::runtime_error("the replay ran out of its wall time");
   if (result.overflow) throw Refusal("the replay wrote more than any game does");
   if (WIFSIGNALED(result.status)) {
     const int signal = WTERMSIG(result.status);
     throw Refusal(signal == SIGXCPU || signal == SIGKILL
                       ? "the replay ran out of its time"
                       : std::string("the replay failed: ") + strsignal(signal));
+  }
+  // The program could not be started (a wrong path, or replaced while the package is upgraded).
+  if (WIFEXITED(result.status) &&
+      (WEXITSTATUS(result.status) == 126 || WEXITSTATUS(result.status) == 127) &&
+      result.err.empty()) {
+    throw std::runtime_error("cannot start the replay program " + program);
   }
   if (!WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0) {
     const std::string_view err = result.err;

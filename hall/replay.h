@@ -27,7 +27,8 @@ struct Proven {
 
 // Replays the submission with the program at `program`; throws Refusal when the replay departs
 // from the recording, the game does not end at its game over, or the replay fails or runs out of
-// its caps. Safe to call from several threads at once.
+// its CPU, memory or output, and std::runtime_error for the hall's own faults (the program cannot
+// be started, or runs out of wall time). Safe to call from several threads at once.
 Proven replay(const std::string& program, const Submission& submission, const ReplayCaps& caps);
 
 }  // namespace graviks::hall

@@ -18,7 +18,10 @@ int main(int argc, char** argv) {
   // Nothing but the three standard descriptors from here on: no file can be opened, and nothing
   // run gains privileges. (A sanitizer's runtime opens pipes of its own to read memory safely: a
   // sanitized build keeps the descriptors closed but uncapped.)
-  for (int fd = 3; fd < 1024; ++fd) close(fd);
+  if (close_range(3, ~0U, 0) != 0) {
+    std::cerr << "graviks-hall-replay: cannot close the descriptors it was given\n";
+    return 1;
+  }
 #ifndef GRAVIKS_HALL_SANITIZED
   const rlimit three{3, 3};
   if (setrlimit(RLIMIT_NOFILE, &three) != 0) return 1;

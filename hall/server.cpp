@@ -164,7 +164,7 @@ class Session : public std::enable_shared_from_this<Session> {
 class Acceptor {
  public:
   Acceptor(asio::io_context& io, tcp::endpoint at, Shared& shared)
-      : acceptor_(io, at), shared_(shared) {}
+      : acceptor_(io, at), pause_(io), shared_(shared) {}
 
   tcp::endpoint endpoint() const { return acceptor_.local_endpoint(); }
 
@@ -181,18 +181,28 @@ class Acceptor {
         if (open < shared_.listen.maxConnections) {
           std::make_shared<Session>(std::move(socket), shared_)->start();
         }
+        accept();
+        return;
       }
-      accept();
+      // Out of descriptors (or memory) the connection stays waiting and the next accept would
+      // fail at once: a pause, not a spinning core, until sessions end and free some.
+      pause_.expires_after(kAcceptPause);
+      pause_.async_wait([this](beast::error_code waited) {
+        if (waited != asio::error::operation_aborted) accept();
+      });
     });
   }
 
   void close() {
     beast::error_code ec;
     acceptor_.close(ec);
+    pause_.cancel();
   }
 
  private:
+  static constexpr std::chrono::milliseconds kAcceptPause{100};
   tcp::acceptor acceptor_;
+  asio::steady_timer pause_;
   Shared& shared_;
 };
 

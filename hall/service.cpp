@@ -118,9 +118,11 @@ std::string gzip(std::string_view text) {
   z.avail_in = static_cast<uInt>(text.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
+  const int done = deflate(&z, Z_FINISH);
   out.resize(z.total_out);
   deflateEnd(&z);
+  // Anything short of the stream's end would store a cut recording.
+  if (done != Z_STREAM_END) throw std::runtime_error("cannot compress the recording");
   return out;
 }
 
@@ -299,7 +301,10 @@ std::string Service::keyHash(const Request& request) {
 
 std::string Service::addressHash(const std::string& address) {
   std::array<unsigned char, 32> fresh{};
-  RAND_bytes(fresh.data(), static_cast<int>(fresh.size()));
+  // A salt that is not random would let the day's addresses be found from their hashes.
+  if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) {
+    throw std::runtime_error("no random bytes for the day's salt");
+  }
   const std::string salt = db_.salt(now() / 86400, hex(fresh.data(), fresh.size()));
   return sha256(salt + address);
 }
@@ -324,7 +329,7 @@ Response Service::handle(const Request& request, const std::string& address) {
       if (rest.ends_with(kRecording)) {
         return recording(std::string(rest.substr(0, rest.size() - kRecording.size())), v);
       }
-      return game(std::string(rest), v);
+      return game(db_.game(std::string(rest)), v);
     }
     if (path.starts_with(kBoards) || path.starts_with(kPages)) {
       if (!get) return error(v, http::status::method_not_allowed, "only GET here");
@@ -370,9 +375,7 @@ Response Service::post(const Request& request, const std::string& address) {
   } catch (const Refusal& e) {
     return error(v, http::status::unprocessable_entity, e.what());
   }
-  if (auto known = db_.game(submission.id)) {
-    return answer(v, http::status::ok, gameJson(*known));
-  }
+  if (auto known = db_.game(submission.id)) return game(known, v);
   const std::int64_t hour = now() / 3600;
   if (db_.count("k:" + key, hour) > options_.perKeyHour ||
       db_.count("a:" + addressHash(address), hour) > options_.perAddressHour) {
@@ -396,7 +399,7 @@ Response Service::post(const Request& request, const std::string& address) {
   row.submitted = now();
   if (!db_.queue(row, gzip(text))) {
     // Sent twice at once: the other is the first.
-    if (auto known = db_.game(submission.id)) return answer(v, http::status::ok, gameJson(*known));
+    if (auto known = db_.game(submission.id)) return game(known, v);
   }
   wake_.notify_one();
   return answer(v, http::status::accepted,
@@ -420,8 +423,7 @@ std::string Service::gameJson(const GameRow& g) {
   return jsonText(j) + "\n";
 }
 
-Response Service::game(const std::string& id, unsigned v) {
-  const auto row = db_.game(id);
+Response Service::game(const std::optional<GameRow>& row, unsigned v) {
   if (!row || row->hidden) return error(v, http::status::not_found, "no such game");
   return answer(v, http::status::ok, gameJson(*row));
 }
@@ -493,7 +495,7 @@ Response Service::board(const std::string& name, const std::string& fieldKind, u
            << "</td><td class=\"n\">" << r.game.score << "</td><td class=\"n\">" << r.game.level
            << "</td><td>" << r.game.outerWidth / kTwipsPerPixel << " × "
            << r.game.outerHeight / kTwipsPerPixel << "</td><td><a href=\"/" << watchPage(id)
-           << "?watch=" << escapeHtml(r.game.id) << "\">Watch</a></td></tr>\n";
+           << "?watch=/v1/games/" << escapeHtml(r.game.id) << "/recording\">Watch</a></td></tr>\n";
     }
     page << "</tbody></table>\n";
   }

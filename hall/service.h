@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "hall/database.h"
@@ -48,7 +49,8 @@ class Service {
 
  private:
   Response post(const Request& request, const std::string& address);
-  Response game(const std::string& id, unsigned version);
+  // The game's answer, not found when there is none or it is hidden.
+  Response game(const std::optional<GameRow>& row, unsigned version);
   Response recording(const std::string& id, unsigned version);
   Response board(const std::string& edition, const std::string& field, unsigned version, bool html);
   Response player(const Request& request);

@@ -15,10 +15,12 @@ Usage: hall_test.py CASE BUILD_DIR
 """
 import atexit
 import gzip
+import html
 import http.client
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -28,6 +30,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 CASE, BUILD = sys.argv[1], os.path.abspath(sys.argv[2])
 HALL = os.path.join(BUILD, "graviks-hall")
@@ -313,6 +316,35 @@ def case_refusals():
         check(hall.json("GET", "/v1/boards/sound")[0] == 200, "the hall stopped serving")
         hall.stop()
 
+    # The replay starts with no signal blocked, and SIGPIPE not ignored, whatever the hall's threads do.
+    signals = os.path.join(work, "signals.sh")
+    with open(signals, "w") as f:
+        f.write("#!/bin/sh\nwhile read -r name value; do case $name in SigBlk:) b=$value;; SigIgn:) i=$value;; esac\n"
+                "done < /proc/self/status\necho \"mask $b ignored $i\" >&2\nexit 1\n")
+    os.chmod(signals, 0o755)
+    hall = Hall("--replay", signals)
+    answer = hall.settled(hall.submit(text, key(3))[2]["id"])
+    got = re.search(r"mask ([0-9a-f]+) ignored ([0-9a-f]+)", answer.get("reason", ""))
+    check(got is not None and int(got.group(1), 16) == 0 and int(got.group(2), 16) & (1 << (signal.SIGPIPE - 1)) == 0,
+          f"the replay's signals: {answer}")
+    hall.stop()
+
+    # A replay program gone since the start (a package upgraded) is the hall's fault: the game
+    # stays queued, to be tried again, and the log says why.
+    gone = os.path.join(work, "gone.sh")
+    shutil.copy(crash, gone)
+    hall = Hall("--replay", gone)
+    os.remove(gone)
+    status, _, answer = hall.submit(text, key(3))
+    check(status == 202, f"with the replay gone: answered {status} {answer}")
+    deadline = time.time() + 20
+    while "cannot start the replay program" not in hall.text() and time.time() < deadline:
+        time.sleep(0.1)
+    check("cannot start the replay program" in hall.text(), f"the log does not say why: {hall.text()}")
+    answer = hall.json("GET", "/v1/games/" + answer["id"])[2]
+    check(answer["status"] == "queued", f"a game refused for the hall's own fault: {answer}")
+    hall.stop()
+
 
 def case_players():
     hall = Hall()
@@ -567,6 +599,29 @@ def case_hostile():
     for line in hall.text().splitlines():
         check("\x00" not in line, "a control byte reached the log")
 
+    # Out of descriptors, the hall waits for connections to end instead of spinning a core on the
+    # accepts that fail, and answers again once they have.
+    hall = Hall("--replayers", "0")
+    pid = hall.proc.pid
+    spare = len(os.listdir(f"/proc/{pid}/fd")) + 4
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, (spare, resource.prlimit(pid, resource.RLIMIT_NOFILE)[1]))
+
+    def cpu_seconds():
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    held = [socket.create_connection(("127.0.0.1", hall.port), timeout=2) for _ in range(12)]
+    before = cpu_seconds()
+    time.sleep(2)
+    spent = cpu_seconds() - before
+    check(spent < 0.5, f"out of descriptors the hall spent {spent:.2f} s of CPU in 2 s doing nothing")
+    for s in held:
+        s.close()
+    status, _, _ = hall.request("GET", "/v1/boards/sound")
+    check(status == 200, f"once connections ended the board answered {status}")
+    check(hall.stop() == 0, "SIGTERM did not end the hall cleanly")
+
 
 def case_pages():
     site = tempfile.mkdtemp(dir=work)
@@ -581,11 +636,19 @@ def case_pages():
     page = page.decode()
     check(status == 200 and head["Content-Type"].startswith("text/html"), f"the board page: {status}")
     check("&lt;script&gt;&amp;&quot;&#39;" in page and "<script>" not in page, "the name is not escaped")
-    check(f'href="/index.html?watch={answer["id"]}"' in page, "no link to watch the game")
+    link = re.search(r'<a href="([^"]*)">Watch</a>', page)
+    check(link is not None, "no link to watch the game")
+    link = urllib.parse.urlsplit(html.unescape(link.group(1)))
+    check(link.path == "/index.html", f"the sound edition's games are watched on {link.path}")
     check(caps["Score"] in page and "viewport" in page, "the page lacks the score or a phone's viewport")
     status, _, body = hall.request("GET", "/")
     check(status == 200 and b"the game's page" in body, "the site is not served")
-    check(hall.request("GET", "/index.html?watch=" + answer["id"])[0] == 200, "the watch link")
+    check(hall.request("GET", link.path + "?" + link.query)[0] == 200, "the watch link")
+    # The page fetches the address the link names, as a recording of the same site.
+    watched = urllib.parse.parse_qs(link.query)["watch"][0]
+    check(watched.startswith("/"), f"the page would fetch {watched} from elsewhere")
+    status, _, data = hall.request("GET", watched)
+    check(status == 200 and data.decode() == text, f"the page would fetch {watched}: {status}")
     for path in ("/../secret", "/%2e%2e/secret", "/.hidden/x", "/nothing.html"):
         check(hall.request("GET", path)[0] == 404, f"{path} is served")
     # The administrator hides a game, then a player, and shows them again.
@@ -598,6 +661,12 @@ def case_pages():
         hall = Hall(state=state)
         games = hall.json("GET", "/v1/boards/sound")[2]["games"]
         check(bool(games) == listed_after, f"after {command} the board holds {games}")
+        # Nor does the game itself show, asked for or sent again.
+        shown = hall.json("GET", "/v1/games/" + answer["id"])
+        again = hall.submit(text, key(2))
+        for name, (status, _, body) in (("asked for", shown), ("sent again", again)):
+            check((status == 200 and body["rank"] == 1) if listed_after else status == 404,
+                  f"after {command} the game {name} answered {status} {body}")
         hall.stop()
     r = subprocess.run([HALL, "--state", state, "hide", "game", "nothing"], capture_output=True, text=True)
     check(r.returncode == 1 and "no game" in r.stderr, f"hiding no game: {r.returncode} {r.stderr}")
