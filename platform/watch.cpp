@@ -2,6 +2,7 @@
 #include "platform/watch.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "game/state/mouse_button.h"
@@ -185,13 +186,19 @@ RecordedGame readRecording(const Edition& edition, std::string_view text) {
   GameRunner runner(edition, port);
   runner.recordNothing();
   std::size_t ended = 0;  // the line of the event that ended the game, if any
-  for (const RecordedEvent& e : game.events) {
+  for (auto e = game.events.begin(); e != game.events.end(); ++e) {
     if (ended != 0)
-      refuse(e.line, "an event after the game's end (at line " + std::to_string(ended) + ")");
+      refuse(e->line, "an event after the game's end (at line " + std::to_string(ended) + ")");
     try {
-      for (std::int32_t i = 0; i < e.count; ++i) input.play(runner, game, e);
+      for (std::int32_t i = 0; i < e->count; ++i) input.play(runner, game, *e);
     } catch (const RecordedInput::GameEnded&) {
-      ended = e.line;
+      ended = e->line;
+    }
+    // `set` lines may make no crowd a fixture may not: its ticks would take hours to replay.
+    const auto next = std::next(e);
+    if (e->kind == RecordedEvent::Kind::kSet &&
+        (next == game.events.end() || next->kind != RecordedEvent::Kind::kSet)) {
+      if (const std::string past = runner.pastFixtureBounds(); !past.empty()) refuse(e->line, past);
     }
   }
   std::string state;

@@ -69,6 +69,8 @@ case $case_name in
       "another end|sed '3s/tick rocks 5/tick rocks 6/'|line $final_line: the game replayed does not end in the recording's final state"
       "after its end|sed '\$a tick rocks 1'|line $((final_line + 1)): a line after the recording's final state"
       "endless ticks|sed '3s/.*/tick rocks 2147483647/'|line 3: more ticks than a day of play holds"
+      "a crowd set|sed '2i set rocks 801'|line 2: 801 rock elements, more than a fixture may hold (800)"
+      "a level set|sed '2i set caption Level 126'|line 2: level 126, past the last a fixture may set (125)"
     )
     for c in "${cases[@]}"; do
       IFS='|' read -r name how message <<<"$c"
