@@ -193,6 +193,8 @@ RecordedGame readRecording(const Edition& edition, std::string_view text) {
       for (std::int32_t i = 0; i < e->count; ++i) input.play(runner, game, *e);
     } catch (const RecordedInput::GameEnded&) {
       ended = e->line;
+    } catch (const BadLine& bad) {
+      refuse(e->line, bad.message);  // a `set` line the game cannot apply
     }
     // `set` lines may make no crowd a fixture may not: its ticks would take hours to replay.
     const auto next = std::next(e);

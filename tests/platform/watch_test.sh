@@ -71,6 +71,7 @@ case $case_name in
       "endless ticks|sed '3s/.*/tick rocks 2147483647/'|line 3: more ticks than a day of play holds"
       "a crowd set|sed '2i set rocks 801'|line 2: 801 rock elements, more than a fixture may hold (800)"
       "a level set|sed '2i set caption Level 126'|line 2: level 126, past the last a fixture may set (125)"
+      "a bad set|sed '2i set what'|line 2: unknown set form 'what'"
     )
     for c in "${cases[@]}"; do
       IFS='|' read -r name how message <<<"$c"
