@@ -559,7 +559,7 @@ void Program::handleKey(const SDL_KeyboardEvent& e) {
 
 void Program::watchKey(const SDL_KeyboardEvent& e) {
   if (e.repeat != 0) return;
-  const bool fullScreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  const bool fullScreen = this->fullScreen();
   std::optional<WatchPlayer::Key> key;
   switch (e.keysym.sym) {
     case SDLK_SPACE:

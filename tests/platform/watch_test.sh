@@ -182,6 +182,13 @@ case $case_name in
     sleep 1
     xdotool key --window "$wid" 8
     wait_for 60 watch_ended || fail "the watch never ended at speed 8"
+    # With no window manager, F11 covers the screen and F11 again brings the window back.
+    size() { xwininfo -id "$wid" | awk '/Width/ {w = $2} /Height/ {h = $2} END {print w "x" h}'; }
+    unframed=$(size)
+    xdotool key --window "$wid" F11
+    wait_for 10 eval '[ "$(size)" = 1280x1024 ]' || fail "F11 did not fill the screen: $(size)"
+    xdotool key --window "$wid" F11
+    wait_for 10 eval '[ "$(size)" = "$unframed" ]' || fail "F11 again left the window at $(size)"
     # The window may be gone before xdotool sends the key's release.
     xdotool key --window "$wid" Escape 2>/dev/null || true
     expect_exit_0 "Escape"
