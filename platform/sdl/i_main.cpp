@@ -739,7 +739,7 @@ struct RecordingOverflow {
     const std::string path =
         overflow.store.folder() + "/recording-" + std::string(overflow.edition.id);
     try {
-      return std::make_unique<script::FileSink>(path, nullptr);
+      return std::make_unique<script::FileSink>(path, nullptr, script::FileSink::Kind::kKeptByGame);
     } catch (const std::exception& e) {
       std::cerr << overflow.edition.program << ": " << e.what() << '\n';
       return nullptr;
