@@ -1253,6 +1253,14 @@ class Page(unittest.TestCase):
         self.browser.execute_script(drop, good)
         self.wait_for("window.graviksWatchEnded === true", "the dropped watch's end", seconds=20)
         self.assertIsNotNone(self.shot_in_flight())
+        # Another drop takes its place: the keys of the one it replaces stop with it, or they
+        # would run on a watch deleted.
+        self.browser.execute_script("window.graviksWatchEnded = undefined;")
+        self.browser.execute_script(drop, good)
+        self.wait_for("window.graviksWatchEnded === true", "the second watch's end", seconds=20)
+        self.assertEqual(self.browser.execute_script(
+            "return JSEvents.eventHandlers.filter(h => h.eventTypeString === 'keydown').length;"),
+            1)
         self.assertEqual(self.errors(), [])
         cases = [
             ("silent.html?watch=/fixtures/good.rec",
