@@ -131,6 +131,13 @@ void RecordedInput::play(GameRunner& runner, const RecordedGame& game, const Rec
   cutAtBox_ = 0;
 }
 
+void checkWatchedSize(std::uint64_t bytes) {
+  if (bytes > kMaxWatchedBytes) {
+    throw BadRecording{"it is larger than " + std::to_string(kMaxWatchedBytes >> 20) +
+                       " MiB, which no recording of this game is"};
+  }
+}
+
 RecordedGame readRecording(const Edition& edition, std::string_view text) {
   RecordedGame game;
   std::size_t number = 0;

@@ -755,10 +755,7 @@ RecordedGame readRecordingFile(const Edition& edition, const std::string& path) 
   if (in) {
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size > static_cast<std::streamoff>(kMaxWatchedBytes)) {
-      throw BadRecording{"it is larger than " + std::to_string(kMaxWatchedBytes >> 20) +
-                         " MiB, which no recording of this game is"};
-    }
+    if (size > 0) checkWatchedSize(static_cast<std::uint64_t>(size));
     in.seekg(0);
     std::ostringstream whole;
     whole << in.rdbuf();

@@ -190,6 +190,19 @@ bool startWatch(const Edition& edition) {
 
 }  // namespace graviks::platform
 
+// A file dropped on the page or chosen, before it is read: 1 when it is small enough to be a
+// recording, else 0, refused as a recording too large.
+extern "C" EMSCRIPTEN_KEEPALIVE int graviks_watch_size(double bytes) {
+  using namespace graviks::platform;
+  try {
+    checkWatchedSize(static_cast<std::uint64_t>(bytes));
+    return 1;
+  } catch (const BadRecording& bad) {
+    gk_watch_refused(bad.message.c_str());
+    return 0;
+  }
+}
+
 // A recording dropped on the page or chosen (Module.graviksDropped): checked first, then watched
 // in place of the game in play or of the recording watched, or refused with the line at fault
 // while the page goes on as it was.

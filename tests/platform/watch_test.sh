@@ -88,6 +88,13 @@ case $case_name in
     "$bin/Graviks-Sound" --watch "$work/none.rec" 2>"$work/err" || status=$?
     [ "$status" -eq 1 ] && grep -q "cannot watch '$work/none.rec': cannot read it: No such file" "$work/err" ||
       fail "a missing file: status $status, $(cat "$work/err")"
+    # A file larger than any recording is refused by its size, unread (a sparse file here).
+    truncate -s $((256 * 1024 * 1024 + 1)) "$work/large.rec"
+    status=0
+    "$bin/Graviks-Sound" --watch "$work/large.rec" 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] && grep -q "cannot watch '$work/large.rec': it is larger than 256 MiB, which no recording of this game is$" "$work/err" ||
+      fail "a file too large: status $status, $(cat "$work/err")"
+    rm "$work/large.rec"
     # The silent edition refuses the sound edition's recording, good as it is.
     status=0
     "$bin/Graviks" --watch "$work/good.rec" 2>"$work/err" || status=$?
