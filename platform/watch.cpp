@@ -9,6 +9,7 @@
 #include "platform/frame.h"
 #include "script/bad_line.h"
 #include "script/dump.h"
+#include "script/line_reader.h"
 #include "script/record.h"
 #include "script/timer_names.h"
 #include "script/words.h"
@@ -21,10 +22,6 @@ using script::expectWords;
 using script::parseSingle;
 using script::parseWhole;
 using script::quoted;
-
-constexpr std::string_view kFinal = "# final ";
-// A line longer than the driver reads is no line of a recording.
-constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 
 [[noreturn]] void refuse(std::size_t line, const std::string& why) {
   throw BadRecording{"line " + std::to_string(line) + ": " + why};
@@ -151,14 +148,15 @@ RecordedGame readRecording(const Edition& edition, std::string_view text) {
     if (end == std::string_view::npos) refuse(number, "the recording ends part-way through a line");
     const std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
-    if (line.size() > kLongestLine) refuse(number, "line too long");
+    // A line longer than the driver reads is no line of a recording.
+    if (line.size() > script::kMaxLineBytes) refuse(number, "line too long");
     if (number == 1) {
       if (line != script::recordingHeader(edition)) refuse(number, refusedHeader(edition, line));
       continue;
     }
     if (final) refuse(number, "a line after the recording's final state");
-    if (line.starts_with(kFinal)) {
-      game.finalState = line.substr(kFinal.size());
+    if (line.starts_with(script::kFinalLineStart)) {
+      game.finalState = line.substr(script::kFinalLineStart.size());
       final = true;
       continue;
     }

@@ -205,7 +205,7 @@ void Recorder::finish(const Game& game, std::uint64_t draws) {
   // Without an outer size written the recording never reached play, and the driver would start
   // from a size of its own.
   if (outer_) {
-    buffer_ += "# final ";
+    buffer_ += kFinalLineStart;
     appendDump(buffer_, game, *outer_, draws);
     buffer_ += '\n';
   }

@@ -22,6 +22,8 @@ namespace graviks::script {
 // knows a recording by it, and that a recording is written in whole lines.
 std::string recordingHeader(const Edition& edition);
 bool isRecordingHeader(std::string_view line);
+// What starts a recording's last line, before the state its game ended in as `dump` prints it.
+inline constexpr std::string_view kFinalLineStart = "# final ";
 
 // Where a recording's text goes: a file, memory, a store. It takes whole lines, in order.
 class RecordSink {
