@@ -21,7 +21,6 @@
 namespace graviks::hall {
 namespace {
 
-constexpr std::string_view kFinal = "# final ";
 // Desktop scales up to this: a window pixel is then 15 / scale twips.
 constexpr int kMaxPointerScale = 8;
 
@@ -101,7 +100,7 @@ class Reader {
   }
 
   void line(std::string_view line) {
-    if (line.starts_with(kFinal)) return final(line);
+    if (line.starts_with(script::kFinalLineStart)) return final(line);
     if (line.size() > kMaxEventLine) refuse(number_, "longer than any line of a recording");
     if (!inPiece_) return header(line);
     const auto words = script::splitWords(line);
@@ -170,7 +169,7 @@ class Reader {
     if (cutAt_ != 0 && !cutEvent_) {
       refuse(cutAt_, "`cut-at-box` stands only before a recording's last event");
     }
-    piece_.final = line.substr(kFinal.size());
+    piece_.final = line.substr(script::kFinalLineStart.size());
     out_.pieces.push_back(std::move(piece_));
     piece_ = {};
     inPiece_ = false;

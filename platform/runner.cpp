@@ -41,6 +41,10 @@ std::string GameRunner::fixtureApplied(std::string error) {
   scores_ = nullptr;
   keeper_ = nullptr;
   if (!error.empty()) return error;
+  return pastFixtureBounds();
+}
+
+std::string GameRunner::pastFixtureBounds() const {
   const auto rocks = static_cast<std::int64_t>(game_.form.rock.size());
   if (rocks > kMaxFixtureRocks) {
     return std::to_string(rocks) + " rock elements, more than a fixture may hold (" +

@@ -113,6 +113,9 @@ class GameRunner final : private Host {
   std::string applyFixture(std::string_view text);
   // Applies one `set` line split into words; throws script::BadLine for a bad one.
   void set(const std::vector<std::string_view>& words, std::string_view line);
+  // What of the game lies past the bounds a fixture may set (kMaxFixtureRocks and the rest), if
+  // anything: `set` lines from elsewhere (a recording) are held to them too.
+  std::string pastFixtureBounds() const;
   // Keeps the game in play with `keeper` from now on (platform/keeper.h): written every few
   // seconds (offer(), the game alone), when the program finishes and when the player leaves a game
   // played for a new one (with its recording so far), dropped as the rules end the game. A new game

@@ -2,12 +2,14 @@
 #include "platform/watch.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "game/state/mouse_button.h"
 #include "platform/frame.h"
 #include "script/bad_line.h"
 #include "script/dump.h"
+#include "script/line_reader.h"
 #include "script/record.h"
 #include "script/timer_names.h"
 #include "script/words.h"
@@ -20,10 +22,6 @@ using script::expectWords;
 using script::parseSingle;
 using script::parseWhole;
 using script::quoted;
-
-constexpr std::string_view kFinal = "# final ";
-// A line longer than the driver reads is no line of a recording.
-constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 
 [[noreturn]] void refuse(std::size_t line, const std::string& why) {
   throw BadRecording{"line " + std::to_string(line) + ": " + why};
@@ -130,6 +128,13 @@ void RecordedInput::play(GameRunner& runner, const RecordedGame& game, const Rec
   cutAtBox_ = 0;
 }
 
+void checkWatchedSize(std::uint64_t bytes) {
+  if (bytes > kMaxWatchedBytes) {
+    throw BadRecording{"it is larger than " + std::to_string(kMaxWatchedBytes >> 20) +
+                       " MiB, which no recording of this game is"};
+  }
+}
+
 RecordedGame readRecording(const Edition& edition, std::string_view text) {
   RecordedGame game;
   std::size_t number = 0;
@@ -143,14 +148,15 @@ RecordedGame readRecording(const Edition& edition, std::string_view text) {
     if (end == std::string_view::npos) refuse(number, "the recording ends part-way through a line");
     const std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
-    if (line.size() > kLongestLine) refuse(number, "line too long");
+    // A line longer than the driver reads is no line of a recording.
+    if (line.size() > script::kMaxLineBytes) refuse(number, "line too long");
     if (number == 1) {
       if (line != script::recordingHeader(edition)) refuse(number, refusedHeader(edition, line));
       continue;
     }
     if (final) refuse(number, "a line after the recording's final state");
-    if (line.starts_with(kFinal)) {
-      game.finalState = line.substr(kFinal.size());
+    if (line.starts_with(script::kFinalLineStart)) {
+      game.finalState = line.substr(script::kFinalLineStart.size());
       final = true;
       continue;
     }
@@ -185,13 +191,21 @@ RecordedGame readRecording(const Edition& edition, std::string_view text) {
   GameRunner runner(edition, port);
   runner.recordNothing();
   std::size_t ended = 0;  // the line of the event that ended the game, if any
-  for (const RecordedEvent& e : game.events) {
+  for (auto e = game.events.begin(); e != game.events.end(); ++e) {
     if (ended != 0)
-      refuse(e.line, "an event after the game's end (at line " + std::to_string(ended) + ")");
+      refuse(e->line, "an event after the game's end (at line " + std::to_string(ended) + ")");
     try {
-      for (std::int32_t i = 0; i < e.count; ++i) input.play(runner, game, e);
+      for (std::int32_t i = 0; i < e->count; ++i) input.play(runner, game, *e);
     } catch (const RecordedInput::GameEnded&) {
-      ended = e.line;
+      ended = e->line;
+    } catch (const BadLine& bad) {
+      refuse(e->line, bad.message);  // a `set` line the game cannot apply
+    }
+    // `set` lines may make no crowd a fixture may not: its ticks would take hours to replay.
+    const auto next = std::next(e);
+    if (e->kind == RecordedEvent::Kind::kSet &&
+        (next == game.events.end() || next->kind != RecordedEvent::Kind::kSet)) {
+      if (const std::string past = runner.pastFixtureBounds(); !past.empty()) refuse(e->line, past);
     }
   }
   std::string state;

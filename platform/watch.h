@@ -81,6 +81,10 @@ class RecordedInput {
 // damaged or cut one, or one whose replay ends elsewhere.
 RecordedGame readRecording(const Edition& edition, std::string_view text);
 
+// Throws BadRecording for a file of this many bytes past kMaxWatchedBytes: checked before the
+// file is read.
+void checkWatchedSize(std::uint64_t bytes);
+
 // A checked recording played on a runner at the pace of the game's own timers: each tick one
 // interval of its timer after the one before, divided by the speed; the other events at once
 // after the event before them. The runner's port shows the frames and reports boxes and the end

@@ -51,13 +51,24 @@ bool isRecordingHeader(std::string_view line) {
   return edition != nullptr && line == recordingHeader(*edition);
 }
 
-FileSink::FileSink(const std::string& path, const char* fixture) : path_(path) {
+FileSink::FileSink(const std::string& path, const char* fixture, Kind kind) : path_(path) {
   const std::string cannot = "cannot record into " + quoted(path) + ": ";
   if (fixture != nullptr && sameFile(path.c_str(), fixture)) {
     throw std::runtime_error(cannot + "it is the test fixture " + quoted(fixture));
   }
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const bool kept = kind == Kind::kKeptByGame;
+  // O_NONBLOCK: a pipe put in the file's place, with no reader, is refused rather than waited
+  // for; a plain file ignores it.
+  fd_ = open(path.c_str(),
+             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (kept ? O_NOFOLLOW | O_NONBLOCK : 0), 0666);
+  if (fd_ < 0 && kept && errno == ELOOP) throw std::runtime_error(cannot + "it is a symbolic link");
   if (fd_ < 0) throw std::runtime_error(cannot + std::strerror(errno));
+  struct stat status {};
+  if (kept && (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))) {
+    close(fd_);
+    fd_ = -1;
+    throw std::runtime_error(cannot + "it is not a plain file");
+  }
 }
 
 FileSink::~FileSink() {
@@ -194,7 +205,7 @@ void Recorder::finish(const Game& game, std::uint64_t draws) {
   // Without an outer size written the recording never reached play, and the driver would start
   // from a size of its own.
   if (outer_) {
-    buffer_ += "# final ";
+    buffer_ += kFinalLineStart;
     appendDump(buffer_, game, *outer_, draws);
     buffer_ += '\n';
   }

@@ -22,6 +22,8 @@ namespace graviks::script {
 // knows a recording by it, and that a recording is written in whole lines.
 std::string recordingHeader(const Edition& edition);
 bool isRecordingHeader(std::string_view line);
+// What starts a recording's last line, before the state its game ended in as `dump` prints it.
+inline constexpr std::string_view kFinalLineStart = "# final ";
 
 // Where a recording's text goes: a file, memory, a store. It takes whole lines, in order.
 class RecordSink {
@@ -36,10 +38,13 @@ class RecordSink {
 
 // A recording written to the file at path, created or emptied. Throws std::runtime_error, saying
 // why, when the file cannot be created, or when it is the file `fixture` (the test fixture the
-// game is about to read, if any), which it would destroy.
+// game is about to read, if any), which it would destroy. A path the player names may be anything
+// written to (a pipe, a terminal); a file the game keeps in the player's folders is a plain file,
+// and a symbolic link or anything else found there is refused, never followed.
 class FileSink final : public RecordSink {
  public:
-  FileSink(const std::string& path, const char* fixture);
+  enum class Kind : std::uint8_t { kNamedByPlayer, kKeptByGame };
+  FileSink(const std::string& path, const char* fixture, Kind kind = Kind::kNamedByPlayer);
   ~FileSink() override;
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;

@@ -561,7 +561,7 @@ void Program::handleKey(const SDL_KeyboardEvent& e) {
 
 void Program::watchKey(const SDL_KeyboardEvent& e) {
   if (e.repeat != 0) return;
-  const bool fullScreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  const bool fullScreen = this->fullScreen();
   std::optional<WatchPlayer::Key> key;
   switch (e.keysym.sym) {
     case SDLK_SPACE:
@@ -741,7 +741,7 @@ struct RecordingOverflow {
     const std::string path =
         overflow.store.folder() + "/recording-" + std::string(overflow.edition.id);
     try {
-      return std::make_unique<script::FileSink>(path, nullptr);
+      return std::make_unique<script::FileSink>(path, nullptr, script::FileSink::Kind::kKeptByGame);
     } catch (const std::exception& e) {
       std::cerr << overflow.edition.program << ": " << e.what() << '\n';
       return nullptr;
@@ -757,10 +757,7 @@ RecordedGame readRecordingFile(const Edition& edition, const std::string& path) 
   if (in) {
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size > static_cast<std::streamoff>(kMaxWatchedBytes)) {
-      throw BadRecording{"it is larger than " + std::to_string(kMaxWatchedBytes >> 20) +
-                         " MiB, which no recording of this game is"};
-    }
+    if (size > 0) checkWatchedSize(static_cast<std::uint64_t>(size));
     in.seekg(0);
     std::ostringstream whole;
     whole << in.rdbuf();

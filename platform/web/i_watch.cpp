@@ -111,9 +111,17 @@ class PageWatch final : public Port {
   }
   [[noreturn]] void end() override { throw RecordedInput::GameEnded{}; }
 
-  // Another recording takes this one's place: it goes at its next animation frame, once nothing
-  // of it runs.
-  void retire() { retired_ = true; }
+  // Another recording takes this one's place: its keys stop at once, before the other's start (a
+  // handler left would run on a watch deleted); it goes at its next animation frame, once nothing
+  // of it runs, or now when its frames have stopped (Escape).
+  void retire() {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, false, nullptr);
+    if (framesEnded_) {
+      delete this;
+    } else {
+      retired_ = true;
+    }
+  }
   void runTimers(bool) override {}
   void soundLevel(double) override {}
 
@@ -141,6 +149,7 @@ class PageWatch final : public Port {
       watch.said_ = true;
       gk_watch_ended();
     }
+    watch.framesEnded_ = watch.stopped_;
     return watch.stopped_ ? EM_FALSE : EM_TRUE;
   }
 
@@ -153,6 +162,7 @@ class PageWatch final : public Port {
   bool stopped_ = false;
   bool said_ = false;
   bool retired_ = false;
+  bool framesEnded_ = false;  // onFrame runs no more
 };
 
 PageWatch* watch = nullptr;
@@ -179,6 +189,19 @@ bool startWatch(const Edition& edition) {
 }
 
 }  // namespace graviks::platform
+
+// A file dropped on the page or chosen, before it is read: 1 when it is small enough to be a
+// recording, else 0, refused as a recording too large.
+extern "C" EMSCRIPTEN_KEEPALIVE int graviks_watch_size(double bytes) {
+  using namespace graviks::platform;
+  try {
+    checkWatchedSize(static_cast<std::uint64_t>(bytes));
+    return 1;
+  } catch (const BadRecording& bad) {
+    gk_watch_refused(bad.message.c_str());
+    return 0;
+  }
+}
 
 // A recording dropped on the page or chosen (Module.graviksDropped): checked first, then watched
 // in place of the game in play or of the recording watched, or refused with the line at fault

@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: MIT
 // Every game's recording: the one in memory is the text a file gets, a game continued twice
 // carries its recording in the kept game (written at the stop, never every few seconds) and
-// replays from its start, memory goes on into the store past its limit, and a watch checks a
-// recording by replaying it.
+// replays from its start, memory goes on into the store past its limit, into a plain file and
+// nothing put in its place, and a watch checks a recording by replaying it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "platform/keeper.h"
@@ -164,6 +169,51 @@ TEST(Recordings, MemoryGoesOnIntoTheOverflowPastItsLimitOrStops) {
   EXPECT_FALSE(bounded.append("move 1 2\n"));
   EXPECT_TRUE(bounded.append("tick rocks\n"));
   EXPECT_EQ(bounded.text(), "move 1 2\n");
+}
+
+TEST(Recordings, AFileTheGameKeepsIsAPlainFileAndNothingPutInItsPlace) {
+  char dir[] = "/tmp/graviks-recording-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::filesystem::path folder(dir);
+  const std::filesystem::path file = folder / "recording-sound";
+  const std::filesystem::path other = folder / "scores-sound";
+  std::ofstream(other) << "kept\n";
+  using Kind = script::FileSink::Kind;
+  const auto opened = [&](Kind kind) {
+    try {
+      script::FileSink(file.string(), nullptr, kind).append("move 1 2\n");
+      return std::string();
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+  };
+  const std::string cannot = "cannot record into '" + file.string() + "': ";
+
+  std::ofstream(file) << "an older game's\n";
+  EXPECT_EQ(opened(Kind::kKeptByGame), "");
+  EXPECT_EQ(fileText(file), "move 1 2\n");
+  std::filesystem::remove(file);
+
+  // A link to another file: the game's own would be emptied and written over.
+  std::filesystem::create_symlink(other, file);
+  EXPECT_EQ(opened(Kind::kKeptByGame), cannot + "it is a symbolic link");
+  EXPECT_EQ(fileText(other), "kept\n");
+  EXPECT_EQ(opened(Kind::kNamedByPlayer), "");
+  EXPECT_EQ(fileText(other), "move 1 2\n");
+  std::filesystem::remove(file);
+
+  // A pipe with no reader would hold the game for ever.
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  EXPECT_EQ(opened(Kind::kKeptByGame), cannot + std::strerror(ENXIO));
+  const int reader = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(opened(Kind::kKeptByGame), cannot + "it is not a plain file");
+  close(reader);
+  std::filesystem::remove(file);
+
+  std::filesystem::create_directory(file);
+  EXPECT_EQ(opened(Kind::kKeptByGame), cannot + std::strerror(EISDIR));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

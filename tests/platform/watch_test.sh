@@ -69,6 +69,9 @@ case $case_name in
       "another end|sed '3s/tick rocks 5/tick rocks 6/'|line $final_line: the game replayed does not end in the recording's final state"
       "after its end|sed '\$a tick rocks 1'|line $((final_line + 1)): a line after the recording's final state"
       "endless ticks|sed '3s/.*/tick rocks 2147483647/'|line 3: more ticks than a day of play holds"
+      "a crowd set|sed '2i set rocks 801'|line 2: 801 rock elements, more than a fixture may hold (800)"
+      "a level set|sed '2i set caption Level 126'|line 2: level 126, past the last a fixture may set (125)"
+      "a bad set|sed '2i set what'|line 2: unknown set form 'what'"
     )
     for c in "${cases[@]}"; do
       IFS='|' read -r name how message <<<"$c"
@@ -85,6 +88,13 @@ case $case_name in
     "$bin/Graviks-Sound" --watch "$work/none.rec" 2>"$work/err" || status=$?
     [ "$status" -eq 1 ] && grep -q "cannot watch '$work/none.rec': cannot read it: No such file" "$work/err" ||
       fail "a missing file: status $status, $(cat "$work/err")"
+    # A file larger than any recording is refused by its size, unread (a sparse file here).
+    truncate -s $((256 * 1024 * 1024 + 1)) "$work/large.rec"
+    status=0
+    "$bin/Graviks-Sound" --watch "$work/large.rec" 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] && grep -q "cannot watch '$work/large.rec': it is larger than 256 MiB, which no recording of this game is$" "$work/err" ||
+      fail "a file too large: status $status, $(cat "$work/err")"
+    rm "$work/large.rec"
     # The silent edition refuses the sound edition's recording, good as it is.
     status=0
     "$bin/Graviks" --watch "$work/good.rec" 2>"$work/err" || status=$?
@@ -179,6 +189,13 @@ case $case_name in
     sleep 1
     xdotool key --window "$wid" 8
     wait_for 60 watch_ended || fail "the watch never ended at speed 8"
+    # With no window manager, F11 covers the screen and F11 again brings the window back.
+    size() { xwininfo -id "$wid" | awk '/Width/ {w = $2} /Height/ {h = $2} END {print w "x" h}'; }
+    unframed=$(size)
+    xdotool key --window "$wid" F11
+    wait_for 10 eval '[ "$(size)" = 1280x1024 ]' || fail "F11 did not fill the screen: $(size)"
+    xdotool key --window "$wid" F11
+    wait_for 10 eval '[ "$(size)" = "$unframed" ]' || fail "F11 again left the window at $(size)"
     # The window may be gone before xdotool sends the key's release.
     xdotool key --window "$wid" Escape 2>/dev/null || true
     expect_exit_0 "Escape"

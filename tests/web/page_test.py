@@ -1244,15 +1244,42 @@ class Page(unittest.TestCase):
             document.getElementById('field').dispatchEvent(
                 new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));"""
         self.open("index.html?fixture=/fixtures/still.fixture")
+        # While a box waits for its OK, the game stands in its handler: a drop is not acted on.
+        self.browser.execute_script("document.getElementById('box').showModal();")
+        self.browser.execute_script(drop, recordings["damaged.rec"])
+        time.sleep(1)
+        self.assertFalse(self.browser.execute_script(
+            "return document.getElementById('failure').hidden === false;"), "a drop on a box")
+        self.browser.execute_script("document.getElementById('box').close();")
         self.browser.execute_script(drop, recordings["damaged.rec"])
         self.wait_for("!document.getElementById('failure').hidden", "failure notice")
         notice = self.browser.find_element(By.ID, "failure").text
         self.assertIn("The recording (dropped.rec) cannot be watched: line 5: 'x' is not a number",
                       notice)
+        # A file larger than any recording is refused by its size, before it is read.
+        self.browser.execute_script("""
+            const file = new File([arguments[0]], 'large.rec', {type: 'text/plain'});
+            Object.defineProperty(file, 'size', {value: 256 * 1024 * 1024 + 1});
+            const drop = new Event('drop', {bubbles: true, cancelable: true});
+            Object.defineProperty(drop, 'dataTransfer', {value: {files: [file]}});
+            document.getElementById('field').dispatchEvent(drop);""", good)
+        self.wait_for("document.getElementById('failure').textContent.includes('large.rec')",
+                      "the large file's notice")
+        self.assertIn("The recording (large.rec) cannot be watched: it is larger than 256 MiB, "
+                      "which no recording of this game is",
+                      self.browser.find_element(By.ID, "failure").text)
         self.assertIsNone(self.browser.execute_script("return window.graviksWatchEnded;"))
         self.browser.execute_script(drop, good)
         self.wait_for("window.graviksWatchEnded === true", "the dropped watch's end", seconds=20)
         self.assertIsNotNone(self.shot_in_flight())
+        # Another drop takes its place: the keys of the one it replaces stop with it, or they
+        # would run on a watch deleted.
+        self.browser.execute_script("window.graviksWatchEnded = undefined;")
+        self.browser.execute_script(drop, good)
+        self.wait_for("window.graviksWatchEnded === true", "the second watch's end", seconds=20)
+        self.assertEqual(self.browser.execute_script(
+            "return JSEvents.eventHandlers.filter(h => h.eventTypeString === 'keydown').length;"),
+            1)
         self.assertEqual(self.errors(), [])
         cases = [
             ("silent.html?watch=/fixtures/good.rec",
