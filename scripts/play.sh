@@ -11,6 +11,7 @@ case "${1:-sound}" in
 esac
 scripts/setup.sh play
 # A folder of its own, so that the test command's build/ keeps its tests and benchmarks.
-cmake -S . -B build-play -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_TESTS=OFF -DGRAVIKS_BENCH=OFF
+cmake -S . -B build-play -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIKS_TESTS=OFF -DGRAVIKS_BENCH=OFF \
+  -DGRAVIKS_HALL=OFF
 cmake --build build-play -j"$(nproc)" --target Graviks-Sound Graviks
 exec "./build-play/$program"
