@@ -600,7 +600,11 @@ def case_hostile():
         check("\x00" not in line, "a control byte reached the log")
 
     # Out of descriptors, the hall waits for connections to end instead of spinning a core on the
-    # accepts that fail, and answers again once they have.
+    # accepts that fail, and answers again once they have. A sanitized hall's runtime needs
+    # descriptors of its own: the plain build runs this part.
+    if os.environ.get("GRAVIKS_SANITIZED"):
+        print("SKIP: out of descriptors, in a sanitized build")
+        return
     hall = Hall("--replayers", "0")
     pid = hall.proc.pid
     spare = len(os.listdir(f"/proc/{pid}/fd")) + 4
