@@ -172,20 +172,50 @@ std::optional<GameRow> Database::game(const std::string& id) {
   return g;
 }
 
-bool Database::queue(const GameRow& row, const std::string& gzippedRecording) {
+Queueing Database::queue(const GameRow& row, const std::string& gzippedRecording,
+                         std::int64_t queueLimit, const std::vector<Allowance>& allowances,
+                         std::int64_t hour) {
+  // Thrown out of the transaction to take back what it counted.
+  struct NotQueued {
+    Queueing why;
+  };
   std::lock_guard lock(mutex_);
-  return db_->run(
-                "INSERT INTO games (id, key_hash, edition, version, status, flags, outer_width, "
-                "outer_height, submitted, recording, field) VALUES ($1, $2, $3, $4, 'queued', "
-                "$5, $6, $7, $8, $9, $10) ON CONFLICT (id) DO NOTHING",
-                {row.id, row.keyHash, row.edition, row.version, row.flags, row.outerWidth,
-                 row.outerHeight, row.submitted, Bytes{gzippedRecording}, row.field})
-             .changed == 1;
-}
-
-std::int64_t Database::queued() {
-  std::lock_guard lock(mutex_);
-  return integer(db_->run("SELECT COUNT(*) FROM games WHERE status = 'queued'").rows.at(0).at(0));
+  try {
+    return transaction([&] {
+      if (integer(
+              db_->run("SELECT COUNT(*) FROM games WHERE status = 'queued'").rows.at(0).at(0)) >=
+          queueLimit) {
+        return Queueing::kQueueFull;
+      }
+      for (const Allowance& a : allowances) {
+        // Counted first: the count's row stays locked to the end, so that halls sharing the
+        // database count one sender's games one after another.
+        const std::int64_t sent = integer(
+            db_->run("INSERT INTO submission_counts (who, hour, count) VALUES ($1, $2, 1) ON "
+                     "CONFLICT (who, hour) DO UPDATE SET count = submission_counts.count + 1 "
+                     "RETURNING count",
+                     {a.who, hour})
+                .rows.at(0)
+                .at(0));
+        if (sent > a.perHour) throw NotQueued{Queueing::kTooMany};
+      }
+      db_->run(
+          "INSERT INTO players (key_hash, created) VALUES ($1, $2) ON CONFLICT (key_hash) DO "
+          "NOTHING",
+          {row.keyHash, row.submitted});
+      if (db_->run("INSERT INTO games (id, key_hash, edition, version, status, flags, outer_width, "
+                   "outer_height, submitted, recording, field) VALUES ($1, $2, $3, $4, 'queued', "
+                   "$5, $6, $7, $8, $9, $10) ON CONFLICT (id) DO NOTHING",
+                   {row.id, row.keyHash, row.edition, row.version, row.flags, row.outerWidth,
+                    row.outerHeight, row.submitted, Bytes{gzippedRecording}, row.field})
+              .changed != 1) {
+        throw NotQueued{Queueing::kSentBefore};
+      }
+      return Queueing::kQueued;
+    });
+  } catch (const NotQueued& e) {
+    return e.why;
+  }
 }
 
 std::optional<Claimed> Database::claim(const std::string& claimant, std::int64_t now,
@@ -265,14 +295,6 @@ std::int64_t Database::boardSize(const Board& board) {
                      .at(0));
 }
 
-void Database::ensurePlayer(const std::string& keyHash, std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  db_->run(
-      "INSERT INTO players (key_hash, created) VALUES ($1, $2) ON CONFLICT (key_hash) DO "
-      "NOTHING",
-      {keyHash, now});
-}
-
 bool Database::name(const std::string& keyHash, const std::string& name, const std::string& folded,
                     std::int64_t now) {
   std::lock_guard lock(mutex_);
@@ -298,16 +320,6 @@ std::int64_t Database::removePlayer(const std::string& keyHash) {
     db_->run("DELETE FROM players WHERE key_hash = $1", {keyHash});
     return removed;
   });
-}
-
-std::int64_t Database::count(const std::string& who, std::int64_t hour) {
-  std::lock_guard lock(mutex_);
-  return integer(db_->run("INSERT INTO submission_counts (who, hour, count) VALUES ($1, $2, 1) ON "
-                          "CONFLICT (who, hour) DO UPDATE SET count = submission_counts.count + "
-                          "1 RETURNING count",
-                          {who, hour})
-                     .rows.at(0)
-                     .at(0));
 }
 
 std::string Database::salt(std::int64_t day, const std::string& fresh) {

@@ -376,17 +376,6 @@ Response Service::post(const Request& request, const std::string& address) {
     return error(v, http::status::unprocessable_entity, e.what());
   }
   if (auto known = db_.game(submission.id)) return game(known, v);
-  const std::int64_t hour = now() / 3600;
-  if (db_.count("k:" + key, hour) > options_.perKeyHour ||
-      db_.count("a:" + addressHash(address), hour) > options_.perAddressHour) {
-    Response res = error(v, http::status::too_many_requests, "too many games this hour; try later");
-    res.set(http::field::retry_after, std::to_string(3600 - now() % 3600));
-    return res;
-  }
-  if (db_.queued() >= options_.queueLimit) {
-    return busy(v, "the hall has too many games to replay; try again later");
-  }
-  db_.ensurePlayer(key, now());
   GameRow row;
   row.id = submission.id;
   row.keyHash = key;
@@ -397,9 +386,24 @@ Response Service::post(const Request& request, const std::string& address) {
   row.outerHeight = static_cast<std::int64_t>(submission.largest.height);
   row.field = fieldOf(submission.largest);
   row.submitted = now();
-  if (!db_.queue(row, gzip(text))) {
-    // Sent twice at once: the other is the first.
-    if (auto known = db_.game(submission.id)) return game(known, v);
+  switch (db_.queue(
+      row, gzip(text), options_.queueLimit,
+      {{"k:" + key, options_.perKeyHour}, {"a:" + addressHash(address), options_.perAddressHour}},
+      row.submitted / 3600)) {
+    case Queueing::kQueued:
+      break;
+    case Queueing::kSentBefore:
+      // Sent twice at once: the other is the first.
+      if (auto known = db_.game(submission.id)) return game(known, v);
+      break;
+    case Queueing::kQueueFull:
+      return busy(v, "the hall has too many games to replay; try again later");
+    case Queueing::kTooMany: {
+      Response res =
+          error(v, http::status::too_many_requests, "too many games this hour; try later");
+      res.set(http::field::retry_after, std::to_string(3600 - row.submitted % 3600));
+      return res;
+    }
   }
   wake_.notify_one();
   return answer(v, http::status::accepted,

@@ -397,6 +397,19 @@ def case_limits():
             check(status == 503 and head.get("Retry-After", "").isdigit(),
                   f"a game past the queue's room: {status} {head} {answer}")
     hall.stop()
+    # A game refused for the queue's room counts against neither the key's nor the address's
+    # hour: sent again once there is room, it is taken, and the next one is the one past them.
+    hall = Hall("--replayers", "0", "--queue", "1", "--per-key", "2", "--per-address", "2")
+    for i, want in ((0, 202), (1, 503), (1, 503), (2, 503)):
+        status, _, answer = hall.submit(text[i], key(15))
+        check(status == want, f"game {i + 1} with room for one: {status} {answer}, not {want}")
+    hall.stop()
+    hall = Hall("--replayers", "0", "--queue", "10", "--per-key", "2", "--per-address", "2",
+                state=hall.state)
+    for i, want in ((1, 202), (2, 429)):
+        status, _, answer = hall.submit(text[i], key(15))
+        check(status == want, f"game {i + 1} once there is room: {status} {answer}, not {want}")
+    hall.stop()
     hall = Hall("--replayers", "0", "--per-key", "2")
     for i, t in enumerate(text):
         status, head, answer = hall.submit(t, key(20))
