@@ -298,18 +298,17 @@ std::int64_t Database::boardSize(const Board& board) {
 bool Database::name(const std::string& keyHash, const std::string& name, const std::string& folded,
                     std::int64_t now) {
   std::lock_guard lock(mutex_);
-  return transaction([&] {
-    if (!db_->run("SELECT 1 FROM players WHERE name_folded = $1 AND key_hash <> $2",
-                  {folded, keyHash})
-             .rows.empty()) {
-      return false;
-    }
+  // The unique index decides, on either database: a name another player takes at the same
+  // moment, from another hall, is refused as one taken before.
+  try {
     db_->run(
         "INSERT INTO players (key_hash, name, name_folded, created) VALUES ($1, $2, $3, $4) "
         "ON CONFLICT (key_hash) DO UPDATE SET name = $2, name_folded = $3",
         {keyHash, name, folded, now});
-    return true;
-  });
+  } catch (const UniqueViolation&) {
+    return false;
+  }
+  return true;
 }
 
 std::int64_t Database::removePlayer(const std::string& keyHash) {

@@ -10,8 +10,8 @@ Usage: hall_test.py CASE BUILD_DIR
         games of every board replayed) | killed (SIGKILL while games are sent) | hostile
         (malformed, oversized, slow and flooding clients) | pages (the boards' HTML, the site, the
         administrator's commands) | schema (a database of an earlier schema brought up to date) |
-        stop (SIGTERM with a request in flight) | postgresql (two halls on one PostgreSQL, run
-        under pg_virtualenv)
+        stop (SIGTERM with a request in flight) | postgresql (two halls on one PostgreSQL, a name
+        taken at the same moment; run under pg_virtualenv)
 """
 import atexit
 import gzip
@@ -734,7 +734,7 @@ def case_schema():
 
 def case_postgresql():
     """Two halls on one PostgreSQL (pg_virtualenv's) taking games at once: every game listed,
-    once."""
+    once; a name taken by two players at once given to one."""
     url = "postgresql://{PGUSER}:{PGPASSWORD}@{PGHOST}:{PGPORT}/{PGDATABASE}".format(**os.environ)
     os.environ["HALL_DATABASE"] = url
     case_listed()
@@ -768,6 +768,44 @@ def case_postgresql():
         check(len(listed_ids) == len(set(listed_ids)), f"a game listed twice on the {edition} board")
         check(set(ids.values()) & set(listed_ids) == {ids[i] for i in ids if games[i].startswith(
             "# Graviks-Sound" if edition == "sound" else "# Graviks version")}, f"the {edition} board lacks games")
+    # A name taken at the same moment by two players: the second is told it is taken (409), as
+    # on SQLite. psql's transaction holds the name, not yet committed, while the hall's statement
+    # waits on it; then commits.
+    def psql(sql):
+        return subprocess.run(["psql", "-XAtc", sql], capture_output=True, text=True,
+                              check=True).stdout.strip()
+
+    def waiting_until(sql, what):
+        deadline = time.time() + 20
+        while psql(sql) == "0":
+            check(time.time() < deadline, f"PostgreSQL shows no {what}")
+            time.sleep(0.05)
+
+    def put_name(hall, name, who):
+        return hall.json("PUT", "/v1/players/me", json.dumps({"name": name}).encode(),
+                         {"Authorization": "Key " + key(who)})
+
+    holder = subprocess.Popen(["psql", "-Xq", "-v", "ON_ERROR_STOP=1"], stdin=subprocess.PIPE,
+                              stdout=subprocess.DEVNULL, text=True)
+    holder.stdin.write("BEGIN;\nINSERT INTO players (key_hash, name, name_folded, created) "
+                       "VALUES ('held', 'Eve', 'eve', 0);\n")
+    holder.stdin.flush()
+    waiting_until("SELECT COUNT(*) FROM pg_stat_activity WHERE state = 'idle in transaction'",
+                  "transaction holding the name")
+    raced = []
+    racer = threading.Thread(target=lambda: raced.append(put_name(halls[1], "EVE", 400)))
+    racer.start()
+    waiting_until("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'",
+                  "statement waiting for the name")
+    holder.stdin.write("COMMIT;\n")
+    holder.stdin.close()
+    check(holder.wait(timeout=20) == 0, "psql did not commit the name")
+    racer.join(timeout=20)
+    check(raced and raced[0][0] == 409, f"a name taken at the same moment: {raced}")
+    for name, who, want in (("eve", 401, 409), ("Mallory", 401, 200), ("mallory", 402, 409),
+                            ("MALLORY", 401, 200)):
+        status, _, answer = put_name(halls[0], name, who)
+        check(status == want, f"the name {name!r} for player {who}: {status} {answer}, not {want}")
     # The database gone: 503, and the halls go on once it is back.
     cluster = [os.environ["PGVERSION"], "regress"]
     subprocess.run(["pg_ctlcluster", *cluster, "stop", "-m", "fast"], check=True)
