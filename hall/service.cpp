@@ -32,7 +32,6 @@ constexpr std::size_t kNameCharacters = 24;
 constexpr std::int64_t kBoardRows = 100;
 // A claim on a queued game by a process that has gone (killed mid-replay) lapses after this.
 constexpr std::int64_t kStaleClaim = 300;
-constexpr int kRetryAfter = 30;
 
 std::int64_t now() {
   return std::chrono::duration_cast<std::chrono::seconds>(

@@ -441,6 +441,34 @@ def case_limits():
     status, _, answer = hall.json("POST", "/v1/games", bomb, {
         "Authorization": "Key " + key(41), "Content-Type": "text/plain", "Content-Encoding": "gzip"})
     check(status == 422 and "longer" in answer["error"], f"a gzip bomb: {status} {answer}")
+    # The bodies in flight take 64 MiB at most together, whatever the connections: with eight at
+    # the cap on their way, a ninth body, however small, is answered 503 at its header, while a
+    # request without a body is answered; once one of the eight has gone, a body is read again.
+    def post_head(length):
+        return (b"POST /v1/games HTTP/1.1\r\nAuthorization: Key " + key(42).encode() +
+                b"\r\nContent-Type: text/plain\r\nContent-Length: " + str(length).encode() +
+                b"\r\n\r\n")
+
+    def small_body():
+        with socket.create_connection(("127.0.0.1", hall.port), timeout=10) as s:
+            s.sendall(post_head(5) + b"hello")
+            return s.recv(4096).split(b"\r\n")
+
+    held = []
+    for _ in range(8):
+        held.append(socket.create_connection(("127.0.0.1", hall.port), timeout=10))
+        held[-1].sendall(post_head(8 * 1024 * 1024) + b"x" * 65536)
+    deadline = time.time() + 10
+    while (answer := small_body())[0].find(b" 503 ") < 0:
+        check(time.time() < deadline, f"a ninth body with eight at the cap: {answer[0]!r}")
+    check(any(line.startswith(b"Retry-After: ") for line in answer), f"a 503 without Retry-After: {answer}")
+    check(hall.request("GET", "/v1/boards/sound")[0] == 200, "a board while the bodies' memory is taken")
+    held.pop().close()
+    deadline = time.time() + 10
+    while (answer := small_body())[0].find(b" 422 ") < 0:
+        check(time.time() < deadline, f"a body once one of the eight has gone: {answer[0]!r}")
+    for s in held:
+        s.close()
     hall.stop()
 
     # The database locked by another: 503 with Retry-After, and the hall goes on once it is free.
