@@ -22,6 +22,7 @@
 
 #include "editions/edition.h"
 #include "game/state/form.h"
+#include "hall/hex.h"
 
 namespace graviks::hall {
 namespace {
@@ -37,16 +38,6 @@ std::int64_t now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-std::string hex(const unsigned char* bytes, std::size_t n) {
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 15];
-  }
-  return out;
 }
 
 std::string sha256(std::string_view text) {
