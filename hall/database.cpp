@@ -13,7 +13,7 @@ namespace graviks::hall {
 namespace {
 
 // The schema, step by step: a step once released never changes; a change is a new step.
-constexpr std::array<const char*, 2> kSteps = {
+constexpr std::array<const char*, 3> kSteps = {
     R"(CREATE TABLE players (
          key_hash TEXT PRIMARY KEY,
          name TEXT,
@@ -53,6 +53,8 @@ constexpr std::array<const char*, 2> kSteps = {
        UPDATE games SET field = 'large' WHERE outer_width > 14700 OR outer_height > 10200;
        DROP INDEX games_board;
        CREATE INDEX games_board ON games (edition, version, field, status, score);)",
+    // A large field is a board, not a flag: the flag, always the last, goes from the games.
+    R"(UPDATE games SET flags = REPLACE(REPLACE(flags, ',large-field', ''), 'large-field', '');)",
 };
 
 // A game's columns in the order GameRow reads them.

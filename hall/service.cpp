@@ -203,10 +203,6 @@ std::string flagsOf(const Submission& s) {
     if (static_cast<double>(s.presses) > 10 * seconds) add("fast-presses");
     if (static_cast<double>(s.moves) > 100 * seconds) add("busy-pointer");
   }
-  if (s.largest.width > 2 * kDefaultOuterSize.width ||
-      s.largest.height > 2 * kDefaultOuterSize.height) {
-    add("large-field");
-  }
   return flags;
 }
 

@@ -744,18 +744,26 @@ def case_schema():
     hall = Hall()
     full_screen, caps = play("sound", 10, "1280", "1000")
     answer = listed(hall, full_screen, key(1))
+    # A field twice a window's is a large board's game, and that is all: no flag says it again.
+    wide = listed(hall, play("sound", 10, "1920", "1080")[0], key(2))
+    check(wide["board"] == "large" and wide["flags"] == [], f"a game full screen at 1920 x 1080: {wide}")
     hall.stop()
     db = sqlite3.connect(os.path.join(hall.state, "hall.sqlite"), isolation_level=None)
-    check([r[0] for r in db.execute("SELECT step FROM schema_steps ORDER BY step")] == [1, 2],
+    check([r[0] for r in db.execute("SELECT step FROM schema_steps ORDER BY step")] == [1, 2, 3],
           "the steps recorded")
-    # Back to step 1, as a hall before the boards of large fields left it.
+    # Back to step 1, as a hall before the boards of large fields left it, which flagged games on
+    # fields twice a window's.
     db.executescript("""BEGIN; DROP INDEX games_board; ALTER TABLE games DROP COLUMN field;
         CREATE INDEX games_board ON games (edition, version, status, score);
-        DELETE FROM schema_steps WHERE step = 2; COMMIT;""")
+        UPDATE games SET flags = 'large-field' WHERE outer_width > 27720;
+        UPDATE games SET flags = 'busy-pointer,large-field' WHERE outer_width <= 27720;
+        DELETE FROM schema_steps WHERE step >= 2; COMMIT;""")
     db.close()
     hall = Hall(state=hall.state)
     again = hall.json("GET", "/v1/games/" + answer["id"])[2]
     check(again["board"] == "large" and again["score"] == int(caps["Score"]), f"after step 2: {again}")
+    check(again["flags"] == ["busy-pointer"], f"after step 3, the other flags stay: {again}")
+    check(hall.json("GET", "/v1/games/" + wide["id"])[2]["flags"] == [], "after step 3, the flag stays")
     check(hall.json("GET", "/v1/boards/sound")[2]["games"] == [], "a large field's game on the window's board")
     hall.stop()
 
