@@ -6,7 +6,7 @@ recordings of real games (played through the game's runner and recorded by the g
 Usage: hall_test.py CASE BUILD_DIR
   CASE: listed (real games listed with their scores, boards, resends) | refusals (every refusal,
         strict and by the replay) | players (names, removal) | limits (queue, hourly limits, body
-        caps, a locked database) | full (the database's file system full) | stored (the stored
+        caps, the bodies' memory, a locked database) | full (the database's file system full) | stored (the stored
         games of every board replayed) | killed (SIGKILL while games are sent) | hostile
         (malformed, oversized, slow and flooding clients) | pages (the boards' HTML, the site, the
         administrator's commands) | schema (a database of an earlier schema brought up to date) |
