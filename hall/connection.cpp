@@ -90,6 +90,10 @@ class Sqlite final : public Connection {
  private:
   [[noreturn]] void fail(int code, std::string message = {}) {
     if (message.empty()) message = sqlite3_errmsg(db_);
+    const int extended = sqlite3_extended_errcode(db_);
+    if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) {
+      throw UniqueViolation("the database: " + message);
+    }
     switch (code & 0xff) {
       case SQLITE_BUSY:
       case SQLITE_LOCKED:
@@ -208,6 +212,7 @@ class Postgresql final : public Connection {
         code.starts_with("57") || code == "40001" || code == "40P01" || code == "55P03") {
       throw DatabaseBusy("the database: " + message);
     }
+    if (code == "23505") throw UniqueViolation("the database: " + message);
     throw std::runtime_error("the database: " + message);
   }
 

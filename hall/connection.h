@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,11 +25,16 @@ struct Result {
   std::int64_t changed = 0;  // rows inserted, updated or deleted
 };
 
+// A statement would have given a second row a value that must be unique.
+struct UniqueViolation : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class Connection {
  public:
   virtual ~Connection() = default;
-  // Runs one statement. Throws DatabaseBusy when the database cannot take it now, and
-  // std::runtime_error for anything else.
+  // Runs one statement. Throws DatabaseBusy when the database cannot take it now, UniqueViolation
+  // when it would duplicate a unique value, and std::runtime_error for anything else.
   virtual Result run(std::string_view sql, const std::vector<Value>& values = {}) = 0;
   // Runs statements without parameters, separated by semicolons.
   virtual void script(const std::string& sql) = 0;

@@ -13,7 +13,7 @@ namespace graviks::hall {
 namespace {
 
 // The schema, step by step: a step once released never changes; a change is a new step.
-constexpr std::array<const char*, 2> kSteps = {
+constexpr std::array<const char*, 3> kSteps = {
     R"(CREATE TABLE players (
          key_hash TEXT PRIMARY KEY,
          name TEXT,
@@ -53,6 +53,8 @@ constexpr std::array<const char*, 2> kSteps = {
        UPDATE games SET field = 'large' WHERE outer_width > 14700 OR outer_height > 10200;
        DROP INDEX games_board;
        CREATE INDEX games_board ON games (edition, version, field, status, score);)",
+    // A large field is a board, not a flag: the flag, always the last, goes from the games.
+    R"(UPDATE games SET flags = REPLACE(REPLACE(flags, ',large-field', ''), 'large-field', '');)",
 };
 
 // A game's columns in the order GameRow reads them.
@@ -172,20 +174,50 @@ std::optional<GameRow> Database::game(const std::string& id) {
   return g;
 }
 
-bool Database::queue(const GameRow& row, const std::string& gzippedRecording) {
+Queueing Database::queue(const GameRow& row, const std::string& gzippedRecording,
+                         std::int64_t queueLimit, const std::vector<Allowance>& allowances,
+                         std::int64_t hour) {
+  // Thrown out of the transaction to take back what it counted.
+  struct NotQueued {
+    Queueing why;
+  };
   std::lock_guard lock(mutex_);
-  return db_->run(
-                "INSERT INTO games (id, key_hash, edition, version, status, flags, outer_width, "
-                "outer_height, submitted, recording, field) VALUES ($1, $2, $3, $4, 'queued', "
-                "$5, $6, $7, $8, $9, $10) ON CONFLICT (id) DO NOTHING",
-                {row.id, row.keyHash, row.edition, row.version, row.flags, row.outerWidth,
-                 row.outerHeight, row.submitted, Bytes{gzippedRecording}, row.field})
-             .changed == 1;
-}
-
-std::int64_t Database::queued() {
-  std::lock_guard lock(mutex_);
-  return integer(db_->run("SELECT COUNT(*) FROM games WHERE status = 'queued'").rows.at(0).at(0));
+  try {
+    return transaction([&] {
+      if (integer(
+              db_->run("SELECT COUNT(*) FROM games WHERE status = 'queued'").rows.at(0).at(0)) >=
+          queueLimit) {
+        return Queueing::kQueueFull;
+      }
+      for (const Allowance& a : allowances) {
+        // Counted first: the count's row stays locked to the end, so that halls sharing the
+        // database count one sender's games one after another.
+        const std::int64_t sent = integer(
+            db_->run("INSERT INTO submission_counts (who, hour, count) VALUES ($1, $2, 1) ON "
+                     "CONFLICT (who, hour) DO UPDATE SET count = submission_counts.count + 1 "
+                     "RETURNING count",
+                     {a.who, hour})
+                .rows.at(0)
+                .at(0));
+        if (sent > a.perHour) throw NotQueued{Queueing::kTooMany};
+      }
+      db_->run(
+          "INSERT INTO players (key_hash, created) VALUES ($1, $2) ON CONFLICT (key_hash) DO "
+          "NOTHING",
+          {row.keyHash, row.submitted});
+      if (db_->run("INSERT INTO games (id, key_hash, edition, version, status, flags, outer_width, "
+                   "outer_height, submitted, recording, field) VALUES ($1, $2, $3, $4, 'queued', "
+                   "$5, $6, $7, $8, $9, $10) ON CONFLICT (id) DO NOTHING",
+                   {row.id, row.keyHash, row.edition, row.version, row.flags, row.outerWidth,
+                    row.outerHeight, row.submitted, Bytes{gzippedRecording}, row.field})
+              .changed != 1) {
+        throw NotQueued{Queueing::kSentBefore};
+      }
+      return Queueing::kQueued;
+    });
+  } catch (const NotQueued& e) {
+    return e.why;
+  }
 }
 
 std::optional<Claimed> Database::claim(const std::string& claimant, std::int64_t now,
@@ -265,29 +297,20 @@ std::int64_t Database::boardSize(const Board& board) {
                      .at(0));
 }
 
-void Database::ensurePlayer(const std::string& keyHash, std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  db_->run(
-      "INSERT INTO players (key_hash, created) VALUES ($1, $2) ON CONFLICT (key_hash) DO "
-      "NOTHING",
-      {keyHash, now});
-}
-
 bool Database::name(const std::string& keyHash, const std::string& name, const std::string& folded,
                     std::int64_t now) {
   std::lock_guard lock(mutex_);
-  return transaction([&] {
-    if (!db_->run("SELECT 1 FROM players WHERE name_folded = $1 AND key_hash <> $2",
-                  {folded, keyHash})
-             .rows.empty()) {
-      return false;
-    }
+  // The unique index decides, on either database: a name another player takes at the same
+  // moment, from another hall, is refused as one taken before.
+  try {
     db_->run(
         "INSERT INTO players (key_hash, name, name_folded, created) VALUES ($1, $2, $3, $4) "
         "ON CONFLICT (key_hash) DO UPDATE SET name = $2, name_folded = $3",
         {keyHash, name, folded, now});
-    return true;
-  });
+  } catch (const UniqueViolation&) {
+    return false;
+  }
+  return true;
 }
 
 std::int64_t Database::removePlayer(const std::string& keyHash) {
@@ -298,16 +321,6 @@ std::int64_t Database::removePlayer(const std::string& keyHash) {
     db_->run("DELETE FROM players WHERE key_hash = $1", {keyHash});
     return removed;
   });
-}
-
-std::int64_t Database::count(const std::string& who, std::int64_t hour) {
-  std::lock_guard lock(mutex_);
-  return integer(db_->run("INSERT INTO submission_counts (who, hour, count) VALUES ($1, $2, 1) ON "
-                          "CONFLICT (who, hour) DO UPDATE SET count = submission_counts.count + "
-                          "1 RETURNING count",
-                          {who, hour})
-                     .rows.at(0)
-                     .at(0));
 }
 
 std::string Database::salt(std::int64_t day, const std::string& fresh) {

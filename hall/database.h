@@ -44,6 +44,20 @@ struct BoardRow {
   GameRow game;
 };
 
+// A sender of a game and the games it may send in an hour: a key's hash or an address's.
+struct Allowance {
+  std::string who;
+  std::int64_t perHour = 0;
+};
+
+// What became of a game offered to the queue.
+enum class Queueing {
+  kQueued,
+  kSentBefore,  // a game with its id exists already
+  kQueueFull,   // the queue holds its limit of games
+  kTooMany,     // a sender has sent its allowance this hour
+};
+
 // A submission waiting for its replay.
 struct Claimed {
   std::string id, recording;
@@ -62,9 +76,10 @@ class Database {
   void startServing();
 
   std::optional<GameRow> game(const std::string& id);
-  // Queues a submission; false when a game with its id exists already.
-  bool queue(const GameRow& row, const std::string& gzippedRecording);
-  std::int64_t queued();
+  // Queues a submission, its player made when new, and counts it once against each allowance of
+  // the hour, in one transaction: a game that is not queued counts against none.
+  Queueing queue(const GameRow& row, const std::string& gzippedRecording, std::int64_t queueLimit,
+                 const std::vector<Allowance>& allowances, std::int64_t hour);
   // Claims the oldest queued game not claimed in the last `staleSeconds` for the claimant; of
   // several halls claiming at once, each gets another game.
   std::optional<Claimed> claim(const std::string& claimant, std::int64_t now,
@@ -81,15 +96,12 @@ class Database {
   std::int64_t rankOf(const GameRow& game);
   std::int64_t boardSize(const Board& board);
 
-  void ensurePlayer(const std::string& keyHash, std::int64_t now);
   // Names the player; false when another player has the name, ignoring case.
   bool name(const std::string& keyHash, const std::string& name, const std::string& folded,
             std::int64_t now);
   // Removes the player and their games; the count of games removed.
   std::int64_t removePlayer(const std::string& keyHash);
 
-  // Counts one submission for `who` in the hour; the count so far this hour, this one included.
-  std::int64_t count(const std::string& who, std::int64_t hour);
   // The salt of the day for addresses; salts and counts older than a day are dropped.
   std::string salt(std::int64_t day, const std::string& fresh);
 

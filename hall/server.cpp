@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace graviks::hall {
 namespace {
@@ -20,6 +21,54 @@ using tcp = asio::ip::tcp;
 constexpr std::uint32_t kMaxHeader = 8192;
 // A connection waits this long for its next request.
 constexpr std::chrono::seconds kIdle{10};
+// The request bodies being received or handled take this much memory at most together (eight at
+// the cap), whatever the connections open: each takes the length its header declares, or the cap
+// when it comes in chunks, from when its header is read until it is answered.
+constexpr std::size_t kBodiesInFlight = std::size_t{64} << 20;
+
+// The memory left to the bodies in flight, shared out as they come.
+class Budget {
+ public:
+  // A share of the budget, given back when it is dropped.
+  class Share {
+   public:
+    Share() = default;
+    Share(Budget& budget, std::size_t bytes) : budget_(&budget), bytes_(bytes) {}
+    Share(Share&& other) noexcept
+        : budget_(std::exchange(other.budget_, nullptr)), bytes_(other.bytes_) {}
+    Share& operator=(Share&& other) noexcept {
+      giveBack();
+      budget_ = std::exchange(other.budget_, nullptr);
+      bytes_ = other.bytes_;
+      return *this;
+    }
+    ~Share() { giveBack(); }
+
+   private:
+    void giveBack() {
+      if (budget_ == nullptr) return;
+      std::lock_guard lock(budget_->mutex_);
+      budget_->left_ += bytes_;
+      budget_ = nullptr;
+    }
+    Budget* budget_ = nullptr;
+    std::size_t bytes_ = 0;
+  };
+
+  explicit Budget(std::size_t bytes) : left_(bytes) {}
+
+  // A share of `bytes`, or nothing when the budget does not hold them now.
+  std::optional<Share> take(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    if (bytes > left_) return std::nullopt;
+    left_ -= bytes;
+    return Share(*this, bytes);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::size_t left_;
+};
 
 // The target as a log line may show it: printable ASCII, cut short.
 std::string loggable(std::string_view target) {
@@ -35,6 +84,7 @@ struct Shared {
   Service& service;
   const Listen& listen;
   asio::thread_pool pool{2};
+  Budget bodies{kBodiesInFlight};
   std::mutex mutex;
   std::set<Session*> sessions;
   bool stopping = false;
@@ -75,9 +125,30 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_->header_limit(kMaxHeader);
     // The whole request, header and body, arrives within the deadline or the connection closes.
     stream_.expires_after(within);
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+  }
+
+  void onHeader(beast::error_code ec) {
+    if (ec || parser_->is_done()) return onRead(ec);
+    // The body's memory is had before it is read (the parser reserves the declared length).
+    const std::size_t bytes =
+        parser_->content_length() ? static_cast<std::size_t>(*parser_->content_length()) : kMaxBody;
+    std::optional<Budget::Share> share = shared_.bodies.take(bytes);
+    if (!share) {
+      started_ = std::chrono::steady_clock::now();
+      method_ = std::string(parser_->get().method_string());
+      target_ = loggable(parser_->get().target());
+      Response res{http::status::service_unavailable, parser_->get().version()};
+      res.set(http::field::retry_after, std::to_string(kRetryAfter));
+      return refuse(std::move(res),
+                    "the hall is receiving too many games at once; try again later");
+    }
+    body_ = std::move(*share);
     http::async_read(
         stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+        [self = shared_from_this()](beast::error_code read, std::size_t) { self->onRead(read); });
   }
 
   void onRead(beast::error_code ec) {
@@ -90,25 +161,22 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec) {
       const bool tooLarge = ec == http::error::body_limit;
       const bool headerTooLarge = ec == http::error::header_limit;
-      Response res{tooLarge         ? http::status::payload_too_large
-                   : headerTooLarge ? http::status::request_header_fields_too_large
-                                    : http::status::bad_request,
-                   11};
-      res.set(http::field::content_type, "application/json");
-      res.body() = tooLarge         ? "{\"error\":\"the body is larger than 8 MiB\"}\n"
-                   : headerTooLarge ? "{\"error\":\"the header is larger than 8 KiB\"}\n"
-                                    : "{\"error\":\"not an HTTP request\"}\n";
-      res.keep_alive(false);
-      res.prepare_payload();
       method_ = "-";
       target_ = "-";
-      return write(std::move(res));
+      return refuse(Response{tooLarge         ? http::status::payload_too_large
+                             : headerTooLarge ? http::status::request_header_fields_too_large
+                                              : http::status::bad_request,
+                             11},
+                    tooLarge         ? "the body is larger than 8 MiB"
+                    : headerTooLarge ? "the header is larger than 8 KiB"
+                                     : "not an HTTP request");
     }
     Request request = parser_->release();
     method_ = std::string(request.method_string());
     target_ = loggable(request.target());
     busy_ = true;
     asio::post(shared_.pool, [self = shared_from_this(), request = std::move(request),
+                              body = std::move(body_),
                               work = asio::make_work_guard(stream_.get_executor())]() mutable {
       Response res = self->shared_.service.handle(request, self->address_);
       if (request.method() == http::verb::head) {
@@ -122,9 +190,23 @@ class Session : public std::enable_shared_from_this<Session> {
         keep = keep && !self->shared_.stopping;
       }
       res.keep_alive(keep);
+      // The body's memory is the budget's again once it is answered.
+      request = {};
+      body = {};
       asio::post(self->stream_.get_executor(),
                  [self, res = std::move(res)]() mutable { self->write(std::move(res)); });
     });
+  }
+
+  // Answers before the request is read whole, with an error, and closes the connection after:
+  // what is left of the request is not read.
+  void refuse(Response res, std::string_view error) {
+    body_ = {};
+    res.set(http::field::content_type, "application/json");
+    res.body() = "{\"error\":\"" + std::string(error) + "\"}\n";
+    res.keep_alive(false);
+    res.prepare_payload();
+    write(std::move(res));
   }
 
   void write(Response res) {
@@ -155,6 +237,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  Budget::Share body_;  // the memory of the body being read
   Shared& shared_;
   std::string address_, method_, target_;
   std::chrono::steady_clock::time_point started_;

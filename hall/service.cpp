@@ -22,6 +22,7 @@
 
 #include "editions/edition.h"
 #include "game/state/form.h"
+#include "hall/hex.h"
 
 namespace graviks::hall {
 namespace {
@@ -32,22 +33,11 @@ constexpr std::size_t kNameCharacters = 24;
 constexpr std::int64_t kBoardRows = 100;
 // A claim on a queued game by a process that has gone (killed mid-replay) lapses after this.
 constexpr std::int64_t kStaleClaim = 300;
-constexpr int kRetryAfter = 30;
 
 std::int64_t now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-std::string hex(const unsigned char* bytes, std::size_t n) {
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 15];
-  }
-  return out;
 }
 
 std::string sha256(std::string_view text) {
@@ -213,10 +203,6 @@ std::string flagsOf(const Submission& s) {
     if (static_cast<double>(s.presses) > 10 * seconds) add("fast-presses");
     if (static_cast<double>(s.moves) > 100 * seconds) add("busy-pointer");
   }
-  if (s.largest.width > 2 * kDefaultOuterSize.width ||
-      s.largest.height > 2 * kDefaultOuterSize.height) {
-    add("large-field");
-  }
   return flags;
 }
 
@@ -376,17 +362,6 @@ Response Service::post(const Request& request, const std::string& address) {
     return error(v, http::status::unprocessable_entity, e.what());
   }
   if (auto known = db_.game(submission.id)) return game(known, v);
-  const std::int64_t hour = now() / 3600;
-  if (db_.count("k:" + key, hour) > options_.perKeyHour ||
-      db_.count("a:" + addressHash(address), hour) > options_.perAddressHour) {
-    Response res = error(v, http::status::too_many_requests, "too many games this hour; try later");
-    res.set(http::field::retry_after, std::to_string(3600 - now() % 3600));
-    return res;
-  }
-  if (db_.queued() >= options_.queueLimit) {
-    return busy(v, "the hall has too many games to replay; try again later");
-  }
-  db_.ensurePlayer(key, now());
   GameRow row;
   row.id = submission.id;
   row.keyHash = key;
@@ -397,9 +372,24 @@ Response Service::post(const Request& request, const std::string& address) {
   row.outerHeight = static_cast<std::int64_t>(submission.largest.height);
   row.field = fieldOf(submission.largest);
   row.submitted = now();
-  if (!db_.queue(row, gzip(text))) {
-    // Sent twice at once: the other is the first.
-    if (auto known = db_.game(submission.id)) return game(known, v);
+  switch (db_.queue(
+      row, gzip(text), options_.queueLimit,
+      {{"k:" + key, options_.perKeyHour}, {"a:" + addressHash(address), options_.perAddressHour}},
+      row.submitted / 3600)) {
+    case Queueing::kQueued:
+      break;
+    case Queueing::kSentBefore:
+      // Sent twice at once: the other is the first.
+      if (auto known = db_.game(submission.id)) return game(known, v);
+      break;
+    case Queueing::kQueueFull:
+      return busy(v, "the hall has too many games to replay; try again later");
+    case Queueing::kTooMany: {
+      Response res =
+          error(v, http::status::too_many_requests, "too many games this hour; try later");
+      res.set(http::field::retry_after, std::to_string(3600 - row.submitted % 3600));
+      return res;
+    }
   }
   wake_.notify_one();
   return answer(v, http::status::accepted,

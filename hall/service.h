@@ -24,6 +24,8 @@ using Response = http::response<http::string_body>;
 // inflated: a ten-minute game is about 1.7 MB of text, 220 kB gzipped.
 inline constexpr std::size_t kMaxBody = std::size_t{8} << 20;
 inline constexpr std::size_t kMaxRecording = std::size_t{32} << 20;
+// Seconds a client is asked to wait when the hall cannot take its request now (503).
+inline constexpr int kRetryAfter = 30;
 
 struct Options {
   std::string replayProgram;      // graviks-hall-replay

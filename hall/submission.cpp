@@ -12,6 +12,7 @@
 
 #include "game/state/floating_charconv.h"
 #include "game/state/form.h"
+#include "hall/hex.h"
 #include "script/bad_line.h"
 #include "script/json.h"
 #include "script/record.h"
@@ -84,12 +85,8 @@ class Reader {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned size = 0;
     EVP_DigestFinal_ex(hasher_, digest.data(), &size);
-    constexpr char kHex[] = "0123456789abcdef";
     // 160 bits: no two games share an id by chance.
-    for (unsigned i = 0; i < 20; ++i) {
-      out_.id += kHex[digest[i] >> 4];
-      out_.id += kHex[digest[i] & 15];
-    }
+    out_.id = hex(digest.data(), 20);
     return std::move(out_);
   }
 

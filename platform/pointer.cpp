@@ -193,8 +193,4 @@ const std::vector<std::string_view>& keyNames() {
   return names;
 }
 
-std::string_view actionName(PointerAction action) {
-  return kActionNames[indexOf(action)];
-}
-
 }  // namespace graviks::platform

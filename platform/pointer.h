@@ -95,7 +95,5 @@ class PointerKeys {
 // The names of the keys a pointer action can take: letters, digits, arrows and the keys beside
 // them. The game's own keys (P, M, the function keys, Escape, minus and plus) are not among them.
 const std::vector<std::string_view>& keyNames();
-// The name of a pointer action in the settings file.
-std::string_view actionName(PointerAction action);
 
 }  // namespace graviks::platform

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <vector>
@@ -21,12 +22,36 @@ std::vector<std::string_view> linesOf(std::string_view text) {
   return lines;
 }
 
+// The first word of a setting's line: its name, ended by a space, a tab or '='.
+std::string_view settingName(std::string_view line) {
+  return line.substr(0, line.find_first_of(" \t="));
+}
+
+// A name as the game gives its settings: a lower-case letter, then lower-case letters, digits, '-'
+// and '_'.
+bool isSettingName(std::string_view name) {
+  if (name.empty() || name[0] < 'a' || name[0] > 'z') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
+// Control characters (a tab aside) are in no line the game or a player's editor writes: bytes
+// of another file, or of a damaged one.
+bool hasControl(std::string_view line) {
+  return std::any_of(line.begin(), line.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7f;
+  });
+}
+
 }  // namespace
 
 std::string settingsText(const Settings& settings) {
   std::string text = std::string(kHeader) + "\nsound " + (settings.soundOn ? "on" : "off") +
                      "\nvolume " + std::to_string(settings.volume) + "\n";
   for (const std::string& line : settings.keyLines) text += line + "\n";
+  for (const std::string& line : settings.otherLines) text += line + "\n";
   return text;
 }
 
@@ -55,13 +80,26 @@ Settings parseSettings(std::string_view text) {
                                 std::to_string(kVolumeSteps));
   }
   for (std::size_t i = 3; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const std::string where = "its line " + std::to_string(i + 1);
+    if (hasControl(line)) throw std::invalid_argument(where + " holds a control character");
     // A player editing the file by hand may leave a blank line: nothing is said there.
-    if (lines[i].empty()) continue;
-    // What a key line says is the pointer's to judge: a bad one costs that key only.
-    if (!lines[i].starts_with("key ")) {
-      throw std::invalid_argument("its line " + std::to_string(i + 1) + " is not a \"key\" line");
+    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    if (line.starts_with("#")) {
+      settings.otherLines.emplace_back(line);
+      continue;
     }
-    settings.keyLines.emplace_back(lines[i]);
+    const std::string_view name = settingName(line);
+    // What a key line says is the pointer's to judge: a bad one costs that key only.
+    if (name == "key") {
+      settings.keyLines.emplace_back(line);
+    } else if (name == "sound" || name == "volume") {
+      throw std::invalid_argument(where + " sets the " + std::string(name) + " a second time");
+    } else if (isSettingName(name)) {
+      settings.otherLines.emplace_back(line);
+    } else {
+      throw std::invalid_argument(where + " is neither a setting nor a comment");
+    }
   }
   return settings;
 }

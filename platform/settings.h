@@ -17,14 +17,19 @@ inline constexpr int kVolumeSteps = 10;
 
 struct Settings {
   Settings() = default;
-  Settings(bool on, int level, std::vector<std::string> keys = {})
-      : soundOn(on), volume(level), keyLines(std::move(keys)) {}
+  Settings(bool on, int level, std::vector<std::string> keys = {},
+           std::vector<std::string> others = {})
+      : soundOn(on), volume(level), keyLines(std::move(keys)), otherLines(std::move(others)) {}
 
   bool soundOn = true;
   int volume = kVolumeSteps;  // 0 to kVolumeSteps
   // The player's own keys for the pointer, "key ACTION NAME..." (platform/pointer.h), kept as
   // written: a bad one costs its own key only, with a message when the pointer reads it.
   std::vector<std::string> keyLines;
+  // The lines this version does not read: settings of a later version ("NAME ..." or
+  // "NAME = ..."), and the player's comments ("# ..."). Kept as written and written back, so that
+  // a run of this version loses nothing the later one set.
+  std::vector<std::string> otherLines;
 
   // The level the sounds play at, 0 to 1.
   double gain() const { return soundOn ? static_cast<double>(volume) / kVolumeSteps : 0; }
@@ -35,9 +40,9 @@ struct Settings {
 inline constexpr std::string_view kSettingsDocument = "settings";
 
 // The settings as kept, and back: "graviks-settings 1", then "sound on|off" and "volume N", then
-// the key lines, if any.
+// the key lines and the other lines, if any.
 std::string settingsText(const Settings& settings);
-// Throws std::invalid_argument, saying what is wrong, for a text the game did not write.
+// Throws std::invalid_argument, saying what is wrong, for a text no version of the game wrote.
 Settings parseSettings(std::string_view text);
 
 // The kept settings; the defaults when there are none, or when they are damaged: those are kept

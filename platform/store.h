@@ -19,6 +19,8 @@
 #include <thread>
 #include <utility>
 
+#include "script/saved_game.h"
+
 namespace graviks::platform {
 
 // A document as read.
@@ -52,9 +54,9 @@ constexpr bool validDocumentName(std::string_view name) {
   }
   return true;
 }
-// A document larger than this is not one the game wrote: it reads as unreadable. A game kept
-// at a level of tens of thousands of rock elements takes megabytes, and must still continue.
-inline constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
+// A document larger than the longest kept game, the largest the game writes, is not one the game
+// wrote: it reads as unreadable.
+inline constexpr std::size_t kMaxDocumentBytes = script::kMaxSavedGameBytes;
 
 // How long a writer waits for a document's lock that another program holds (a second copy of the
 // game in the middle of a write holds it for milliseconds): a lock not had by then costs that

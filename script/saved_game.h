@@ -46,8 +46,9 @@ constexpr std::int64_t mostPiecesInSight(std::int64_t level, std::int64_t vapori
 }
 inline constexpr std::int64_t kMaxSavedRocks = mostRockElements(kMaxSavedLevel);
 
-// The longest saved game read, as long as any document the store reads: a longer one is refused
-// whole, and within it the reader refuses a rock count beyond its level at the count's line.
+// The longest saved game read: a longer one is refused whole, and within it the reader refuses a
+// rock count beyond its level at the count's line. A game kept at a high level takes megabytes,
+// and must still continue.
 inline constexpr std::size_t kMaxSavedGameBytes = std::size_t{64} << 20;
 // The longest line: the longest the game writes (the shots' places, 16 numbers) many times over.
 // Splitting a line of millions of words would take gigabytes.

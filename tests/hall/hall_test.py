@@ -6,12 +6,12 @@ recordings of real games (played through the game's runner and recorded by the g
 Usage: hall_test.py CASE BUILD_DIR
   CASE: listed (real games listed with their scores, boards, resends) | refusals (every refusal,
         strict and by the replay) | players (names, removal) | limits (queue, hourly limits, body
-        caps, a locked database) | full (the database's file system full) | stored (the stored
+        caps, the bodies' memory, a locked database) | full (the database's file system full) | stored (the stored
         games of every board replayed) | killed (SIGKILL while games are sent) | hostile
         (malformed, oversized, slow and flooding clients) | pages (the boards' HTML, the site, the
         administrator's commands) | schema (a database of an earlier schema brought up to date) |
-        stop (SIGTERM with a request in flight) | postgresql (two halls on one PostgreSQL, run
-        under pg_virtualenv)
+        stop (SIGTERM with a request in flight) | postgresql (two halls on one PostgreSQL, a name
+        taken at the same moment; run under pg_virtualenv)
 """
 import atexit
 import gzip
@@ -397,6 +397,19 @@ def case_limits():
             check(status == 503 and head.get("Retry-After", "").isdigit(),
                   f"a game past the queue's room: {status} {head} {answer}")
     hall.stop()
+    # A game refused for the queue's room counts against neither the key's nor the address's
+    # hour: sent again once there is room, it is taken, and the next one is the one past them.
+    hall = Hall("--replayers", "0", "--queue", "1", "--per-key", "2", "--per-address", "2")
+    for i, want in ((0, 202), (1, 503), (1, 503), (2, 503)):
+        status, _, answer = hall.submit(text[i], key(15))
+        check(status == want, f"game {i + 1} with room for one: {status} {answer}, not {want}")
+    hall.stop()
+    hall = Hall("--replayers", "0", "--queue", "10", "--per-key", "2", "--per-address", "2",
+                state=hall.state)
+    for i, want in ((1, 202), (2, 429)):
+        status, _, answer = hall.submit(text[i], key(15))
+        check(status == want, f"game {i + 1} once there is room: {status} {answer}, not {want}")
+    hall.stop()
     hall = Hall("--replayers", "0", "--per-key", "2")
     for i, t in enumerate(text):
         status, head, answer = hall.submit(t, key(20))
@@ -428,6 +441,34 @@ def case_limits():
     status, _, answer = hall.json("POST", "/v1/games", bomb, {
         "Authorization": "Key " + key(41), "Content-Type": "text/plain", "Content-Encoding": "gzip"})
     check(status == 422 and "longer" in answer["error"], f"a gzip bomb: {status} {answer}")
+    # The bodies in flight take 64 MiB at most together, whatever the connections: with eight at
+    # the cap on their way, a ninth body, however small, is answered 503 at its header, while a
+    # request without a body is answered; once one of the eight has gone, a body is read again.
+    def post_head(length):
+        return (b"POST /v1/games HTTP/1.1\r\nAuthorization: Key " + key(42).encode() +
+                b"\r\nContent-Type: text/plain\r\nContent-Length: " + str(length).encode() +
+                b"\r\n\r\n")
+
+    def small_body():
+        with socket.create_connection(("127.0.0.1", hall.port), timeout=10) as s:
+            s.sendall(post_head(5) + b"hello")
+            return s.recv(4096).split(b"\r\n")
+
+    held = []
+    for _ in range(8):
+        held.append(socket.create_connection(("127.0.0.1", hall.port), timeout=10))
+        held[-1].sendall(post_head(8 * 1024 * 1024) + b"x" * 65536)
+    deadline = time.time() + 10
+    while (answer := small_body())[0].find(b" 503 ") < 0:
+        check(time.time() < deadline, f"a ninth body with eight at the cap: {answer[0]!r}")
+    check(any(line.startswith(b"Retry-After: ") for line in answer), f"a 503 without Retry-After: {answer}")
+    check(hall.request("GET", "/v1/boards/sound")[0] == 200, "a board while the bodies' memory is taken")
+    held.pop().close()
+    deadline = time.time() + 10
+    while (answer := small_body())[0].find(b" 422 ") < 0:
+        check(time.time() < deadline, f"a body once one of the eight has gone: {answer[0]!r}")
+    for s in held:
+        s.close()
     hall.stop()
 
     # The database locked by another: 503 with Retry-After, and the hall goes on once it is free.
@@ -703,25 +744,33 @@ def case_schema():
     hall = Hall()
     full_screen, caps = play("sound", 10, "1280", "1000")
     answer = listed(hall, full_screen, key(1))
+    # A field twice a window's is a large board's game, and that is all: no flag says it again.
+    wide = listed(hall, play("sound", 10, "1920", "1080")[0], key(2))
+    check(wide["board"] == "large" and wide["flags"] == [], f"a game full screen at 1920 x 1080: {wide}")
     hall.stop()
     db = sqlite3.connect(os.path.join(hall.state, "hall.sqlite"), isolation_level=None)
-    check([r[0] for r in db.execute("SELECT step FROM schema_steps ORDER BY step")] == [1, 2],
+    check([r[0] for r in db.execute("SELECT step FROM schema_steps ORDER BY step")] == [1, 2, 3],
           "the steps recorded")
-    # Back to step 1, as a hall before the boards of large fields left it.
+    # Back to step 1, as a hall before the boards of large fields left it, which flagged games on
+    # fields twice a window's.
     db.executescript("""BEGIN; DROP INDEX games_board; ALTER TABLE games DROP COLUMN field;
         CREATE INDEX games_board ON games (edition, version, status, score);
-        DELETE FROM schema_steps WHERE step = 2; COMMIT;""")
+        UPDATE games SET flags = 'large-field' WHERE outer_width > 27720;
+        UPDATE games SET flags = 'busy-pointer,large-field' WHERE outer_width <= 27720;
+        DELETE FROM schema_steps WHERE step >= 2; COMMIT;""")
     db.close()
     hall = Hall(state=hall.state)
     again = hall.json("GET", "/v1/games/" + answer["id"])[2]
     check(again["board"] == "large" and again["score"] == int(caps["Score"]), f"after step 2: {again}")
+    check(again["flags"] == ["busy-pointer"], f"after step 3, the other flags stay: {again}")
+    check(hall.json("GET", "/v1/games/" + wide["id"])[2]["flags"] == [], "after step 3, the flag stays")
     check(hall.json("GET", "/v1/boards/sound")[2]["games"] == [], "a large field's game on the window's board")
     hall.stop()
 
 
 def case_postgresql():
     """Two halls on one PostgreSQL (pg_virtualenv's) taking games at once: every game listed,
-    once."""
+    once; a name taken by two players at once given to one."""
     url = "postgresql://{PGUSER}:{PGPASSWORD}@{PGHOST}:{PGPORT}/{PGDATABASE}".format(**os.environ)
     os.environ["HALL_DATABASE"] = url
     case_listed()
@@ -755,6 +804,44 @@ def case_postgresql():
         check(len(listed_ids) == len(set(listed_ids)), f"a game listed twice on the {edition} board")
         check(set(ids.values()) & set(listed_ids) == {ids[i] for i in ids if games[i].startswith(
             "# Graviks-Sound" if edition == "sound" else "# Graviks version")}, f"the {edition} board lacks games")
+    # A name taken at the same moment by two players: the second is told it is taken (409), as
+    # on SQLite. psql's transaction holds the name, not yet committed, while the hall's statement
+    # waits on it; then commits.
+    def psql(sql):
+        return subprocess.run(["psql", "-XAtc", sql], capture_output=True, text=True,
+                              check=True).stdout.strip()
+
+    def waiting_until(sql, what):
+        deadline = time.time() + 20
+        while psql(sql) == "0":
+            check(time.time() < deadline, f"PostgreSQL shows no {what}")
+            time.sleep(0.05)
+
+    def put_name(hall, name, who):
+        return hall.json("PUT", "/v1/players/me", json.dumps({"name": name}).encode(),
+                         {"Authorization": "Key " + key(who)})
+
+    holder = subprocess.Popen(["psql", "-Xq", "-v", "ON_ERROR_STOP=1"], stdin=subprocess.PIPE,
+                              stdout=subprocess.DEVNULL, text=True)
+    holder.stdin.write("BEGIN;\nINSERT INTO players (key_hash, name, name_folded, created) "
+                       "VALUES ('held', 'Eve', 'eve', 0);\n")
+    holder.stdin.flush()
+    waiting_until("SELECT COUNT(*) FROM pg_stat_activity WHERE state = 'idle in transaction'",
+                  "transaction holding the name")
+    raced = []
+    racer = threading.Thread(target=lambda: raced.append(put_name(halls[1], "EVE", 400)))
+    racer.start()
+    waiting_until("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'",
+                  "statement waiting for the name")
+    holder.stdin.write("COMMIT;\n")
+    holder.stdin.close()
+    check(holder.wait(timeout=20) == 0, "psql did not commit the name")
+    racer.join(timeout=20)
+    check(raced and raced[0][0] == 409, f"a name taken at the same moment: {raced}")
+    for name, who, want in (("eve", 401, 409), ("Mallory", 401, 200), ("mallory", 402, 409),
+                            ("MALLORY", 401, 200)):
+        status, _, answer = put_name(halls[0], name, who)
+        check(status == want, f"the name {name!r} for player {who}: {status} {answer}, not {want}")
     # The database gone: 503, and the halls go on once it is back.
     cluster = [os.environ["PGVERSION"], "regress"]
     subprocess.run(["pg_ctlcluster", *cluster, "stop", "-m", "fast"], check=True)

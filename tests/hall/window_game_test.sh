@@ -41,24 +41,8 @@ final=$(sed -n 's/^# final //p' "$work/game.rec")
 hall_pid=$!
 wait_for 20 grep -q 'listening on' "$work/hall.log" || fail "the hall did not start: $(cat "$work/hall.log")"
 port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/hall.log")
-/usr/bin/python3 - "$port" "$work/game.rec" "$final" <<'PY' || fail "the hall did not list the game"
-import http.client, json, sys, time
-port, path, final = int(sys.argv[1]), sys.argv[2], json.loads(sys.argv[3])
-c = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-c.request("POST", "/v1/games", open(path, "rb").read(),
-          {"Authorization": "Key window-test-0123456789abcdef", "Content-Type": "text/plain"})
-answer = json.loads(c.getresponse().read())
-for _ in range(200):
-    c.request("GET", "/v1/games/" + answer["id"])
-    answer = json.loads(c.getresponse().read())
-    if answer["status"] != "queued":
-        break
-    time.sleep(0.05)
-want = {k: int(final["captions"][c]) for k, c in (("score", "Score"), ("level", "Level"), ("pieces", "Kills"))}
-got = {k: answer.get(k) for k in want}
-print(answer)
-sys.exit(0 if answer["status"] == "listed" and got == want else f"listed {got}, the game ended with {want}")
-PY
+/usr/bin/python3 "$(dirname "$0")/../lib/send_to_hall.py" "$port" "$work/game.rec" ||
+  fail "the hall did not list the game"
 kill -TERM "$hall_pid"
 status=0
 wait "$hall_pid" || status=$?

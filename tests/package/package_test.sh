@@ -250,21 +250,7 @@ run_hall() {
   wait_for 20 grep -q 'listening on' "$work/hall.log" || fail "the packaged hall did not start: $(cat "$work/hall.log")"
   local port
   port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/hall.log")
-  /usr/bin/python3 - "$port" "$repository/tests/hall/stored/sound-window.rec" <<'PY' ||
-import http.client, json, sys, time
-port, path = int(sys.argv[1]), sys.argv[2]
-c = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-c.request("POST", "/v1/games", open(path, "rb").read(),
-          {"Authorization": "Key package-test-0123456789abcdef", "Content-Type": "text/plain"})
-answer = json.loads(c.getresponse().read())
-for _ in range(200):
-    c.request("GET", "/v1/games/" + answer["id"])
-    answer = json.loads(c.getresponse().read())
-    if answer["status"] != "queued":
-        break
-    time.sleep(0.05)
-sys.exit(0 if answer.get("status") == "listed" and answer.get("score") == 770 else answer)
-PY
+  /usr/bin/python3 "$repository/tests/lib/send_to_hall.py" "$port" "$repository/tests/hall/stored/sound-window.rec" ||
     fail "the packaged hall did not list a stored game"
   kill -TERM "$game_pid"
   local status=0

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -463,6 +464,26 @@ TEST(GameRunner, SoundKeysStepTheLevelAndKeepIt) {
     runner.key(Key::kVolumeUp);  // turns it on again, a step up
     EXPECT_EQ(port.gains, (std::vector<double>{0, 0.9}));
   }
+  EXPECT_EQ(messages.str(), "");
+  std::filesystem::remove_all(folder);
+}
+
+TEST(GameRunner, ASoundKeyKeepsTheSettingsItDoesNotKnow) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "graviks-runner-XXXXXX").string();
+  const std::filesystem::path folder = ::mkdtemp(pattern.data());
+  std::ostringstream messages;
+  // A later version's setting, and a note of the player's, as another run left them.
+  std::ofstream(folder / "settings", std::ios::binary)
+      << "graviks-settings 1\nsound on\nvolume 7\nkey fire F\n# mine\nhall = http://h/\n";
+  FolderStore store(folder.string(), "Graviks-Sound", messages);
+  ShowingPort port;
+  GameRunner runner(kSoundEdition, port);
+  runner.keepSettingsIn(store);
+  runner.key(Key::kSoundOnOff);
+  EXPECT_EQ(port.gains, (std::vector<double>{0.7, 0}));
+  std::ifstream in(folder / "settings", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "graviks-settings 1\nsound off\nvolume 7\nkey fire F\n# mine\nhall = http://h/\n");
   EXPECT_EQ(messages.str(), "");
   std::filesystem::remove_all(folder);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -50,11 +51,40 @@ TEST(SettingsFormat, RejectsAnythingElse) {
            "graviks-settings 1\nsound on\nvolume \n",
            "graviks-settings 1\nsound on\nvolume 5x\n",
            "graviks-settings 1\nsound on\nloudness 5\n",
-           "graviks-settings 1\nsound on\nvolume 5\nmore\n",
-           "graviks-settings 1\nsound on\nvolume 5\nkey fire Space\nkeys up W\n",
+           // Past the first three lines: bytes of another file, or a line no version writes.
+           "graviks-settings 1\nsound on\nvolume 5\n\x7f\x45LF\x02\x01\n",
+           "graviks-settings 1\nsound on\nvolume 5\nhall = http://x/\x1b[2J\n",
+           "graviks-settings 1\nsound on\nvolume 5\nhall = http://x/\r\n",
+           "graviks-settings 1\nsound on\nvolume 5\n# a note\x03\n",
+           "graviks-settings 1\nsound on\nvolume 5\n= 5\n",
+           "graviks-settings 1\nsound on\nvolume 5\n%PDF-1.4\n",
+           "graviks-settings 1\nsound on\nvolume 5\n9lives on\n",
+           "graviks-settings 1\nsound on\nvolume 5\n\xc3\xa9t\xc3\xa9 = 5\n",
+           // The sound's lines are the second and third, once.
+           "graviks-settings 1\nsound on\nvolume 5\nsound off\n",
+           "graviks-settings 1\nsound on\nvolume 5\nkey fire F\nvolume=2\n",
        }) {
     EXPECT_THROW(parseSettings(text), std::invalid_argument) << text;
   }
+}
+
+TEST(SettingsFormat, KeepsTheLinesOfALaterVersionAndComments) {
+  // A later version's settings, however it writes them, and a player's notes: harmless here,
+  // kept as written and written back after the key lines. A line starting with "key" is the
+  // pointer's to judge.
+  const Settings read = parseSettings(
+      "graviks-settings 1\nsound off\nvolume 3\n# my keys\nhall = https://hall.example/\n"
+      "key fire F\nmore\n \t\nkeys up W\nkey\tfly G\nzoom_level 2\n");
+  const Settings want{
+      false,
+      3,
+      {"key fire F", "key\tfly G"},
+      {"# my keys", "hall = https://hall.example/", "more", "keys up W", "zoom_level 2"}};
+  EXPECT_EQ(read, want);
+  EXPECT_EQ(settingsText(read),
+            "graviks-settings 1\nsound off\nvolume 3\nkey fire F\nkey\tfly G\n# my keys\n"
+            "hall = https://hall.example/\nmore\nkeys up W\nzoom_level 2\n");
+  EXPECT_EQ(parseSettings(settingsText(read)), read);
 }
 
 TEST(KeptSettings, KeptBetweenRunsAndDefaultsWhenDamaged) {
@@ -79,6 +109,27 @@ TEST(KeptSettings, KeptBetweenRunsAndDefaultsWhenDamaged) {
     if (e.path().filename().string().starts_with("settings.damaged-")) ++asides;
   }
   EXPECT_EQ(asides, 1);
+  fs::remove_all(folder);
+}
+
+TEST(KeptSettings, ALaterVersionsLinesAreNoDamageAndOutliveAWrite) {
+  std::string pattern = (fs::temp_directory_path() / "graviks-settings-XXXXXX").string();
+  const fs::path folder = ::mkdtemp(pattern.data());
+  std::ostringstream messages;
+  FolderStore store{folder.string(), "Graviks-Sound", messages};
+  std::ofstream(folder / "settings", std::ios::binary)
+      << "graviks-settings 1\nsound on\nvolume 5\nhall = http://127.0.0.1:8080/\n";
+  Settings settings = loadSettings(store);
+  EXPECT_EQ(settings, (Settings{true, 5, {}, {"hall = http://127.0.0.1:8080/"}}));
+  settings.volume = 4;
+  saveSettings(store, settings);
+  std::ifstream in(folder / "settings", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "graviks-settings 1\nsound on\nvolume 4\nhall = http://127.0.0.1:8080/\n");
+  EXPECT_EQ(messages.str(), "");
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    EXPECT_FALSE(e.path().filename().string().starts_with("settings.damaged-")) << e.path();
+  }
   fs::remove_all(folder);
 }
 
