@@ -22,6 +22,10 @@ EM_JS(void, gk_shelf_keep_only, (const char* program, const char* prefix, const 
   Module.graviksShelf.keepOnly(UTF8ToString(program), UTF8ToString(prefix),
                                names ? names.split('\n') : []);
 });
+
+EM_JS(void, gk_shelf_watch, (const char* name), {
+  Module.graviksWatchKept(UTF8ToString(name));
+});
 // clang-format on
 
 }  // namespace
@@ -35,6 +39,10 @@ void PageShelf::keepOnly(std::string_view prefix, const std::vector<std::string>
   std::string names;
   for (const std::string& name : keep) names += (names.empty() ? "" : "\n") + name;
   gk_shelf_keep_only(program_.c_str(), std::string(prefix).c_str(), names.c_str());
+}
+
+void PageShelf::watch(std::string_view name) {
+  gk_shelf_watch(std::string(name).c_str());
 }
 
 }  // namespace graviks::platform

@@ -22,6 +22,9 @@ class PageShelf final : public RecordingShelf {
   // other in the order asked, each recording in one transaction, there whole or not at all.
   void put(std::string_view name, std::string text) override;
   void keepOnly(std::string_view prefix, const std::vector<std::string>& keep) override;
+  // Reads the recording kept under `name` and watches it, as a file dropped on the page; returns
+  // at once. One that cannot be read is said on the page.
+  static void watch(std::string_view name);
 
  private:
   std::string program_;

@@ -63,6 +63,10 @@ EM_JS(char*, gk_dropped_bytes, (int* size), {
   return copy;
 });
 
+EM_JS(void, gk_watch_named, (const char* what), {
+  Module.graviksWatchFile = UTF8ToString(what);
+});
+
 EM_JS(void, gk_watch_started, (), {
   document.getElementById('failure').hidden = true;
   window.graviksWatchEnded = false;
@@ -85,8 +89,10 @@ std::optional<WatchPlayer::Key> keyOf(std::string_view key) {
 // It keeps nothing in the page's storage.
 class PageWatch final : public Port {
  public:
-  PageWatch(const Edition& edition, RecordedGame game)
-      : game_(std::move(game)),
+  // `back`: begun from the best scores, which come back when it is stopped.
+  PageWatch(const Edition& edition, RecordedGame game, bool back = false)
+      : back_(back),
+        game_(std::move(game)),
         runner_(edition, *this),
         player_(game_, runner_, input_, intervalsOf(edition), Clock::now()) {
     runner_.recordNothing();
@@ -124,6 +130,7 @@ class PageWatch final : public Port {
   }
   void runTimers(bool) override {}
   void soundLevel(double) override {}
+  bool back() const { return back_; }
 
  private:
   static EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
@@ -150,9 +157,14 @@ class PageWatch final : public Port {
       gk_watch_ended();
     }
     watch.framesEnded_ = watch.stopped_;
+    if (watch.stopped_ && watch.back_) {
+      endWatch();
+      return EM_FALSE;
+    }
     return watch.stopped_ ? EM_FALSE : EM_TRUE;
   }
 
+  bool back_;
   RecordedGame game_;
   RecordedInput input_;
   GameRunner runner_;
@@ -188,6 +200,40 @@ bool startWatch(const Edition& edition) {
   return true;
 }
 
+namespace {
+
+// Watches the text in place of the game in play, the best scores or the recording watched; the
+// page has named it (Module.graviksWatchFile).
+void watchText(std::string_view text) {
+  try {
+    RecordedGame game = readRecording(*pageEdition, text);
+    const bool back = leaveGame();
+    if (watch != nullptr) watch->retire();
+    gk_watch_started();
+    watch = new PageWatch(*pageEdition, std::move(game), back);
+  } catch (const BadRecording& bad) {
+    // Said where the player chose it: on the best scores, or over the page.
+    if (!sayOnScores("The recording cannot be watched: " + bad.message)) {
+      gk_watch_refused(bad.message.c_str());
+    }
+  }
+}
+
+}  // namespace
+
+void watchRecording(std::string_view what, std::string_view text) {
+  gk_watch_named(std::string(what).c_str());
+  watchText(text);
+}
+
+void endWatch() {
+  if (watch == nullptr || !watch->back()) return;
+  // Its keys go before the page's come back.
+  watch->retire();
+  watch = nullptr;
+  backToScores();
+}
+
 }  // namespace graviks::platform
 
 // A file dropped on the page or chosen, before it is read: 1 when it is small enough to be a
@@ -210,14 +256,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE void graviks_watch_dropped() {
   using namespace graviks::platform;
   int size = 0;
   const std::unique_ptr<char, decltype(&std::free)> bytes(gk_dropped_bytes(&size), &std::free);
-  try {
-    RecordedGame game =
-        readRecording(*pageEdition, std::string_view(bytes.get(), static_cast<std::size_t>(size)));
-    leaveGame();
-    if (watch != nullptr) watch->retire();
-    gk_watch_started();
-    watch = new PageWatch(*pageEdition, std::move(game));
-  } catch (const BadRecording& bad) {
-    gk_watch_refused(bad.message.c_str());
-  }
+  watchText(std::string_view(bytes.get(), static_cast<std::size_t>(size)));
 }
