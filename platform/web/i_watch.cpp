@@ -96,6 +96,7 @@ class PageWatch final : public Port {
         runner_(edition, *this),
         player_(game_, runner_, input_, intervalsOf(edition), Clock::now()) {
     runner_.recordNothing();
+    if (back_) player_.escapeAtEnd = "Escape: back to the best scores";
     if (edition.sounds) sound_.emplace();
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, onKey);
     emscripten_request_animation_frame_loop(onFrame, this);
