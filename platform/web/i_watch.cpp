@@ -203,6 +203,12 @@ bool startWatch(const Edition& edition) {
 
 namespace {
 
+// Says why a recording cannot be watched where the player chose it: on the best scores, or over
+// the page.
+void refuse(const std::string& why) {
+  if (!sayOnScores("The recording cannot be watched: " + why)) gk_watch_refused(why.c_str());
+}
+
 // Watches the text in place of the game in play, the best scores or the recording watched; the
 // page has named it (Module.graviksWatchFile).
 void watchText(std::string_view text) {
@@ -213,10 +219,7 @@ void watchText(std::string_view text) {
     gk_watch_started();
     watch = new PageWatch(*pageEdition, std::move(game), back);
   } catch (const BadRecording& bad) {
-    // Said where the player chose it: on the best scores, or over the page.
-    if (!sayOnScores("The recording cannot be watched: " + bad.message)) {
-      gk_watch_refused(bad.message.c_str());
-    }
+    refuse(bad.message);
   }
 }
 
@@ -237,15 +240,16 @@ void endWatch() {
 
 }  // namespace graviks::platform
 
-// A file dropped on the page or chosen, before it is read: 1 when it is small enough to be a
-// recording, else 0, refused as a recording too large.
+// A file dropped on the page or chosen, before it is read, or a recording kept for a best score as
+// it is read: 1 when it is small enough to be a recording, else 0, refused as a recording too
+// large.
 extern "C" EMSCRIPTEN_KEEPALIVE int graviks_watch_size(double bytes) {
   using namespace graviks::platform;
   try {
     checkWatchedSize(static_cast<std::uint64_t>(bytes));
     return 1;
   } catch (const BadRecording& bad) {
-    gk_watch_refused(bad.message.c_str());
+    refuse(bad.message);
     return 0;
   }
 }
@@ -258,4 +262,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void graviks_watch_dropped() {
   int size = 0;
   const std::unique_ptr<char, decltype(&std::free)> bytes(gk_dropped_bytes(&size), &std::free);
   watchText(std::string_view(bytes.get(), static_cast<std::size_t>(size)));
+}
+
+// A recording the page could not read to watch (one kept for a best score), and why.
+extern "C" EMSCRIPTEN_KEEPALIVE void graviks_watch_failed(const char* why) {
+  graviks::platform::refuse(why);
 }
