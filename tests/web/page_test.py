@@ -1163,15 +1163,19 @@ class Page(unittest.TestCase):
         self.assertTrue(shown.startswith("Best scores of Graviks:\n"), shown)
         self.assertRegex(shown, r"\n  1\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game  Watch\n$")
         self.assertTrue(kept.startswith("graviks-scores 1\nentries 1\n0 1 0 "), kept)
+        # The shelf holds the recordings of the table's games, and those only.
+        self.assertEqual(len(self.shelf()), 1)
         self.assertEqual(self.errors(), [])
         # A second game scoring the same comes after the first.
         shown, kept = end_game("")
         self.assertRegex(shown, r"\n  2\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game  Watch\n$")
         self.assertTrue(kept.startswith("graviks-scores 1\nentries 2\n"), kept)
+        self.assertEqual(len(self.shelf()), 2)
         # A table of a later version.
         shown, kept = end_game(f"localStorage.setItem('{key}', 'graviks-scores 9\\n');")
         self.assertRegex(shown, r"\n  1\. .*  <- this game  Watch\n$")
         self.assertTrue(kept.startswith("graviks-scores 1\nentries 1\n"), kept)
+        self.assertEqual(len(self.shelf()), 1)
         aside = self.browser.execute_script(
             "return Object.keys(localStorage).filter(k => k.startsWith(arguments[0]));",
             key + ".damaged-")
@@ -1333,6 +1337,40 @@ class Page(unittest.TestCase):
             self.wait_for("window.graviksWatchEnded === true", "the watch's end", seconds=30)
         finally:
             self.normal_screen()
+            self.clear_storage()
+
+    def test_a_damaged_recording_on_the_shelf_is_refused_on_the_scores(self):
+        """A best score's recording that the browser's storage gives back damaged is refused
+        with why, on the best scores, which stay; nothing else is touched."""
+        self.clear_storage()
+        try:
+            # A player's game, whose recording would play (a continued one's would be refused
+            # anyway: the page keeps no recording with a kept game).
+            self.end_played_game("silent.html")
+            (name, _), = self.shelf().items()
+            self.browser.execute_async_script("""
+                const done = arguments[arguments.length - 1];
+                const request = indexedDB.open('graviks');
+                request.onsuccess = () => {
+                  const t = request.result.transaction('recordings', 'readwrite');
+                  t.objectStore('recordings').put(new TextEncoder().encode('no gzip').buffer,
+                                                  arguments[0]);
+                  t.oncomplete = () => { request.result.close(); done(); };
+                };""", name)
+            scores = self.browser.execute_script("return localStorage.getItem(arguments[0]);",
+                                                 "graviks/scores-silent")
+            # The refusal's line, in red under the heading (the runner's second line).
+            said = lambda: self.colour_box((160, 0, 0), 40, 0, 578, 79, 836)
+            self.assertIsNone(said())
+            self.browser.find_element(By.CSS_SELECTOR, "#scores button.watch").click()
+            self.eventually(said, "the refusal on the best scores")
+            self.assertTrue(self.scores_shown())
+            self.assertIsNone(self.browser.execute_script("return window.graviksWatchEnded;"))
+            self.assertFalse(self.browser.find_element(By.ID, "failure").is_displayed())
+            self.assertEqual(self.browser.execute_script(
+                "return localStorage.getItem(arguments[0]);", "graviks/scores-silent"), scores)
+            self.assertEqual(self.errors(), [])
+        finally:
             self.clear_storage()
 
     def test_broken_or_missing_wave_files_mean_silence_and_nothing_else(self):
