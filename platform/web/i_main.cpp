@@ -128,9 +128,10 @@ class Program final : public Port {
     }
   }
 
-  // One of the page's buttons; while a game is watched from the best scores, they come back first.
+  // One of the page's buttons. Play again, while a game is watched from the best scores, brings
+  // them back first.
   void key(Key key) {
-    endWatch();
+    if (key == Key::kNewGame) endWatch();
     if (!ended_) runner_.key(key);
   }
   // The button to watch the game just ended, on the best scores.
