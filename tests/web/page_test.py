@@ -1163,19 +1163,21 @@ class Page(unittest.TestCase):
         self.assertTrue(shown.startswith("Best scores of Graviks:\n"), shown)
         self.assertRegex(shown, r"\n  1\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game  Watch\n$")
         self.assertTrue(kept.startswith("graviks-scores 1\nentries 1\n0 1 0 "), kept)
-        # The shelf holds the recordings of the table's games, and those only.
-        self.assertEqual(len(self.shelf()), 1)
+        # The shelf holds the recordings of the table's games, and those only (of the edition's:
+        # the other edition's are its own table's).
+        silent = lambda: [name for name in self.shelf() if name.startswith("best-silent-")]
+        self.assertEqual(len(silent()), 1)
         self.assertEqual(self.errors(), [])
         # A second game scoring the same comes after the first.
         shown, kept = end_game("")
         self.assertRegex(shown, r"\n  2\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game  Watch\n$")
         self.assertTrue(kept.startswith("graviks-scores 1\nentries 2\n"), kept)
-        self.assertEqual(len(self.shelf()), 2)
+        self.assertEqual(len(silent()), 2)
         # A table of a later version.
         shown, kept = end_game(f"localStorage.setItem('{key}', 'graviks-scores 9\\n');")
         self.assertRegex(shown, r"\n  1\. .*  <- this game  Watch\n$")
         self.assertTrue(kept.startswith("graviks-scores 1\nentries 1\n"), kept)
-        self.assertEqual(len(self.shelf()), 1)
+        self.assertEqual(len(silent()), 1)
         aside = self.browser.execute_script(
             "return Object.keys(localStorage).filter(k => k.startsWith(arguments[0]));",
             key + ".damaged-")
