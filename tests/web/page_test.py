@@ -1371,6 +1371,10 @@ class Page(unittest.TestCase):
             self.assertFalse(self.browser.find_element(By.ID, "failure").is_displayed())
             self.assertEqual(self.browser.execute_script(
                 "return localStorage.getItem(arguments[0]);", "graviks/scores-silent"), scores)
+            # F2 plays again from there, as on the desktop.
+            self.key(Keys.F2)
+            self.eventually(lambda: not self.scores_shown(), "a new game")
+            self.assertEqual(self.shown_buttons(), ["Play on", "New game", "Full screen"])
             self.assertEqual(self.errors(), [])
         finally:
             self.clear_storage()
