@@ -144,8 +144,8 @@ EM_JS(void, gk_canvas_notice, (int x, int y, int w, int h, const char* text, int
 // the field is shown large enough to read the labels in, as on a desktop, it lies where the box
 // says, its lines kNoticeLinePixels apart; on a field shown smaller (a phone) it takes the whole
 // field, in letters 16 CSS pixels high where its lines fit (12 for a full table on a phone), the
-// year left out of the dates and then the pieces vaporised where the columns do not fit across. The rows' boxes, in game pixels,
-// go into Module.graviksScoreRows, for a press's row.
+// year left out of the dates and then the pieces vaporised where the columns do not fit across.
+// The rows' boxes, in game pixels, go into Module.graviksScoreRows, for a press's row.
 EM_JS(void, gk_canvas_scores, (int x, int y, int w, int h, const char* text, int selected,
                                int face, int ink, int pixels, int linePixels, int padding,
                                int width, int height), {
@@ -178,7 +178,9 @@ EM_JS(void, gk_canvas_scores, (int x, int y, int w, int h, const char* text, int
   const say = (words, weight, colour) => {
     context.font = weight + ' ' + font + 'px sans-serif';
     const wide = context.measureText(words).width;
-    if (wide > inner) context.font = weight + ' ' + Math.floor(font * inner / wide) + 'px sans-serif';
+    if (wide > inner) {
+      context.font = weight + ' ' + Math.floor(font * inner / wide) + 'px sans-serif';
+    }
     context.fillStyle = colour;
     context.fillText(words, x + padding, top + line / 2);
     top += line;
@@ -193,7 +195,8 @@ EM_JS(void, gk_canvas_scores, (int x, int y, int w, int h, const char* text, int
   context.font = font + 'px sans-serif';
   const gap = font;
   const widths = () => shown.map(
-      c => Math.max(...[titles[c], ...cells.map(r => r[c])].map(t => context.measureText(t).width)));
+      c => Math.max(...[titles[c], ...cells.map(r => r[c])].map(
+          t => context.measureText(t).width)));
   const across = () => widths().reduce((sum, width) => sum + width + gap, -gap);
   if (across() > inner) {
     cells = cells.map(r => [...r.slice(0, 4), r[4].slice(r[4].indexOf("-") + 1)]);

@@ -184,7 +184,9 @@ SHELF_SCRIPT = """
       });
       const t = db.transaction('recordings');
       const [names, values] = await Promise.all(['getAllKeys', 'getAll'].map(
-          call => new Promise(ok => { t.objectStore('recordings')[call]().onsuccess = e => ok(e.target.result); })));
+          call => new Promise(ok => {
+            t.objectStore('recordings')[call]().onsuccess = e => ok(e.target.result);
+          })));
       db.close();
       const shelf = {};
       for (const [i, name] of names.entries()) {
