@@ -13,7 +13,7 @@ namespace graviks::platform {
 void startProgram(const Edition& edition);
 // A recording is watched in place of the game in play: the game is kept, as when the page is
 // left, and stops taking input and ticks. True when the page showed the best scores, which come
-// back once the watch is stopped (backToScores).
+// back once the watch is stopped or has ended (backToScores).
 bool leaveGame();
 void backToScores();
 // Says why a recording cannot be watched on the best scores' screen, if the page shows it: false

@@ -89,7 +89,7 @@ std::optional<WatchPlayer::Key> keyOf(std::string_view key) {
 // It keeps nothing in the page's storage.
 class PageWatch final : public Port {
  public:
-  // `back`: begun from the best scores, which come back when it is stopped.
+  // `back`: begun from the best scores, which come back when it is stopped or has ended.
   PageWatch(const Edition& edition, RecordedGame game, bool back = false)
       : back_(back),
         game_(std::move(game)),
@@ -151,6 +151,11 @@ class PageWatch final : public Port {
       return EM_FALSE;
     }
     if (!watch.stopped_) watch.player_.runDue(Clock::now());
+    // From the best scores the end shows as long as a box's text, then the scores come back.
+    if (watch.back_ && watch.player_.ended()) {
+      if (!watch.endedAt_) watch.endedAt_ = Clock::now();
+      if (Clock::now() >= *watch.endedAt_ + kBoxShown) watch.stopped_ = true;
+    }
     const bool changed = watch.player_.takeChanged();
     watch.runner_.present(watch.canvas_.refitted() || changed);
     if (watch.player_.ended() && !watch.said_) {
@@ -166,6 +171,7 @@ class PageWatch final : public Port {
   }
 
   bool back_;
+  std::optional<Clock::time_point> endedAt_;  // when a watch from the best scores ended
   RecordedGame game_;
   RecordedInput input_;
   GameRunner runner_;

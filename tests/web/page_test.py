@@ -1195,8 +1195,8 @@ class Page(unittest.TestCase):
         stood, this game's row marked, its date in the player's own time zone, with buttons as well
         as keys; the game's recording is kept gzip-compressed in IndexedDB; W, the Watch this game
         button, a press on the row, Down and Enter, and the table's Watch button each play it to
-        its end, writing nothing, and Escape comes back to the scores; Play again starts a game
-        that waits, as the page starts."""
+        its end, writing nothing, and the scores come back after it, or at once at Escape; Play
+        again starts a game that waits, as the page starts."""
         zone = {"timezoneId": "Asia/Kathmandu"}  # UTC+05:45 all year round
         self.browser.execute_cdp_cmd("Emulation.setTimezoneOverride", zone)
         try:
@@ -1236,23 +1236,30 @@ class Page(unittest.TestCase):
             ]
             with self.watching_writes():
                 self.browser.execute_script("window.storageWrites = [];")
-                for way, start in ways:
+                for way, start in ways + [("W, then Escape", lambda: self.key("w"))]:
                     with self.subTest(way=way):
                         self.browser.execute_script("window.graviksWatchEnded = undefined;")
                         start()
                         self.wait_for("window.graviksWatchEnded === false", "the watch")
-                        self.key("8")  # eight times as fast
-                        self.wait_for("window.graviksWatchEnded === true", "the watch's end",
-                                      seconds=30)
-                        self.assertFalse(self.scores_shown())
-                        self.key(Keys.ESCAPE)
+                        self.eventually(lambda: not self.scores_shown(), "the watch shown")
+                        if way.endswith("Escape"):
+                            # Stopped before its end: the scores come back at once.
+                            self.key(Keys.ESCAPE)
+                        else:
+                            # To its end, eight times as fast; the end shows for two seconds,
+                            # then the scores come back by themselves.
+                            self.key("8")
+                            self.wait_for("window.graviksWatchEnded === true", "the watch's end",
+                                          seconds=30)
                         # As they were; a row chosen stays selected.
                         if way == "W":
                             self.eventually(lambda: self.field_picture() == scores,
                                             "the best scores back")
-                        self.eventually(self.scores_shown, "the best scores back")
+                        self.eventually(self.scores_shown, "the best scores back", seconds=5)
                         self.assertEqual(self.shown_buttons(),
                                          ["Play again", "Watch this game", "Full screen"])
+                    self.assertEqual(self.browser.execute_script(
+                        "return window.graviksWatchEnded;"), not way.endswith("Escape"))
                 self.assertEqual(self.browser.execute_script("return storageWrites;"), [])
             self.assertEqual(self.shelf(), shelf)
             self.assertEqual(self.browser.execute_script(
