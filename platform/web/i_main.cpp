@@ -17,6 +17,7 @@
 #include "platform/runner.h"
 #include "platform/scale.h"
 #include "platform/web/i_pointer.h"
+#include "platform/web/i_shelf.h"
 #include "platform/web/i_sound.h"
 #include "platform/web/i_store.h"
 #include "platform/web/i_system.h"
@@ -74,10 +75,13 @@ class Program final : public Port {
       : edition_(edition),
         store_(edition.program),
         keeper_(store_, edition, GameKeeper::Writes::kAtOnce),
+        shelf_(edition.program),
         runner_(edition, *this),
         timers_(intervalsOf(edition)),
-        touch_(touchScreen()) {
+        touch_(touchScreen()),
+        canvas_(touch_) {
     runner_.keepScores(store_);
+    runner_.keepRecordingsOn(shelf_);
     // The game kept from the last visit waits for the Continue button until a game is played
     // here; one that cannot be continued is put aside by the store, which says why.
     kept_ = keeper_.kept();
@@ -115,12 +119,7 @@ class Program final : public Port {
   void start() {
     runner_.start();
     present();
-    emscripten_set_mousemove_callback(kField, this, false, onMouse);
-    emscripten_set_mousedown_callback(kField, this, false, onMouse);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, onKey);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, onKey);
-    startPointer();
-    emscripten_request_animation_frame_loop(onFrame, this);
+    listen();
     started_ = true;
     showState(edition_, runner_.paused(), runner_.settings().soundOn);
     if (!runner_.paused()) {
@@ -129,9 +128,16 @@ class Program final : public Port {
     }
   }
 
-  // One of the page's buttons.
+  // One of the page's buttons. Play again, while a game is watched from the best scores, brings
+  // them back first.
   void key(Key key) {
+    if (key == Key::kNewGame) endWatch();
     if (!ended_) runner_.key(key);
+  }
+  // The button to watch the game just ended, on the best scores.
+  void watchThis() {
+    endWatch();
+    if (!ended_) runner_.scoresKey(GameRunner::ScoresKey::kWatchThis);
   }
 
   // The Continue button: the kept game in place of this one, waiting for the player.
@@ -142,12 +148,32 @@ class Program final : public Port {
     runner_.waitForPlayer();
   }
 
-  // A recording is watched in its place (leaveGame).
-  void leave() {
-    if (ended_) return;
+  // A recording is watched in its place (leaveGame); true when the best scores come back after.
+  bool leave() {
+    if (ended_) return awayFromScores_;
     runner_.keepNow();
     timers_.run(false);
     stopInput();
+    awayFromScores_ = runner_.onScoresScreen();
+    return awayFromScores_;
+  }
+
+  // A recording asked for from the best scores that cannot be watched is said on them.
+  bool sayOnScores(const std::string& text) {
+    if (ended_ || !runner_.onScoresScreen()) return false;
+    runner_.scoresNotice(text);
+    present();
+    return true;
+  }
+
+  // A watch begun from the best scores has been stopped: they are shown again, whole, as the
+  // watch drew over them.
+  void backToScores() {
+    if (!awayFromScores_) return;
+    awayFromScores_ = false;
+    ended_ = false;
+    listen();
+    runner_.present(true);
   }
 
   // The page is hidden or left: the game in play is written now.
@@ -173,7 +199,15 @@ class Program final : public Port {
   Frame frameOf(const Form1& form) override {
     return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
   }
-  void show(const Frame& frame, const Frame&) override { canvas_.draw(frame); }
+  void show(const Frame& frame, const Frame&) override {
+    canvas_.draw(frame);
+    // The page's buttons follow the best scores' screen: play again and watch this game on it,
+    // the pause in a game.
+    if (runner_.onScoresScreen() != scoresShown_) {
+      scoresShown_ = !scoresShown_;
+      showScoresChoices(scoresShown_);
+    }
+  }
   void playSound(std::string_view file) override {
     if (sound_) sound_->play(file);
   }
@@ -182,7 +216,19 @@ class Program final : public Port {
     present();
     showMessageBox(edition_, prompt);
   }
-  void showScores(std::string_view table) override { showBestScores(table); }
+  void showScores(std::string_view table) override {
+    showBestScores(table, recordingPrefix(edition_));
+  }
+  // The best scores' screen over the field once the game-over box has closed, in place of the
+  // page's end; a game watched from it plays in the canvas and comes back to it.
+  bool showsScoresScreen() override { return true; }
+  void watchAsked(std::string_view name, const std::string* recording) override {
+    if (recording != nullptr) {
+      watchRecording("this game", *recording);
+    } else {
+      shelf_.watch(name);
+    }
+  }
   void runTimers(bool run) override {
     if (!started_) return;
     // A game in play here: the kept one is no longer offered in its place.
@@ -204,6 +250,18 @@ class Program final : public Port {
   }
 
  private:
+  // The mouse, the keys, the pointer and the frames drive the game.
+  void listen() {
+    emscripten_set_mousemove_callback(kField, this, false, onMouse);
+    emscripten_set_mousedown_callback(kField, this, false, onMouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, onKey);
+    startPointer();
+    // The frames of before go on where they have not yet seen the input stopped.
+    if (!framing_) emscripten_request_animation_frame_loop(onFrame, this);
+    framing_ = true;
+  }
+
   // No handler of the player's runs again: the mouse, the keys and the pointer stop here.
   void stopInput() {
     emscripten_set_mousemove_callback(kField, nullptr, false, nullptr);
@@ -217,6 +275,11 @@ class Program final : public Port {
     auto& program = *static_cast<Program*>(self);
     // With a box open the runner drops what the mouse does, rather than act on it late.
     if (program.ended_) return EM_TRUE;
+    if (program.runner_.onScoresScreen()) {
+      if (type != EMSCRIPTEN_EVENT_MOUSEDOWN) return EM_FALSE;
+      program.pressScores(e);
+      return EM_TRUE;
+    }
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
       const int x = Canvas::pixelAcross(e->targetX), y = Canvas::pixelDown(e->targetY);
       if (program.pointer_) program.pointer_->mouseMoved(x, y);
@@ -235,6 +298,11 @@ class Program final : public Port {
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
     const bool browsers =
         (e->ctrlKey && name != "Control") || (e->altKey && name != "Alt") || e->metaKey;
+    // The best scores take their own keys, before the pointer's.
+    if (!program.ended_ && !browsers && down && program.runner_.onScoresScreen() &&
+        program.scoresKey(name, e->repeat != 0)) {
+      return EM_TRUE;
+    }
     if (!program.ended_ && !browsers && program.pointer_ &&
         program.pointer_->key(name, down, e->repeat != 0)) {
       return EM_TRUE;
@@ -251,9 +319,42 @@ class Program final : public Port {
     return EM_FALSE;
   }
 
+  // A key on the best scores' screen: true when it is theirs (the sound's keys and F2 are the
+  // game's, Escape and Q nothing: a page is left as any page is).
+  bool scoresKey(std::string_view name, bool repeat) {
+    using ScoresKey = GameRunner::ScoresKey;
+    std::optional<ScoresKey> key;
+    if (name == "Enter") key = ScoresKey::kEnter;
+    if (name == "ArrowUp") key = ScoresKey::kUp;
+    if (name == "ArrowDown") key = ScoresKey::kDown;
+    if (name == "w" || name == "W") key = ScoresKey::kWatchThis;
+    if (!key) return false;
+    // Held down, only the selection moves on.
+    if (!repeat || key == ScoresKey::kUp || key == ScoresKey::kDown) runner_.scoresKey(*key);
+    return true;
+  }
+
+  // A press on the best scores' screen: on a row as the page lays them out, watches that row's
+  // game; elsewhere, plays again.
+  void pressScores(const EmscriptenMouseEvent* e) {
+    const DrawItem* screen = canvas_.scoresShown();
+    const std::optional<std::size_t> row =
+        Canvas::scoreRowAt(Canvas::pixelAcross(e->targetX), Canvas::pixelDown(e->targetY));
+    if (screen == nullptr || !row || *row >= screen->rows.size()) {
+      runner_.key(Key::kNewGame);
+      return;
+    }
+    // The runner finds the row where its own layout has it.
+    const PixelRect at = scoreRowRect(*screen, *row);
+    runner_.mouseDown(mouseButton(e->button), twips(at.x + at.w / 2), twips(at.y + at.h / 2));
+  }
+
   static EM_BOOL onFrame(double, void* self) {
     auto& program = *static_cast<Program*>(self);
-    if (program.ended_) return EM_FALSE;
+    if (program.ended_) {
+      program.framing_ = false;
+      return EM_FALSE;
+    }
     if (program.pointer_) program.pointer_->frame();
     if (!program.runner_.boxOpen()) program.present();
     return EM_TRUE;
@@ -283,14 +384,18 @@ class Program final : public Port {
   PageStore store_;  // the best scores, the game in play; the sound edition's settings
   GameKeeper keeper_;
   std::optional<script::SavedGame> kept_;  // the last visit's game, until a game is played
+  PageShelf shelf_;                        // the recordings of the best scores' games
   GameRunner runner_;
   PageTimers timers_;
+  bool touch_;  // the page plays on a touch screen
   Canvas canvas_;
-  bool touch_;                           // the page plays on a touch screen
   std::optional<WebAudioPlayer> sound_;  // the sound edition's
   std::optional<PagePointer> pointer_;   // the keys' and the gamepad's, once the input is let in
   bool started_ = false;                 // the first frame is shown and the input let in
   bool ended_ = false;
+  bool framing_ = false;         // the animation frames call onFrame
+  bool scoresShown_ = false;     // the page's buttons are those of the best scores
+  bool awayFromScores_ = false;  // a game is watched from the best scores, which come back after
 };
 
 Program* program = nullptr;
@@ -305,8 +410,16 @@ void startProgram(const Edition& edition) {
   if (program->applyFixture()) program->start();
 }
 
-void leaveGame() {
-  if (program != nullptr) program->leave();
+bool leaveGame() {
+  return program != nullptr && program->leave();
+}
+
+void backToScores() {
+  if (program != nullptr) program->backToScores();
+}
+
+bool sayOnScores(const std::string& text) {
+  return program != nullptr && program->sayOnScores(text);
 }
 
 }  // namespace graviks::platform
@@ -315,14 +428,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE double graviks_wake() {
   return graviks::platform::program->wake();
 }
 
-// The page's buttons: 0 pause or play on, 1 a new game, 2 the sound off or on, 3 continue the
-// kept game.
+// The page's buttons: 0 pause or play on, 1 a new game (play again), 2 the sound off or on,
+// 3 continue the kept game, 4 watch the game just ended.
 extern "C" EMSCRIPTEN_KEEPALIVE void graviks_button(int button) {
   using graviks::platform::Key;
   constexpr Key kButtons[] = {Key::kPause, Key::kNewGame, Key::kSoundOnOff};
   if (graviks::platform::program == nullptr) return;
   if (button >= 0 && button < 3) graviks::platform::program->key(kButtons[button]);
   if (button == 3) graviks::platform::program->continueKept();
+  if (button == 4) graviks::platform::program->watchThis();
 }
 
 // The page is hidden or left (visibilitychange, pagehide).

@@ -60,9 +60,7 @@ EM_JS(char*, gk_store_move, (const char* from, const char* to), {
 });
 // A line the player should read without opening the console, under the field.
 EM_JS(void, gk_store_note, (const char* line), {
-  const note = document.getElementById('note');
-  note.textContent = UTF8ToString(line);
-  note.hidden = false;
+  Module.graviksNote(UTF8ToString(line));
 });
 // clang-format on
 

@@ -42,6 +42,12 @@ EM_JS(void, gk_show_continue, (int shown), {
   document.getElementById('continue').hidden = !shown;
 });
 
+EM_JS(void, gk_show_scores_choices, (int shown), {
+  document.getElementById('pause').hidden = !!shown;
+  document.getElementById('new-game').textContent = shown ? 'Play again' : 'New game';
+  document.getElementById('watch-this').hidden = !shown;
+});
+
 EM_JS(int, gk_touch_screen, (), {
   return matchMedia('(pointer: coarse)').matches ? 1 : 0;
 });
@@ -50,13 +56,13 @@ EM_JS(int, gk_start_at_once, (), {
   return new URLSearchParams(location.search).has('start-at-once') ? 1 : 0;
 });
 
-EM_JS(void, gk_show_scores, (const char* scores), {
-  Module.graviksShowScores(UTF8ToString(scores));
+EM_JS(void, gk_show_scores, (const char* scores, const char* recordings), {
+  Module.graviksShowScores(UTF8ToString(scores), UTF8ToString(recordings));
 });
 
 EM_JS(void, gk_game_ended, (), {
   // The game's own buttons have nothing left to act on; full screen still works.
-  for (const id of ['continue', 'pause', 'new-game', 'sound']) {
+  for (const id of ['continue', 'pause', 'new-game', 'sound', 'watch-this']) {
     document.getElementById(id).hidden = true;
   }
   document.getElementById('ended').hidden = false;
@@ -129,6 +135,10 @@ void showContinue(bool shown) {
   gk_show_continue(shown ? 1 : 0);
 }
 
+void showScoresChoices(bool shown) {
+  gk_show_scores_choices(shown ? 1 : 0);
+}
+
 bool touchScreen() {
   return gk_touch_screen() != 0;
 }
@@ -137,8 +147,8 @@ bool startAtOnce() {
   return gk_start_at_once() != 0;
 }
 
-void showBestScores(std::string_view table) {
-  gk_show_scores(std::string(table).c_str());
+void showBestScores(std::string_view table, std::string_view recordings) {
+  gk_show_scores(std::string(table).c_str(), std::string(recordings).c_str());
 }
 
 void showGameEnded() {

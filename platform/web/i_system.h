@@ -23,6 +23,9 @@ void showState(const Edition& edition, bool paused, bool soundOn);
 // The Continue button, shown while a game kept from the last visit can be continued: until a game
 // is played on the page.
 void showContinue(bool shown);
+// The page's buttons for the best scores' screen (play again, watch this game) or for a game (the
+// pause, a new game).
+void showScoresChoices(bool shown);
 // Whether the page plays on a touch screen: its main pointer is a finger.
 bool touchScreen();
 // Whether the page's address asks for the game at once (?start-at-once), as tests do, rather
@@ -33,8 +36,9 @@ bool startAtOnce();
 // Returns when it is closed; meanwhile the program waits and the page runs on.
 void showMessageBox(const Edition& edition, std::string_view prompt);
 
-// Shows the best scores (their text) under the field.
-void showBestScores(std::string_view table);
+// Shows the best scores (their text) under the field, with a Watch button on each row whose
+// recording is on the page's shelf under a name starting with `recordings` (recordingPrefix).
+void showBestScores(std::string_view table, std::string_view recordings);
 
 // Tells the player that the game has ended and offers another (a reload of the page) in place of
 // the game's own buttons.

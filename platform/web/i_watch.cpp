@@ -63,6 +63,10 @@ EM_JS(char*, gk_dropped_bytes, (int* size), {
   return copy;
 });
 
+EM_JS(void, gk_watch_named, (const char* what), {
+  Module.graviksWatchFile = UTF8ToString(what);
+});
+
 EM_JS(void, gk_watch_started, (), {
   document.getElementById('failure').hidden = true;
   window.graviksWatchEnded = false;
@@ -85,11 +89,14 @@ std::optional<WatchPlayer::Key> keyOf(std::string_view key) {
 // It keeps nothing in the page's storage.
 class PageWatch final : public Port {
  public:
-  PageWatch(const Edition& edition, RecordedGame game)
-      : game_(std::move(game)),
+  // `back`: begun from the best scores, which come back when it is stopped or has ended.
+  PageWatch(const Edition& edition, RecordedGame game, bool back = false)
+      : back_(back),
+        game_(std::move(game)),
         runner_(edition, *this),
         player_(game_, runner_, input_, intervalsOf(edition), Clock::now()) {
     runner_.recordNothing();
+    if (back_) player_.escapeAtEnd = "Escape: back to the best scores";
     if (edition.sounds) sound_.emplace();
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, onKey);
     emscripten_request_animation_frame_loop(onFrame, this);
@@ -124,6 +131,7 @@ class PageWatch final : public Port {
   }
   void runTimers(bool) override {}
   void soundLevel(double) override {}
+  bool back() const { return back_; }
 
  private:
   static EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
@@ -143,6 +151,11 @@ class PageWatch final : public Port {
       return EM_FALSE;
     }
     if (!watch.stopped_) watch.player_.runDue(Clock::now());
+    // From the best scores the end shows as long as a box's text, then the scores come back.
+    if (watch.back_ && watch.player_.ended()) {
+      if (!watch.endedAt_) watch.endedAt_ = Clock::now();
+      if (Clock::now() >= *watch.endedAt_ + kBoxShown) watch.stopped_ = true;
+    }
     const bool changed = watch.player_.takeChanged();
     watch.runner_.present(watch.canvas_.refitted() || changed);
     if (watch.player_.ended() && !watch.said_) {
@@ -150,9 +163,15 @@ class PageWatch final : public Port {
       gk_watch_ended();
     }
     watch.framesEnded_ = watch.stopped_;
+    if (watch.stopped_ && watch.back_) {
+      endWatch();
+      return EM_FALSE;
+    }
     return watch.stopped_ ? EM_FALSE : EM_TRUE;
   }
 
+  bool back_;
+  std::optional<Clock::time_point> endedAt_;  // when a watch from the best scores ended
   RecordedGame game_;
   RecordedInput input_;
   GameRunner runner_;
@@ -188,17 +207,55 @@ bool startWatch(const Edition& edition) {
   return true;
 }
 
+namespace {
+
+// Says why a recording cannot be watched where the player chose it: on the best scores, or over
+// the page.
+void refuse(const std::string& why) {
+  if (!sayOnScores("The recording cannot be watched: " + why)) gk_watch_refused(why.c_str());
+}
+
+// Watches the text in place of the game in play, the best scores or the recording watched; the
+// page has named it (Module.graviksWatchFile).
+void watchText(std::string_view text) {
+  try {
+    RecordedGame game = readRecording(*pageEdition, text);
+    const bool back = leaveGame();
+    if (watch != nullptr) watch->retire();
+    gk_watch_started();
+    watch = new PageWatch(*pageEdition, std::move(game), back);
+  } catch (const BadRecording& bad) {
+    refuse(bad.message);
+  }
+}
+
+}  // namespace
+
+void watchRecording(std::string_view what, std::string_view text) {
+  gk_watch_named(std::string(what).c_str());
+  watchText(text);
+}
+
+void endWatch() {
+  if (watch == nullptr || !watch->back()) return;
+  // Its keys go before the page's come back.
+  watch->retire();
+  watch = nullptr;
+  backToScores();
+}
+
 }  // namespace graviks::platform
 
-// A file dropped on the page or chosen, before it is read: 1 when it is small enough to be a
-// recording, else 0, refused as a recording too large.
+// A file dropped on the page or chosen, before it is read, or a recording kept for a best score as
+// it is read: 1 when it is small enough to be a recording, else 0, refused as a recording too
+// large.
 extern "C" EMSCRIPTEN_KEEPALIVE int graviks_watch_size(double bytes) {
   using namespace graviks::platform;
   try {
     checkWatchedSize(static_cast<std::uint64_t>(bytes));
     return 1;
   } catch (const BadRecording& bad) {
-    gk_watch_refused(bad.message.c_str());
+    refuse(bad.message);
     return 0;
   }
 }
@@ -210,14 +267,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void graviks_watch_dropped() {
   using namespace graviks::platform;
   int size = 0;
   const std::unique_ptr<char, decltype(&std::free)> bytes(gk_dropped_bytes(&size), &std::free);
-  try {
-    RecordedGame game =
-        readRecording(*pageEdition, std::string_view(bytes.get(), static_cast<std::size_t>(size)));
-    leaveGame();
-    if (watch != nullptr) watch->retire();
-    gk_watch_started();
-    watch = new PageWatch(*pageEdition, std::move(game));
-  } catch (const BadRecording& bad) {
-    gk_watch_refused(bad.message.c_str());
-  }
+  watchText(std::string_view(bytes.get(), static_cast<std::size_t>(size)));
+}
+
+// A recording the page could not read to watch (one kept for a best score), and why.
+extern "C" EMSCRIPTEN_KEEPALIVE void graviks_watch_failed(const char* why) {
+  graviks::platform::refuse(why);
 }

@@ -7,6 +7,7 @@ box, end it after the game-over box, and keep their timers' rates.
 usage: page_test.py SITE_FOLDER   (build-web/site after scripts/web.sh build)
 """
 import base64
+import datetime
 import functools
 import json
 import shutil
@@ -170,6 +171,39 @@ FILL_SCRIPT = """
     return n;
 """
 
+# The page's shelf of recordings as the browser holds it, read without the page's own code:
+# {name: [bytes kept, their text gzip-decompressed]}, empty where there is no database yet.
+SHELF_SCRIPT = """
+    const done = arguments[arguments.length - 1];
+    (async () => {
+      if (!(await indexedDB.databases()).some(d => d.name === 'graviks')) return {};
+      const db = await new Promise((ok, failed) => {
+        const request = indexedDB.open('graviks');
+        request.onsuccess = () => ok(request.result);
+        request.onerror = () => failed(request.error);
+      });
+      const t = db.transaction('recordings');
+      const [names, values] = await Promise.all(['getAllKeys', 'getAll'].map(
+          call => new Promise(ok => {
+            t.objectStore('recordings')[call]().onsuccess = e => ok(e.target.result);
+          })));
+      db.close();
+      const shelf = {};
+      for (const [i, name] of names.entries()) {
+        const text = await new Response(new Blob([values[i]]).stream()
+            .pipeThrough(new DecompressionStream('gzip'))).text();
+        shelf[name] = [values[i].byteLength, text];
+      }
+      return shelf;
+    })().then(done, error => done('failed: ' + error));
+"""
+
+# Deletes the page's shelf of recordings.
+CLEAR_SHELF_SCRIPT = """
+    const done = arguments[arguments.length - 1];
+    const request = indexedDB.deleteDatabase('graviks');
+    request.onsuccess = request.onerror = request.onblocked = e => done(e.type);
+"""
 
 # The canvas's own pixels at its own size, transparency included.
 PIXELS_SCRIPT = """
@@ -597,7 +631,7 @@ class Page(unittest.TestCase):
                 self.key("p")
                 self.wait_for("document.getElementById('box').open", "game-over box")
                 self.browser.find_element(By.ID, "box-ok").click()
-                self.wait_for("!document.getElementById('ended').hidden", "end of the game")
+                self.wait_for_scores()
                 self.assertEqual(self.kept(key), "", "a game that ended is still kept")
                 self.assertEqual(self.errors(), [])
             self.open("silent.html", waits=True)
@@ -651,7 +685,7 @@ class Page(unittest.TestCase):
             self.key("x")
             self.wait_for("document.getElementById('box').open", "game-over box")
             self.browser.find_element(By.ID, "box-ok").click()
-            self.wait_for("!document.getElementById('ended').hidden", "end of the game")
+            self.wait_for_scores()
             self.keep_game("index.html", drift=(0, 0))
             self.open("index.html", waits=True)
             self.continue_kept()
@@ -706,7 +740,7 @@ class Page(unittest.TestCase):
             self.open("silent.html")
             self.wait_for("document.getElementById('box').open", "game-over box", seconds=60)
             self.browser.find_element(By.ID, "box-ok").click()
-            self.wait_for("!document.getElementById('ended').hidden", "end of the game")
+            self.wait_for_scores()
             note = self.browser.find_element(By.ID, "note")
             self.assertTrue(note.is_displayed())
             self.assertIn("cannot put aside", note.text)
@@ -735,7 +769,48 @@ class Page(unittest.TestCase):
         self.key("x")
         self.wait_for("document.getElementById('box').open", "game-over box")
         self.browser.find_element(By.ID, "box-ok").click()
-        self.wait_for("!document.getElementById('ended').hidden", "end of the game")
+        self.wait_for_scores()
+
+    def wait_for_scores(self):
+        """Waits for the best scores' screen that follows a player's game, and for the table
+        under the field with its Watch buttons."""
+        self.wait_for("!document.getElementById('watch-this').hidden", "the best scores' screen")
+        self.wait_for("document.getElementById('scores').dataset.listed !== undefined",
+                      "the best scores' recordings looked for")
+
+    def shelf(self):
+        """The recordings on the page's shelf (SHELF_SCRIPT), from a page of the site."""
+        shelf = self.browser.execute_async_script(SHELF_SCRIPT)
+        self.assertIsInstance(shelf, dict, shelf)
+        return shelf
+
+    def clear_storage(self):
+        """Empties the site's local storage and its shelf of recordings, from a page of the site
+        that holds neither open."""
+        self.browser.get(self.server.url + "NOTICE.txt")
+        self.browser.execute_script("localStorage.clear();")
+        self.assertEqual(self.browser.execute_async_script(CLEAR_SHELF_SCRIPT), "success")
+
+    def end_played_game(self, page):
+        """Plays the page's game, at once and untouched, to its own end (its rocks reach the ship
+        about 11 s in, in the silent edition), a player's game with no fixture, and closes its
+        game-over box."""
+        self.open(page)
+        self.wait_for("document.getElementById('box').open", "game-over box", seconds=60)
+        self.browser.find_element(By.ID, "box-ok").click()
+        self.wait_for_scores()
+
+    def scores_shown(self):
+        """Whether the best scores' screen is over the field, where the runner lays it out on a
+        field shown at its own size: 760 pixels wide across the middle."""
+        panel = self.colour_box((240, 240, 240), 2, 0, 578, 0, WIDTH)
+        return panel is not None and (panel[0], panel[2]) == (79, 836)
+
+    def scores_band(self):
+        """The box of this game's row on the best scores' screen, in the game's pixels, and the
+        CSS pixels a game's pixel takes."""
+        return (self.colour_box((255, 236, 150), 6),
+                self.browser.execute_script("return Module.graviksShown.width;") / WIDTH)
 
     def test_continue_is_offered_only_until_a_game_is_played_on_the_page(self):
         """The kept game's Continue button stays only while the page has played no game: once a
@@ -761,9 +836,10 @@ class Page(unittest.TestCase):
             # Started at once: played from the start.
             self.open("silent.html")
             self.assertEqual(self.shown_buttons(), ["Pause", "New game", "Full screen"])
-            # Ended: full screen, which still works, and another game.
+            # Ended: the best scores' choices, full screen, which still works, and the sound.
             self.end_kept_game("index.html")
-            self.assertEqual(self.shown_buttons(), ["Full screen"])
+            self.assertEqual(self.shown_buttons(),
+                             ["Play again", "Watch this game", "Full screen", "Sound off"])
             self.browser.find_element(By.ID, "full-screen").click()
             self.wait_for("document.fullscreenElement !== null", "full screen")
             self.browser.find_element(By.ID, "full-screen").click()
@@ -909,7 +985,8 @@ class Page(unittest.TestCase):
             self.assertLessEqual(table[0], table[1], table)
             self.assertGreaterEqual(table[2], 0, table)
             self.assertLessEqual(table[3], 390, table)
-            self.assertRegex(table[4], r"\n  1\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game\n$")
+            self.assertRegex(table[4],
+                             r"\n  1\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game  Watch\n$")
             self.assertGreaterEqual(table[5], 10, table)
         finally:
             self.normal_screen()
@@ -1078,7 +1155,7 @@ class Page(unittest.TestCase):
             self.wait_for("document.getElementById('box').open", "game-over box")
             in_box = self.browser.execute_script(f"return localStorage.getItem('{key}');")
             self.browser.find_element(By.ID, "box-ok").click()
-            self.wait_for("!document.getElementById('scores').hidden", "the best scores")
+            self.wait_for_scores()
             kept = self.browser.execute_script(f"return localStorage.getItem('{key}');")
             self.assertEqual(in_box, kept, "the entry was not taken as the box opened")
             return (self.browser.execute_script(
@@ -1086,17 +1163,23 @@ class Page(unittest.TestCase):
 
         shown, kept = end_game(f"localStorage.removeItem('{key}');")
         self.assertTrue(shown.startswith("Best scores of Graviks:\n"), shown)
-        self.assertRegex(shown, r"\n  1\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game\n$")
+        self.assertRegex(shown, r"\n  1\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game  Watch\n$")
         self.assertTrue(kept.startswith("graviks-scores 1\nentries 1\n0 1 0 "), kept)
+        # The shelf holds the recordings of the table's games, and those only (of the edition's:
+        # the other edition's are its own table's).
+        silent = lambda: [name for name in self.shelf() if name.startswith("best-silent-")]
+        self.assertEqual(len(silent()), 1)
         self.assertEqual(self.errors(), [])
         # A second game scoring the same comes after the first.
         shown, kept = end_game("")
-        self.assertRegex(shown, r"\n  2\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game\n$")
+        self.assertRegex(shown, r"\n  2\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game  Watch\n$")
         self.assertTrue(kept.startswith("graviks-scores 1\nentries 2\n"), kept)
+        self.assertEqual(len(silent()), 2)
         # A table of a later version.
         shown, kept = end_game(f"localStorage.setItem('{key}', 'graviks-scores 9\\n');")
-        self.assertRegex(shown, r"\n  1\. .*  <- this game\n$")
+        self.assertRegex(shown, r"\n  1\. .*  <- this game  Watch\n$")
         self.assertTrue(kept.startswith("graviks-scores 1\nentries 1\n"), kept)
+        self.assertEqual(len(silent()), 1)
         aside = self.browser.execute_script(
             "return Object.keys(localStorage).filter(k => k.startsWith(arguments[0]));",
             key + ".damaged-")
@@ -1106,6 +1189,204 @@ class Page(unittest.TestCase):
         told = [m["message"] for m in self.browser.get_log("browser")]
         self.assertTrue([m for m in told if "written by a later version" in m
                          and "kept aside as " + aside[0] in m], told)
+
+    def test_the_best_scores_follow_a_game_and_each_of_their_games_can_be_watched(self):
+        """After a player's game-over box the canvas shows the best scores over the field as it
+        stood, this game's row marked, its date in the player's own time zone, with buttons as well
+        as keys; the game's recording is kept gzip-compressed in IndexedDB; W, the Watch this game
+        button, a press on the row, Down and Enter, and the table's Watch button each play it to
+        its end, writing nothing, and the scores come back after it, or at once at Escape; Play
+        again starts a game that waits, as the page starts."""
+        zone = {"timezoneId": "Asia/Kathmandu"}  # UTC+05:45 all year round
+        self.browser.execute_cdp_cmd("Emulation.setTimezoneOverride", zone)
+        try:
+            self.clear_storage()
+            self.end_played_game("silent.html")
+            self.assertEqual(self.shown_buttons(), ["Play again", "Watch this game", "Full screen"])
+            self.assertEqual(self.errors(), [])
+            # The screen where the runner lays it out, this game's row in it, a line high.
+            self.assertTrue(self.scores_shown())
+            band, scale = self.scores_band()
+            self.assertEqual((band[0], band[2], band[3] - band[1] + 1), (79, 836, 24), band)
+            # Kept: the whole game, from its header to its final state, in a fraction of its size.
+            shelf = self.shelf()
+            self.assertEqual(len(shelf), 1, list(shelf))
+            name, (packed, text) = next(iter(shelf.items()))
+            self.assertRegex(name, r"^best-silent-\d{8}t\d{6}z-0-1-0$")
+            self.assertTrue(text.startswith("# Graviks version "), text[:80])
+            self.assertIn(" silent edition\n", text.split("\n", 1)[0] + "\n")
+            self.assertRegex(text, r"\n# final \{.*\}\n$")
+            self.assertLess(packed * 3, len(text), (packed, len(text)))
+            # The table under the field: the game's date in the player's time zone, and its Watch.
+            ended = datetime.datetime.strptime(name.split("-")[2], "%Y%m%dt%H%M%Sz")
+            local = (ended + datetime.timedelta(hours=5, minutes=45)).strftime("%Y-%m-%d %H:%M")
+            table = self.browser.find_element(By.ID, "scores")
+            self.assertRegex(table.get_attribute("textContent"),
+                             r"\n +Score Level Vaporised  Date\n"
+                             rf"  1\. +0 +1 +0  {local}  <- this game  Watch\n$")
+            scores = self.field_picture()
+            row = self.browser.execute_script("return Module.graviksScoreRows[0];")
+            ways = [
+                ("W", lambda: self.key("w")),
+                ("the button", lambda: self.browser.find_element(By.ID, "watch-this").click()),
+                ("a press on the row", lambda: self.mouse(row[0] + 300, row[1] + row[3] // 2, 0)),
+                ("Down and Enter", lambda: self.key(Keys.DOWN + Keys.ENTER)),
+                ("the table's Watch",
+                 lambda: table.find_element(By.CSS_SELECTOR, "button.watch").click()),
+            ]
+            with self.watching_writes():
+                self.browser.execute_script("window.storageWrites = [];")
+                for way, start in ways + [("W, then Escape", lambda: self.key("w"))]:
+                    with self.subTest(way=way):
+                        self.browser.execute_script("window.graviksWatchEnded = undefined;")
+                        start()
+                        self.wait_for("window.graviksWatchEnded === false", "the watch")
+                        self.eventually(lambda: not self.scores_shown(), "the watch shown")
+                        if way.endswith("Escape"):
+                            # Stopped before its end: the scores come back at once.
+                            self.key(Keys.ESCAPE)
+                        else:
+                            # To its end, eight times as fast; the end shows for two seconds,
+                            # then the scores come back by themselves.
+                            self.key("8")
+                            self.wait_for("window.graviksWatchEnded === true", "the watch's end",
+                                          seconds=30)
+                        # As they were; a row chosen stays selected.
+                        if way == "W":
+                            self.eventually(lambda: self.field_picture() == scores,
+                                            "the best scores back")
+                        self.eventually(self.scores_shown, "the best scores back", seconds=5)
+                        self.assertEqual(self.shown_buttons(),
+                                         ["Play again", "Watch this game", "Full screen"])
+                    self.assertEqual(self.browser.execute_script(
+                        "return window.graviksWatchEnded;"), not way.endswith("Escape"))
+                self.assertEqual(self.browser.execute_script("return storageWrites;"), [])
+            self.assertEqual(self.shelf(), shelf)
+            self.assertEqual(self.browser.execute_script(
+                "return JSEvents.eventHandlers.filter(h => h.eventTypeString === 'keydown')"
+                ".length;"), 1)
+            # Play again: a new game, waiting for the player as the page starts.
+            self.browser.find_element(By.ID, "new-game").click()
+            self.assertEqual(self.shown_buttons(), ["Play on", "New game", "Full screen"])
+            self.assertTrue(self.notice_shown())
+            self.assertIsNone(self.scores_band()[0])
+            self.assertEqual(self.errors(), [])
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.setTimezoneOverride", {"timezoneId": ""})
+            self.clear_storage()
+
+    def test_a_full_storage_costs_the_game_its_recording_only(self):
+        """Where the browser refuses the recording for want of room, the page says so, and the
+        best scores, the settings and the screen are as they would be; the game just ended can
+        still be watched. The site is served as localhost here, an origin of its own whose quota
+        the browser is told to hold to a kilobyte."""
+        origin = self.server.url.replace("127.0.0.1", "localhost").rstrip("/")
+        settings = "graviks-settings 1\nsound off\nvolume 5\n"
+        self.browser.get(origin + "/NOTICE.txt")
+        self.browser.execute_script("localStorage.clear();"
+                                    "localStorage.setItem('graviks/settings', arguments[0]);",
+                                    settings)
+        self.browser.execute_cdp_cmd("Storage.overrideQuotaForOrigin",
+                                     {"origin": origin, "quotaSize": 1024})
+        try:
+            self.browser.get_log("browser")
+            self.browser.get(origin + "/silent.html?start-at-once")
+            self.wait_for("document.getElementById('box').open", "game-over box", seconds=60)
+            self.browser.find_element(By.ID, "box-ok").click()
+            self.wait_for_scores()
+            self.wait_for("!document.getElementById('note').hidden", "the note")
+            note = self.browser.find_element(By.ID, "note").text
+            self.assertRegex(note, r"^Graviks: cannot keep the recording best-silent-\d{8}t\d{6}z"
+                                   r"-0-1-0 in the browser's storage: the storage of this site "
+                                   r"is full$")
+            told = [m["message"] for m in self.browser.get_log("browser")]
+            self.assertTrue([m for m in told if note in m], told)
+            self.assertTrue(self.kept("graviks/scores-silent").startswith(
+                "graviks-scores 1\nentries 1\n0 1 0 "), self.kept("graviks/scores-silent"))
+            self.assertEqual(self.kept("graviks/settings"), settings)
+            self.assertFalse(self.kept("graviks/game-silent"))  # the game ended: none to continue
+            self.assertRegex(self.browser.find_element(By.ID, "scores").get_attribute("textContent"),
+                             r"\n  1\. +0 +1 +0  [0-9-]+ [0-9:]+  <- this game\n$")
+            self.assertEqual(self.shelf(), {})
+            # The game just ended is still in memory.
+            self.canvas = self.browser.find_element(By.ID, "field")
+            self.key("w")
+            self.wait_for("window.graviksWatchEnded === false", "the watch")
+            self.key("8")
+            self.wait_for("window.graviksWatchEnded === true", "the watch's end", seconds=30)
+        finally:
+            self.browser.execute_cdp_cmd("Storage.overrideQuotaForOrigin", {"origin": origin})
+            self.browser.get(origin + "/NOTICE.txt")
+            self.browser.execute_script("localStorage.clear();")
+            self.browser.execute_async_script(CLEAR_SHELF_SCRIPT)
+
+    def test_the_best_scores_read_well_on_a_phone(self):
+        """On a phone the best scores take the whole field, in letters as large as a page's text,
+        and a touch on a row watches its game."""
+        self.clear_storage()
+        try:
+            self.screen(390, 844, 3, touch=True)
+            self.end_played_game("silent.html")
+            # Face colour just inside each corner of the field.
+            for x, y in [(3, 3), (912, 3), (3, 611), (912, 611)]:
+                self.assertIsNotNone(self.colour_box((240, 240, 240), 2, y, y + 1, x, x + 1),
+                                     (x, y))
+            band, scale = self.scores_band()
+            self.assertGreaterEqual((band[3] - band[1] + 1) * scale, 18, (band, scale))
+            self.assertEqual(self.shown_buttons(), ["Play again", "Watch this game", "Full screen"])
+            at = self.browser.execute_script("""
+                const [x, y, w, h] = Module.graviksScoreRows[0];
+                const field = document.getElementById('field').getBoundingClientRect();
+                return [field.left + (x + 300) * arguments[0],
+                        field.top + (y + h / 2) * arguments[0]];""", scale)
+            self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": "touchStart", "touchPoints": [{"x": at[0], "y": at[1]}]})
+            self.browser.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                         {"type": "touchEnd", "touchPoints": []})
+            self.wait_for("window.graviksWatchEnded === false", "the watch")
+            self.key("8")
+            self.wait_for("window.graviksWatchEnded === true", "the watch's end", seconds=30)
+        finally:
+            self.normal_screen()
+            self.clear_storage()
+
+    def test_a_damaged_recording_on_the_shelf_is_refused_on_the_scores(self):
+        """A best score's recording that the browser's storage gives back damaged is refused
+        with why, on the best scores, which stay; nothing else is touched."""
+        self.clear_storage()
+        try:
+            # A player's game, whose recording would play (a continued one's would be refused
+            # anyway: the page keeps no recording with a kept game).
+            self.end_played_game("silent.html")
+            (name, _), = self.shelf().items()
+            self.browser.execute_async_script("""
+                const done = arguments[arguments.length - 1];
+                const request = indexedDB.open('graviks');
+                request.onsuccess = () => {
+                  const t = request.result.transaction('recordings', 'readwrite');
+                  t.objectStore('recordings').put(new TextEncoder().encode('no gzip').buffer,
+                                                  arguments[0]);
+                  t.oncomplete = () => { request.result.close(); done(); };
+                };""", name)
+            scores = self.browser.execute_script("return localStorage.getItem(arguments[0]);",
+                                                 "graviks/scores-silent")
+            # The refusal's line, in red under the heading (the runner's second line).
+            said = lambda: self.colour_box((160, 0, 0), 40, 0, 578, 79, 836)
+            self.assertIsNone(said())
+            self.browser.find_element(By.CSS_SELECTOR, "#scores button.watch").click()
+            self.eventually(said, "the refusal on the best scores")
+            self.assertTrue(self.scores_shown())
+            self.assertIsNone(self.browser.execute_script("return window.graviksWatchEnded;"))
+            self.assertFalse(self.browser.find_element(By.ID, "failure").is_displayed())
+            self.assertEqual(self.browser.execute_script(
+                "return localStorage.getItem(arguments[0]);", "graviks/scores-silent"), scores)
+            # F2 plays again from there, as on the desktop.
+            self.key(Keys.F2)
+            self.eventually(lambda: not self.scores_shown(), "a new game")
+            self.assertEqual(self.shown_buttons(), ["Play on", "New game", "Full screen"])
+            self.assertEqual(self.errors(), [])
+        finally:
+            self.clear_storage()
 
     def test_broken_or_missing_wave_files_mean_silence_and_nothing_else(self):
         self.server.replaced = {"/fire.wav": "not-a-wave", "/hit.wav": "missing"}
