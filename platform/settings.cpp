@@ -9,6 +9,9 @@ namespace graviks::platform {
 namespace {
 
 constexpr std::string_view kHeader = "graviks-settings 1";
+constexpr std::string_view kHall = "hall = ", kHallName = "hall-name = ",
+                           kHallSend = "hall-send = ";
+constexpr std::string_view kEveryGame = "every-game", kAsked = "asked";
 
 std::vector<std::string_view> linesOf(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -27,6 +30,9 @@ std::string settingsText(const Settings& settings) {
   std::string text = std::string(kHeader) + "\nsound " + (settings.soundOn ? "on" : "off") +
                      "\nvolume " + std::to_string(settings.volume) + "\n";
   for (const std::string& line : settings.keyLines) text += line + "\n";
+  if (!settings.hall.empty()) text += std::string(kHall) + settings.hall + "\n";
+  if (!settings.hallName.empty()) text += std::string(kHallName) + settings.hallName + "\n";
+  if (settings.sendEveryGame) text += std::string(kHallSend) + std::string(kEveryGame) + "\n";
   return text;
 }
 
@@ -57,11 +63,22 @@ Settings parseSettings(std::string_view text) {
   for (std::size_t i = 3; i < lines.size(); ++i) {
     // A player editing the file by hand may leave a blank line: nothing is said there.
     if (lines[i].empty()) continue;
-    // What a key line says is the pointer's to judge: a bad one costs that key only.
-    if (!lines[i].starts_with("key ")) {
-      throw std::invalid_argument("its line " + std::to_string(i + 1) + " is not a \"key\" line");
+    // What a key line says is the pointer's to judge: a bad one costs that key only. The hall's
+    // address is judged where it is used, likewise.
+    const std::string_view line = lines[i];
+    if (line.starts_with("key ")) {
+      settings.keyLines.emplace_back(line);
+    } else if (line.starts_with(kHall)) {
+      settings.hall = line.substr(kHall.size());
+    } else if (line.starts_with(kHallName)) {
+      settings.hallName = line.substr(kHallName.size());
+    } else if (line == std::string(kHallSend) + std::string(kEveryGame) ||
+               line == std::string(kHallSend) + std::string(kAsked)) {
+      settings.sendEveryGame = line.ends_with(kEveryGame);
+    } else {
+      throw std::invalid_argument("its line " + std::to_string(i + 1) +
+                                  " is not a \"key\" line, nor one of the hall's");
     }
-    settings.keyLines.emplace_back(lines[i]);
   }
   return settings;
 }
