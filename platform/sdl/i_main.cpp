@@ -34,6 +34,7 @@
 #include "platform/sdl/i_desktop.h"
 #include "platform/sdl/i_display.h"
 #include "platform/sdl/i_font.h"
+#include "platform/sdl/i_hall.h"
 #include "platform/sdl/i_pointer.h"
 #include "platform/sdl/i_signals.h"
 #include "platform/sdl/i_timer.h"
@@ -159,6 +160,11 @@ class Program final : public Port, public DisplayLoss {
   [[noreturn]] void watch(const RecordedGame& game);
 
   GameRunner& runner() { return runner_; }
+  // Games go to the hall of fame from now on, when the player asks or the settings say.
+  void useHall(std::unique_ptr<HallPost> hall) {
+    hallSlot_ = waiter_.watch(hall->descriptor());
+    hall_ = std::move(hall);
+  }
 
   OuterSize outerSize() override;
   Frame frameOf(const Form1& form) override {
@@ -197,6 +203,7 @@ class Program final : public Port, public DisplayLoss {
   // ends the watch, not the program.
   [[noreturn]] void end() override {
     if (watch_ != nullptr) throw RecordedInput::GameEnded{};
+    if (hall_ && runner_.settings().sendEveryGame) sendToHall();
     end(std::nullopt);
   }
 
@@ -220,6 +227,8 @@ class Program final : public Port, public DisplayLoss {
   // Every way the program ends comes here: with the signal that ended it, or none.
   [[noreturn]] void end(std::optional<int> signal);
   void shutdown();
+  // Hands the game just ended to the hall's sender, with the player's name when it is new.
+  void sendToHall(std::string name = {});
 
   const Edition& edition_;
   EndSignals& signals_;
@@ -257,6 +266,8 @@ class Program final : public Port, public DisplayLoss {
   WatchPlayer* watch_ = nullptr;           // while a recording is watched
   RecordedInput* watchInput_ = nullptr;    // likewise
   bool watchEnded_ = false;
+  std::unique_ptr<HallPost> hall_;  // with a hall of fame only
+  std::optional<std::size_t> hallSlot_;
 };
 
 // Tests and benchmarks start the game at once, as it started before a game waited for the
@@ -425,6 +436,7 @@ void Program::step(MessageBox* box) {
     if (waiter_.ready(signalSlot_)) {
       if (const std::optional<int> s = signals_.take()) end(s);
     }
+    if (hallSlot_ && waiter_.ready(*hallSlot_)) hall_->read();
     // The display's queue was empty before the wait: a wake-up for a tick reads nothing.
     if (!displaySlot_ || waiter_.ready(*displaySlot_)) SDL_PumpEvents();
   }
@@ -708,8 +720,21 @@ void Program::end(std::optional<int> signal) {
   std::exit(0);
 }
 
+void Program::sendToHall(std::string name) {
+  const script::MemorySink* const recorded = runner_.recordedGame();
+  if (recorded == nullptr) return;
+  if (recorded->overflowed() != nullptr) {
+    std::cerr << edition_.program << ": the game is too long to send to the hall of fame\n";
+    return;
+  }
+  hall_->send(recorded->text(), std::move(name));
+}
+
 void Program::shutdown() {
   runner_.finish();
+  // A game handed to the hall's sender is in the outbox by now; a request in flight is cut short
+  // and its game stays there for the next run.
+  hall_.reset();
   // Its gamepads close before SDL does.
   pointer_.reset();
   ticks_.reset();
@@ -845,6 +870,10 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
     }
   }
   if (keeper) program->runner().keepWith(*keeper);
+  if (std::unique_ptr<HallPost> hall =
+          openHall(edition, play.hall, program->runner().settings(), std::cerr)) {
+    program->useHall(std::move(hall));
+  }
   // Window tests start the game in a state of their choosing; in normal use this is unset.
   if (const char* fixture = std::getenv("GRAVIKS_TEST_FIXTURE")) {
     if (const std::string error = program->runner().applyFixtureFile(fixture); !error.empty()) {

@@ -8,6 +8,7 @@
 
 #include "editions/edition.h"
 #include "platform/hall.h"
+#include "platform/hall_choice.h"
 #include "platform/settings.h"
 #include "script/record.h"
 
@@ -232,6 +233,67 @@ TEST(HallNumbers, OrdinalsAndGroups) {
   for (const auto& [n, text] : cases) EXPECT_EQ(ordinal(n), text) << n;
   EXPECT_EQ(grouped(3402), "3 402");
   EXPECT_EQ(grouped(999), "999");
+}
+
+TEST(NameField, TheUsualEditingKeys) {
+  using Edit = TextField::Edit;
+  TextField field;
+  field.type("Zoe", 24);
+  field.edit(Edit::kLeft);
+  field.edit(Edit::kBackspace);  // the o
+  field.type("\xc3\xb6", 24);    // ö, two bytes, one character
+  EXPECT_EQ(field.shown(), "Z\xc3\xb6|e");
+  field.edit(Edit::kLeft);
+  EXPECT_EQ(field.shown(), "Z|\xc3\xb6" "e");
+  field.edit(Edit::kDelete);
+  EXPECT_EQ(field.shown(), "Z|e");
+  field.edit(Edit::kHome);
+  field.type("A\t\n", 24);  // control characters dropped
+  field.edit(Edit::kEnd);
+  field.edit(Edit::kRight);
+  EXPECT_EQ(field.shown(), "AZe|");
+  field.edit(Edit::kHome);
+  field.edit(Edit::kBackspace);
+  field.edit(Edit::kLeft);
+  EXPECT_EQ(field.shown(), "|AZe");
+  // Full: whole characters only, as many as fit.
+  field.edit(Edit::kEnd);
+  field.type("\xc3\xb6\xc3\xb6\xc3\xb6", 5);
+  EXPECT_EQ(field.text(), "AZe\xc3\xb6\xc3\xb6");
+}
+
+TEST(HallChoice, NameFirstThenSendOnce) {
+  HallChoice choice("");
+  EXPECT_EQ(choice.lines(std::nullopt, false, std::nullopt),
+            std::vector<std::string>{"H: send this game to the hall of fame"});
+  EXPECT_FALSE(choice.send());  // no name yet: the field opens
+  EXPECT_TRUE(choice.naming());
+  EXPECT_FALSE(choice.enter());  // empty
+  EXPECT_EQ(choice.lines(std::nullopt, false, std::nullopt)[2],
+            "1 to 24 characters, not starting or ending with a space");
+  choice.type("Ada");
+  EXPECT_EQ(choice.lines(std::nullopt, false, std::nullopt)[1], "Ada|");
+  EXPECT_TRUE(choice.enter());
+  EXPECT_EQ(choice.name(), "Ada");
+  EXPECT_FALSE(choice.naming());
+  EXPECT_FALSE(choice.send());  // sent already
+  EXPECT_EQ(choice.lines("12th of 3 402 in the sound edition", true, std::nullopt),
+            (std::vector<std::string>{"Hall of fame: 12th of 3 402 in the sound edition",
+                                      "B: open the board"}));
+  // The name taken: H asks for another, and sends again with it.
+  choice.nameRefused();
+  EXPECT_EQ(choice.lines("Sending...", false, "the name is taken").back(), "H: choose another");
+  EXPECT_FALSE(choice.send());
+  choice.type("Ada 2");
+  EXPECT_TRUE(choice.enter());
+  // A name chosen before: H sends at once; Escape in the field sends nothing.
+  HallChoice named("Bob");
+  EXPECT_TRUE(named.send());
+  HallChoice later("");
+  EXPECT_FALSE(later.send());
+  later.escape();
+  EXPECT_FALSE(later.naming());
+  EXPECT_EQ(later.name(), "");
 }
 
 }  // namespace
