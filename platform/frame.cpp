@@ -13,7 +13,7 @@ std::optional<DrawItem> boxItem(DrawItem::Kind kind, const Box& box, std::size_t
   const std::optional<int> x = toPixels(box.left), y = toPixels(box.top);
   const std::optional<int> w = toPixels(box.width), h = toPixels(box.height);
   if (!x || !y || !w || !h) return std::nullopt;
-  return DrawItem{kind, *x, *y, *w, *h, index, {}};
+  return DrawItem{kind, *x, *y, *w, *h, index, {}, {}};
 }
 
 bool onOutput(const DrawItem& item, int width, int height) {
@@ -45,7 +45,7 @@ Frame frameOf(const Form1& form, int width, int height) {
   const std::optional<int> x1 = toPixels(line.x1), y1 = toPixels(line.y1);
   const std::optional<int> x2 = toPixels(line.x2), y2 = toPixels(line.y2);
   if (x1 && y1 && x2 && y2) {
-    add(DrawItem{DrawItem::kAimLine, *x1, *y1, *x2 - *x1, *y2 - *y1, 0, {}});
+    add(DrawItem{DrawItem::kAimLine, *x1, *y1, *x2 - *x1, *y2 - *y1, 0, {}, {}});
   }
   // The shots pass over the first rock and under the others; rocks created in play lie above
   // the start-up ones.
@@ -71,9 +71,74 @@ DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height
   constexpr int kBelowShip = 40, kStatusLine = 40;
   const int below = height / 2 + kBelowShip;
   const int y = below + h <= height - kStatusLine ? below : (height - h) / 2;
-  DrawItem item{DrawItem::kNotice, (width - kNoticeWidth) / 2, y, kNoticeWidth, h, 0, {}};
+  DrawItem item{DrawItem::kNotice, (width - kNoticeWidth) / 2, y, kNoticeWidth, h, 0, {}, {}};
   for (const std::string& line : lines) item.caption += line + '\n';
   return item;
+}
+
+namespace {
+
+// The screen's lines, top to bottom: the heading, the notice, the columns' titles, the rows, a
+// blank line, the choices.
+constexpr int kScoresWidth = 760;
+constexpr int kRowsTop = 3;
+
+int rowLines(const DrawItem& item) {
+  return std::max(1, static_cast<int>(item.rows.size()));
+}
+
+PixelRect scoresLine(const DrawItem& item, int line) {
+  return {item.x + kNoticePadding, item.y + kNoticePadding + line * kNoticeLinePixels,
+          item.w - 2 * kNoticePadding, kNoticeLinePixels};
+}
+
+}  // namespace
+
+std::vector<std::string> scoresChoiceLines(bool touch) {
+  if (touch) return {"A touch: play again", "A touch on a row: watch that game"};
+  return {"Enter, F2 or a click: play again    W: watch this game",
+          "Up, Down and Enter, or a click on a row: watch that game    Escape or Q: quit"};
+}
+
+DrawItem scoresItem(std::string_view heading, std::string_view notice, std::vector<ScoreRow> rows,
+                    std::size_t selected, bool touch, int width, int height) {
+  DrawItem item{DrawItem::kScores, 0, 0, kScoresWidth, 0, selected, {}, std::move(rows)};
+  const int lines =
+      kRowsTop + rowLines(item) + 1 + static_cast<int>(scoresChoiceLines(touch).size());
+  item.h = lines * kNoticeLinePixels + 2 * kNoticePadding;
+  item.x = (width - item.w) / 2;
+  item.y = std::max(0, (height - item.h) / 2);
+  item.caption = std::string(heading) + '\n';
+  if (!notice.empty()) item.caption += std::string(notice) + '\n';
+  return item;
+}
+
+PixelRect scoresHeadingRect(const DrawItem& item) {
+  return scoresLine(item, 0);
+}
+
+PixelRect scoresNoticeRect(const DrawItem& item) {
+  return scoresLine(item, 1);
+}
+
+PixelRect scoresTitlesRect(const DrawItem& item) {
+  return scoresLine(item, 2);
+}
+
+PixelRect scoreRowRect(const DrawItem& item, std::size_t i) {
+  return scoresLine(item, kRowsTop + static_cast<int>(i));
+}
+
+PixelRect scoresChoicesRect(const DrawItem& item) {
+  return scoresLine(item, kRowsTop + rowLines(item) + 1);
+}
+
+std::optional<std::size_t> scoreRowAt(const DrawItem& item, int x, int y) {
+  for (std::size_t i = 0; i < item.rows.size(); ++i) {
+    const PixelRect r = scoreRowRect(item, i);
+    if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return i;
+  }
+  return std::nullopt;
 }
 
 std::optional<DrawItem> pointerItem(float x, float y) {
@@ -82,7 +147,7 @@ std::optional<DrawItem> pointerItem(float x, float y) {
   if (!px || !py) return std::nullopt;
   constexpr int kHalf = kPointerPixels / 2;
   return DrawItem{DrawItem::kPointer, *px - kHalf, *py - kHalf, kPointerPixels,
-                  kPointerPixels,     0,           {}};
+                  kPointerPixels,     0,           {},          {}};
 }
 
 PixelRect reachOf(const DrawItem& item) {

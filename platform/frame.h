@@ -5,11 +5,13 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,7 @@ inline constexpr Rgb kShotColour{255, 0, 0};
 inline constexpr Rgb kWindowText{0, 0, 0};  // the shots' outline
 inline constexpr Rgb kButtonFace{240, 240, 240};
 inline constexpr Rgb kButtonText{0, 0, 0};
+inline constexpr Rgb kMarkedRow{255, 236, 139};  // the game just ended, among the best scores
 
 }  // namespace palette
 
@@ -47,18 +50,32 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
+// One row of the best scores' screen, as data: each platform lays the columns out its own way.
+struct ScoreRow {
+  std::uint64_t place = 0;  // from 1
+  std::uint64_t score = 0, level = 0, vaporised = 0;
+  std::string date;       // when the game ended, in the player's local time: "2026-12-13 16:07"
+  bool thisGame = false;  // the game just ended
+  bool operator==(const ScoreRow&) const = default;
+};
+
 // One control as it shows, in whole pixels of the client area.
 struct DrawItem {
   // kNotice: the platform's own words over the field (the pause, the controls), never a control.
   // kPointer: a pointer's mark, a cross over everything, its centre the middle of its box:
   // where a watched game's mouse is, or the keyboard's and the gamepad's pointer.
-  enum Kind : std::uint8_t { kShip, kAimLine, kRock, kShot, kLabel, kNotice, kPointer };
+  // kScores: the best scores' screen after the game-over box, over the field as it stood.
+  enum Kind : std::uint8_t { kShip, kAimLine, kRock, kShot, kLabel, kNotice, kPointer, kScores };
   Kind kind = kShip;
   // The control's box; for the aim line its start (x, y) and its end (x + w, y + h).
   int x = 0, y = 0, w = 0, h = 0;
-  // kRock, kShot: the control's element; kLabel: its place in Form1::labels().
+  // kRock, kShot: the control's element; kLabel: its place in Form1::labels(); kScores: the row
+  // selected, or kNoRow.
   std::size_t index = 0;
-  std::string caption;  // kLabel; kNotice: its lines, each ending in '\n'
+  // kLabel; kNotice: its lines, each ending in '\n'; kScores: the heading's line, then a line
+  // saying what went wrong (a watch refused), if anything, each ending in '\n'.
+  std::string caption;
+  std::vector<ScoreRow> rows{};  // kScores, best first
   bool operator==(const DrawItem&) const = default;
 };
 
@@ -102,6 +119,7 @@ inline StackPlace stackPlaceOf(const DrawItem& item) {
     case DrawItem::kLabel:
       return {5, item.index};
     case DrawItem::kNotice:
+    case DrawItem::kScores:
       return {6, 0};
     case DrawItem::kPointer:
       break;
@@ -114,6 +132,26 @@ inline StackPlace stackPlaceOf(const DrawItem& item) {
 inline constexpr int kNoticeLinePixels = kLabelFontPixels + 6;
 inline constexpr int kNoticePadding = 12;
 DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height);
+
+// The best scores' screen on an output of width x height pixels, centred over the field: the
+// heading, the columns' titles (kScoreColumns), a line per row (or kNoScores), then the choices
+// (scoresChoiceLines). `notice`, if not empty, says what went wrong below the heading.
+inline constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+inline constexpr std::array<const char*, 5> kScoreColumns{"", "Score", "Level", "Vaporised",
+                                                          "Date"};
+inline constexpr const char* kNoScores = "No scores yet";
+std::vector<std::string> scoresChoiceLines(bool touch);
+DrawItem scoresItem(std::string_view heading, std::string_view notice, std::vector<ScoreRow> rows,
+                    std::size_t selected, bool touch, int width, int height);
+// Where the screen's lines lie: the heading, the notice, the columns' titles, row `i`, and the
+// choices' first line; each kNoticeLinePixels high, as wide as the screen.
+PixelRect scoresHeadingRect(const DrawItem& item);
+PixelRect scoresNoticeRect(const DrawItem& item);
+PixelRect scoresTitlesRect(const DrawItem& item);
+PixelRect scoreRowRect(const DrawItem& item, std::size_t i);
+PixelRect scoresChoicesRect(const DrawItem& item);
+// The row under pixel (x, y), if any.
+std::optional<std::size_t> scoreRowAt(const DrawItem& item, int x, int y);
 
 // The pointer mark at (x, y) twips of the client area; nothing where it is not a finite place.
 inline constexpr int kPointerPixels = 15;

@@ -16,6 +16,21 @@
 #include "script/set_forms.h"
 
 namespace graviks::platform {
+namespace {
+
+// Thrown by the rules' end where the best scores' screen takes the program's place: the handler
+// that ended the game runs no further, as the rules have it.
+struct ScoresShown {};
+
+}  // namespace
+
+template <typename Handler>
+void GameRunner::runHandler(Handler handler) {
+  try {
+    handler();
+  } catch (const ScoresShown&) {
+  }
+}
 
 GameRunner::GameRunner(const Edition& edition, Port& port) : port_(port), game_(edition, *this) {
   Form_Load(game_);
@@ -39,7 +54,8 @@ std::string GameRunner::applyFixture(std::string_view text) {
 std::string GameRunner::fixtureApplied(std::string error) {
   test_ = true;
   scores_ = nullptr;
-  keeper_ = nullptr;
+  shelf_ = nullptr;
+  keeper_ = keeperGiven_ = nullptr;
   if (!error.empty()) return error;
   return pastFixtureBounds();
 }
@@ -126,6 +142,8 @@ bool GameRunner::inputDropped(bool starts) {
 
 void GameRunner::key(Key key) {
   if (boxOpen_) return;
+  // On the scores' screen F2 plays again; the pause and the controls belong to a game in play.
+  if (screen_ && (key == Key::kPause || key == Key::kControls)) return;
   switch (key) {
     case Key::kPause:
       pause(pause_ == Pause::kPlaying ? Pause::kPaused : Pause::kPlaying);
@@ -181,6 +199,7 @@ void GameRunner::write(std::string document, std::function<void()> job) {
 }
 
 void GameRunner::newGame() {
+  leaveScoresScreen();
   // The game left is kept as the player left it, not as last written a few seconds before: until
   // the new one is played, it is the one to continue.
   keepNow();
@@ -197,31 +216,120 @@ void GameRunner::newGame() {
 }
 
 void GameRunner::mouseMove(float x, float y) {
-  if (inputDropped(false)) return;
+  if (screen_ || inputDropped(false)) return;
   ran_ = true;
   if (script::Recorder* const recording = recorder()) recording->move(x, y);
-  routeMouseMove(game_, x, y);
+  runHandler([&] { routeMouseMove(game_, x, y); });
 }
 
 void GameRunner::mouseDown(MouseButton button, float x, float y) {
+  if (screen_) {
+    const std::optional<std::size_t> row = scoreRowAt(
+        screen_->shown, static_cast<int>(x) / kTwipsPerPixel, static_cast<int>(y) / kTwipsPerPixel);
+    if (row) {
+      watchRow(*row);
+    } else {
+      newGame();
+    }
+    return;
+  }
   if (inputDropped(true)) return;
   ran_ = true;
   played_ = true;
   if (script::Recorder* const recording = recorder()) recording->down(button, x, y);
-  routeMouseDown(game_, button, x, y);
+  runHandler([&] { routeMouseDown(game_, button, x, y); });
 }
 
 void GameRunner::pressRock(MouseButton button, std::int64_t index) {
-  if (inputDropped(true)) return;
+  if (screen_ || inputDropped(true)) return;
   ran_ = true;
   played_ = true;
-  graviks::pressRock(game_, button, index);
+  runHandler([&] { graviks::pressRock(game_, button, index); });
 }
 
 void GameRunner::tick(Timer timer) {
+  // The rules' end runs no handler again.
+  if (screen_) return;
   ran_ = true;
   if (script::Recorder* const recording = recorder()) recording->tick(timer);
-  graviks::tick(game_, timer);
+  runHandler([&] { graviks::tick(game_, timer); });
+}
+
+void GameRunner::scoresKey(ScoresKey key) {
+  if (!screen_) return;
+  const std::size_t rows = screen_->table.entries().size();
+  std::size_t& selected = screen_->selected;
+  switch (key) {
+    case ScoresKey::kEnter:
+      if (selected == kNoRow) {
+        newGame();
+      } else {
+        watchRow(selected);
+      }
+      return;
+    case ScoresKey::kWatchThis:
+      screen_->notice.clear();
+      changed_ = true;
+      if (recorded_ == nullptr || recorded_->overflowed() != nullptr) {
+        // Longer than memory holds, it went on into the store's file, which the next game's
+        // recording may begin afresh.
+        scoresNotice("This game's recording is not kept");
+        return;
+      }
+      port_.watchAsked({}, &recorded_->text());
+      return;
+    case ScoresKey::kUp:
+      if (rows == 0) return;
+      selected = selected == kNoRow ? rows - 1 : selected == 0 ? kNoRow : selected - 1;
+      break;
+    case ScoresKey::kDown:
+      if (rows == 0) return;
+      selected = selected == kNoRow ? 0 : std::min(selected + 1, rows - 1);
+      break;
+    case ScoresKey::kQuit:
+      port_.end();
+      // The compiler does not hold a virtual call to its [[noreturn]].
+      std::abort();
+  }
+  screen_->notice.clear();
+  changed_ = true;
+}
+
+void GameRunner::scoresNotice(std::string text) {
+  if (!screen_) return;
+  screen_->notice = std::move(text);
+  changed_ = true;
+}
+
+void GameRunner::watchRow(std::size_t row) {
+  screen_->selected = row;
+  screen_->notice.clear();
+  changed_ = true;
+  port_.watchAsked(recordingName(game_.edition, screen_->table.entries().at(row)), nullptr);
+}
+
+void GameRunner::leaveScoresScreen() {
+  if (!screen_) return;
+  screen_.reset();
+  // The next game is kept as the first was.
+  if (!test_) keeper_ = keeperGiven_;
+  changed_ = true;
+}
+
+void GameRunner::shelve(const ScoreTable& table, std::size_t place) {
+  if (shelf_ == nullptr || recorded_ == nullptr || recorded_->overflowed() != nullptr) return;
+  std::vector<std::string> names;
+  for (const ScoreEntry& kept : table.entries()) {
+    names.push_back(recordingName(game_.edition, kept));
+  }
+  // Two writes, in this order, each under its own name so that neither gives way to the other.
+  write(names.at(place),
+        [shelf = shelf_, name = names.at(place), text = recorded_->text()]() mutable {
+          shelf->put(name, std::move(text));
+        });
+  const std::string prefix = recordingPrefix(game_.edition);
+  write(prefix,
+        [shelf = shelf_, prefix, names = std::move(names)] { shelf->keepOnly(prefix, names); });
 }
 
 void GameRunner::pointerMark(std::optional<std::pair<int, int>> at) {
@@ -242,9 +350,22 @@ void GameRunner::present(bool whole) {
   }
   if (!port_.ready()) return;
   Frame frame = port_.frameOf(game_.form);
+  if (screen_) {
+    std::vector<ScoreRow> rows;
+    const std::vector<ScoreEntry>& entries = screen_->table.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const ScoreEntry& e = entries[i];
+      rows.push_back(
+          {i + 1, e.score, e.level, e.vaporised, localDate(e.date), screen_->marked == i});
+    }
+    screen_->shown =
+        scoresItem("Best scores of " + std::string(game_.edition.program), screen_->notice,
+                   std::move(rows), screen_->selected, port_.touch(), frame.width, frame.height);
+    frame.items.push_back(screen_->shown);
+  }
   // The platform's words go over the field, and under a box of the rules, which the platform
   // draws over everything.
-  if (pause_ != Pause::kPlaying || controlsShown_) {
+  if (!screen_ && (pause_ != Pause::kPlaying || controlsShown_)) {
     std::vector<std::string> lines;
     if (pause_ != Pause::kPlaying) lines = pausedLines(pause_ == Pause::kWaiting, port_.touch());
     if (controlsShown_) {
@@ -253,7 +374,7 @@ void GameRunner::present(bool whole) {
     }
     frame.items.push_back(noticeItem(lines, frame.width, frame.height));
   }
-  if (pointerMark_) {
+  if (pointerMark_ && !screen_) {
     if (std::optional<DrawItem> mark =
             pointerItem(static_cast<float>(pointerMark_->first * kTwipsPerPixel),
                         static_cast<float>(pointerMark_->second * kTwipsPerPixel))) {
@@ -329,12 +450,12 @@ void GameRunner::gameOver() {
   if (keeper_ != nullptr) keeper_->gameOver();
   keeper_ = nullptr;
   if (scores_ == nullptr) return;
-  std::promise<std::string> taken;
+  std::promise<TakenScore> taken;
   scoresTaken_ = taken.get_future();
   write(scoresDocument(game_.edition),
         [store = scores_, &edition = game_.edition,
          entry = entryOf(game_.form, utcDate(std::chrono::system_clock::now())),
-         taken = std::make_shared<std::promise<std::string>>(std::move(taken))] {
+         taken = std::make_shared<std::promise<TakenScore>>(std::move(taken))] {
           taken->set_value(scoresAtGameEnd(*store, edition, entry));
         });
 }
@@ -345,7 +466,15 @@ void GameRunner::endProgram() {
   // hangs) costs the table's showing, never the end.
   if (scoresTaken_.valid() && scoresTaken_.wait_until(std::chrono::steady_clock::now() +
                                                       kEndWait) == std::future_status::ready) {
-    port_.showScores(scoresTaken_.get());
+    TakenScore taken = scoresTaken_.get();
+    port_.showScores(scoresText(game_.edition, taken.table, taken.place));
+    if (taken.place) shelve(taken.table, *taken.place);
+    if (port_.showsScoresScreen()) {
+      port_.runTimers(false);
+      screen_ = ScoresScreen{std::move(taken.table), taken.place, kNoRow, {}, {}};
+      changed_ = true;
+      throw ScoresShown{};
+    }
   }
   port_.end();
   // The compiler does not hold a virtual call to its [[noreturn]]; the handlers rely on it.

@@ -24,7 +24,9 @@
 #include "platform/controls.h"
 #include "platform/frame.h"
 #include "platform/keeper.h"
+#include "platform/scores.h"
 #include "platform/settings.h"
+#include "platform/shelf.h"
 #include "platform/store.h"
 #include "script/record.h"
 
@@ -68,6 +70,15 @@ class Port {
   // Shows the player the best scores (their text) at the rules' game over, before end(). Only a
   // platform that keeps them (GameRunner::keepScores) is asked.
   virtual void showScores(std::string_view /*table*/) {}
+  // Whether the platform shows the best scores' screen once the game-over box has closed, in
+  // place of end(): a frame with a DrawItem::kScores over the field as it stood, and the
+  // player's choices (GameRunner::scoresKey, a press). Asked only where scores are kept.
+  virtual bool showsScoresScreen() { return false; }
+  // From the best scores' screen, the player asks to watch a game: the one just ended
+  // (`recording`, its whole text) or a row's (`recording` null; `name` is its recording's on the
+  // shelf, recordingName()). The platform plays it in its window and goes back to the screen when
+  // it ends or is stopped; one it cannot play it says with GameRunner::scoresNotice().
+  virtual void watchAsked(std::string_view /*name*/, const std::string* /*recording*/) {}
   // Ends the program; the runner has finished the game before.
   [[noreturn]] virtual void end() = 0;
   // The timers stop (a pause) or start afresh from now, with no tick of the time they stood.
@@ -91,6 +102,12 @@ class GameRunner final : private Host {
   // (below).
   void keepScores(Store& store) {
     if (!test_) scores_ = &store;
+  }
+  // Each game that makes the best scores has its whole recording kept on `shelf`
+  // (platform/shelf.h) under recordingName(), and the recordings of the entries that fell off the
+  // table are dropped, beside the loop as the scores are written. A test keeps none.
+  void keepRecordingsOn(RecordingShelf& shelf) {
+    if (!test_) shelf_ = &shelf;
   }
   // Every game is recorded in memory from its start (script/record.h), so that it can be
   // watched once it has ended; recordedGame() is the recording of the game last finished.
@@ -123,7 +140,7 @@ class GameRunner final : private Host {
   // writer writes the best scores and the settings too: without a keeper they are written at once.
   // A test keeps no game.
   void keepWith(GameKeeper& keeper) {
-    if (!test_) keeper_ = &keeper;
+    if (!test_) keeper_ = keeperGiven_ = &keeper;
     writer_ = &keeper.writer();
   }
   // Plays on from a kept game in place of the loaded one; its recording goes on from the lines
@@ -151,6 +168,21 @@ class GameRunner final : private Host {
   // A new game at once: the rules' start-up state, as the program starts, waiting for the
   // player. A recording ends with the game it recorded.
   void newGame();
+
+  // The best scores' screen, where the port shows one (Port::showsScoresScreen): the rules' end
+  // does not end the program but leaves the field as it stood, with the table over it, its rows
+  // as data, this game's marked. No row is selected at first, so that Enter plays again as F2
+  // and a click do; Down selects the first row, Up the last, each the next row on from there,
+  // and Up from the first selects none again; Enter then watches the selected row's game, as a
+  // click on a row does. W watches this game; Escape and Q end the program (Port::end). The
+  // mouse's moves and the timers do nothing meanwhile; F2 (key) and a press elsewhere than on
+  // a row play again.
+  bool onScoresScreen() const { return screen_.has_value(); }
+  enum class ScoresKey { kEnter, kWatchThis, kUp, kDown, kQuit };
+  void scoresKey(ScoresKey key);
+  // A line on the screen saying what went wrong (a recording that cannot be watched), until the
+  // next choice.
+  void scoresNotice(std::string text);
 
   // The player's mouse, in twips of the client area, routed to the control under the point.
   // Dropped while a message box is open or the game is paused; a press starts a game that waits
@@ -187,6 +219,13 @@ class GameRunner final : private Host {
   const Settings& settings() const { return settings_; }
 
  private:
+  struct ScoresScreen {
+    ScoreTable table;
+    std::optional<std::size_t> marked;  // this game's row
+    std::size_t selected = kNoRow;
+    std::string notice;
+    DrawItem shown;  // the screen as last built, for a press's row
+  };
   float random() override { return random_.next(); }
   OuterSize outerSize() override;
   void playSound(std::string_view file) override { port_.playSound(file); }
@@ -208,6 +247,16 @@ class GameRunner final : private Host {
   bool inputDropped(bool starts);
   // A fixture makes the program a test; what went wrong with it, if anything.
   std::string fixtureApplied(std::string error);
+  // Runs a handler of the rules' that may end the game: one that shows the best scores' screen
+  // unwinds to here.
+  template <typename Handler>
+  void runHandler(Handler handler);
+  // The game that made the table has its recording kept, and those that fell off it dropped.
+  void shelve(const ScoreTable& table, std::size_t place);
+  // Leaves the screen for the game's own frame, and what follows it.
+  void leaveScoresScreen();
+  // Asks the port to watch row `row`'s game.
+  void watchRow(std::size_t row);
 
   Port& port_;
   RandomSource random_;
@@ -220,10 +269,13 @@ class GameRunner final : private Host {
   std::unique_ptr<script::MemorySink> recorded_;  // the last game finished
   script::MemorySink::Overflow overflow_ = nullptr;
   void* overflowContext_ = nullptr;
-  Store* scores_ = nullptr;               // null where nothing is kept
-  GameKeeper* keeper_ = nullptr;          // none where nothing can be kept
-  Writer* writer_ = nullptr;              // none: the store's writes are done at once
-  std::future<std::string> scoresTaken_;  // the best scores with the game's entry, once over
+  Store* scores_ = nullptr;              // null where nothing is kept
+  RecordingShelf* shelf_ = nullptr;      // null where no recording is kept with the scores
+  GameKeeper* keeper_ = nullptr;         // none where nothing can be kept, or the game is over
+  GameKeeper* keeperGiven_ = nullptr;    // keepWith()'s, for the games played after one ended
+  Writer* writer_ = nullptr;             // none: the store's writes are done at once
+  std::future<TakenScore> scoresTaken_;  // the best scores with the game's entry, once over
+  std::optional<ScoresScreen> screen_;   // the best scores' screen is up
   bool played_ = false;  // the player has started or pressed in this game, or continued it
   std::optional<OuterSize> lastRead_;  // the outer size the game read last
   Frame shown_;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "game/state/counters.h"
@@ -221,11 +222,10 @@ TakenScore takeScore(Store& store, const Edition& edition, const ScoreEntry& ent
   return taken;
 }
 
-std::string scoresAtGameEnd(Store& store, const Edition& edition,
-                            const std::optional<ScoreEntry>& entry) {
-  if (!entry) return scoresText(edition, loadScores(store, edition), std::nullopt);
-  const TakenScore taken = takeScore(store, edition, *entry);
-  return scoresText(edition, taken.table, taken.place);
+TakenScore scoresAtGameEnd(Store& store, const Edition& edition,
+                           const std::optional<ScoreEntry>& entry) {
+  if (!entry) return {loadScores(store, edition), std::nullopt};
+  return takeScore(store, edition, *entry);
 }
 
 std::string scoresText(const Edition& edition, const ScoreTable& table,
@@ -248,6 +248,49 @@ std::string scoresText(const Edition& edition, const ScoreTable& table,
     text += line;
   }
   return text;
+}
+
+}  // namespace graviks::platform
+
+namespace graviks::platform {
+
+std::string localDate(std::string_view utc) {
+  if (!validDate(utc)) return std::string(utc);
+  std::tm t{};
+  const auto field = [&](std::size_t at, std::size_t size) {
+    int v = 0;
+    std::from_chars(utc.data() + at, utc.data() + at + size, v);
+    return v;
+  };
+  t.tm_year = field(0, 4) - 1900;
+  t.tm_mon = field(5, 2) - 1;
+  t.tm_mday = field(8, 2);
+  t.tm_hour = field(11, 2);
+  t.tm_min = field(14, 2);
+  t.tm_sec = field(17, 2);
+  const std::time_t moment = timegm(&t);
+  std::tm local{};
+  char text[32];
+  if (localtime_r(&moment, &local) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) == 0) {
+    return std::string(utc);
+  }
+  return text;
+}
+
+std::string recordingPrefix(const Edition& edition) {
+  return "best-" + std::string(edition.id) + "-";
+}
+
+std::string recordingName(const Edition& edition, const ScoreEntry& entry) {
+  std::string date;
+  for (const char c : entry.date) {
+    if (c >= '0' && c <= '9') date += c;
+    if (c >= 'A' && c <= 'Z') date += static_cast<char>(c - 'A' + 'a');
+    if (c >= 'a' && c <= 'z') date += c;
+  }
+  return recordingPrefix(edition) + date + "-" + std::to_string(entry.score) + "-" +
+         std::to_string(entry.level) + "-" + std::to_string(entry.vaporised);
 }
 
 }  // namespace graviks::platform

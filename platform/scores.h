@@ -78,13 +78,23 @@ struct TakenScore {
 TakenScore takeScore(Store& store, const Edition& edition, const ScoreEntry& entry);
 
 // At the end of a game: takes its entry (entryOf; none when its counters hold no numbers a game
-// can reach) into the edition's table in the store and returns the table to show the player, the
-// entry marked if it made the table.
-std::string scoresAtGameEnd(Store& store, const Edition& edition,
-                            const std::optional<ScoreEntry>& entry);
+// can reach) into the edition's table in the store and returns the table to show the player,
+// with the entry's place if it made the table.
+TakenScore scoresAtGameEnd(Store& store, const Edition& edition,
+                           const std::optional<ScoreEntry>& entry);
 
 // The table as the player reads it, with the entry at `marked` pointed out.
 std::string scoresText(const Edition& edition, const ScoreTable& table,
                        std::optional<std::size_t> marked);
+
+// An entry's date (utcDate) in the player's local time, to the minute: "2026-12-13 16:07".
+std::string localDate(std::string_view utc);
+
+// The name of the recording kept for the entry: "best-" + edition id + "-" + the entry's date as
+// digits and letters in lower case ("20261213t150738z") + "-" + score + "-" + level + "-" +
+// vaporised.
+std::string recordingName(const Edition& edition, const ScoreEntry& entry);
+// The prefix every recording name of the edition starts with: "best-" + edition id + "-".
+std::string recordingPrefix(const Edition& edition);
 
 }  // namespace graviks::platform

@@ -217,6 +217,9 @@ void Painter::drawItem(const DrawItem& item, const SDL_Rect& output) {
     case DrawItem::kNotice:
       drawNotice(item);
       break;
+    case DrawItem::kScores:
+      drawScores(item);
+      break;
     case DrawItem::kPointer: {
       // A white cross outlined in black, seen on the field and on the rocks alike.
       const int cx = item.x + item.w / 2, cy = item.y + item.h / 2;
@@ -330,6 +333,69 @@ void Painter::drawNotice(const DrawItem& item) {
                          item.y + kNoticePadding + static_cast<int>(line) * kNoticeLinePixels,
                          part.w, part.h};
     SDL_RenderCopy(renderer_, text.texture.get(), &part, &place);
+  }
+}
+
+void Painter::drawScores(const DrawItem& item) {
+  setColour(renderer_, kButtonFace);
+  const SDL_Rect box{item.x, item.y, item.w, item.h};
+  SDL_RenderFillRect(renderer_, &box);
+  setColour(renderer_, kButtonText);
+  SDL_RenderDrawRect(renderer_, &box);
+  std::size_t next = 0;  // the next text of scoreTexts_
+  // The text in its cell of the line: from the cell's left, or up to its right.
+  const auto text = [&](const std::string& words, const PixelRect& line, int at, bool right) {
+    if (scoreTexts_.size() <= next) scoreTexts_.resize(next + 1);
+    const Caption& t = rendered(scoreTexts_[next++], words);
+    if (!t.texture) return;
+    const int x = line.x + (right ? at - t.w : at);
+    const SDL_Rect part{0, 0, std::min(t.w, line.x + line.w - x), std::min(t.h, line.h)};
+    const SDL_Rect place{x, line.y + (line.h - part.h) / 2, part.w, part.h};
+    if (part.w > 0) SDL_RenderCopy(renderer_, t.texture.get(), &part, &place);
+  };
+  // Where each column's text ends (the numbers, right-aligned) or starts (the date and the mark).
+  constexpr std::array<int, 5> kColumnEnds{36, 236, 326, 446, 476};
+  constexpr int kMarkAt = 640;
+  const std::size_t newline = item.caption.find('\n');
+  text(item.caption.substr(0, newline), scoresHeadingRect(item), 0, false);
+  if (newline != std::string::npos && newline + 1 < item.caption.size()) {
+    text(item.caption.substr(newline + 1, item.caption.find('\n', newline + 1) - newline - 1),
+         scoresNoticeRect(item), 0, false);
+  }
+  const PixelRect titles = scoresTitlesRect(item);
+  for (std::size_t c = 0; c < kScoreColumns.size(); ++c) {
+    text(kScoreColumns[c], titles, kColumnEnds[c], c + 1 < kScoreColumns.size());
+  }
+  SDL_RenderDrawLine(renderer_, titles.x, titles.y + titles.h - 1, titles.x + titles.w - 1,
+                     titles.y + titles.h - 1);
+  if (item.rows.empty()) text(kNoScores, scoreRowRect(item, 0), kColumnEnds[4], false);
+  for (std::size_t i = 0; i < item.rows.size(); ++i) {
+    const ScoreRow& row = item.rows[i];
+    const PixelRect line = scoreRowRect(item, i);
+    if (row.thisGame) {
+      setColour(renderer_, kMarkedRow);
+      const SDL_Rect fill = toSdl(line);
+      SDL_RenderFillRect(renderer_, &fill);
+      text("this game", line, kMarkAt, false);
+    }
+    if (i == item.index) {
+      // Two pixels of outline: plain on the marked row's colour as on the panel's.
+      setColour(renderer_, kButtonText);
+      const SDL_Rect outer = toSdl(line);
+      const SDL_Rect inner{line.x + 1, line.y + 1, line.w - 2, line.h - 2};
+      SDL_RenderDrawRect(renderer_, &outer);
+      SDL_RenderDrawRect(renderer_, &inner);
+    }
+    text(std::to_string(row.place) + ".", line, kColumnEnds[0], true);
+    text(std::to_string(row.score), line, kColumnEnds[1], true);
+    text(std::to_string(row.level), line, kColumnEnds[2], true);
+    text(std::to_string(row.vaporised), line, kColumnEnds[3], true);
+    text(row.date, line, kColumnEnds[4], false);
+  }
+  PixelRect choice = scoresChoicesRect(item);
+  for (const std::string& words : scoresChoiceLines(false)) {
+    text(words, choice, 0, false);
+    choice.y += kNoticeLinePixels;
   }
 }
 

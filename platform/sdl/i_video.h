@@ -80,6 +80,7 @@ class Painter {
   void drawItem(const DrawItem& item, const SDL_Rect& output);
   void drawLabel(const DrawItem& item);
   void drawNotice(const DrawItem& item);
+  void drawScores(const DrawItem& item);
   // The text rendered and kept in `cached`, rendered again only when it changes.
   const Caption& rendered(Caption& cached, const std::string& text);
   SDL_Texture* rockOfSize(int w, int h);
@@ -105,6 +106,7 @@ class Painter {
   std::string fontError_;
   std::array<Caption, kLabels> captions_;
   std::vector<Caption> noticeLines_;
+  std::vector<Caption> scoreTexts_;  // the scores' screen's texts, in the order drawn
 };
 
 using WindowPtr = std::unique_ptr<SDL_Window, SdlDeleter<SDL_Window, SDL_DestroyWindow>>;

@@ -212,6 +212,9 @@ void Canvas::draw(const Frame& frame) {
         gk_canvas_line(cx, item.y, cx, item.y + item.h - 1, packed(kButtonFace));
         break;
       }
+      // The page shows no scores' screen yet (Port::showsScoresScreen).
+      case DrawItem::kScores:
+        break;
     }
   }
   gk_canvas_shown();
