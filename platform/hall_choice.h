@@ -46,6 +46,8 @@ class HallChoice {
   // sent then. Escape closes the field and sends nothing.
   bool enter();
   void escape();
+  // The game went without asking (the settings say every game goes).
+  void sentAlready() { sent_ = true; }
   // The hall did not take the name: the next H asks for another.
   void nameRefused() { name_.clear(); }
   // The name chosen, to keep in the settings and give to the hall.

@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sdl/i_hall.h"
 
+#include <SDL.h>
 #include <curl/curl.h>
 #include <dirent.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/random.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -232,7 +239,6 @@ HallAnswer HallPost::carry(const HallRequest& request) {
   const std::string userAgent = std::string(edition_.program) + "/" + std::string(edition_.version);
   // A redirect may lead within the hall's own scheme only: never from https to http.
   const char* const scheme = hall_.starts_with("https:") ? "https" : "http";
-  char error[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, scheme);
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, scheme);
@@ -249,7 +255,6 @@ HallAnswer HallPost::carry(const HallRequest& request) {
   curl_easy_setopt(c, CURLOPT_TIMEOUT, kLongestSeconds);
   curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &received);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
@@ -279,7 +284,8 @@ HallAnswer HallPost::carry(const HallRequest& request) {
   }
   answer.kind =
       done == CURLE_OPERATION_TIMEDOUT ? HallAnswer::Kind::kTimeout : HallAnswer::Kind::kNone;
-  answer.error = error[0] != '\0' ? error : curl_easy_strerror(done);
+  // libcurl's short words: the longer ones name ports and milliseconds the player need not read.
+  answer.error = curl_easy_strerror(done);
   return answer;
 }
 
@@ -374,6 +380,128 @@ void HallPost::run() {
       outbox_.replace(name, outboxText(entry));
       publish();
     }
+  }
+}
+
+}  // namespace graviks::platform
+
+namespace graviks::platform {
+
+void HallOnScreen::update(bool news) {
+  if (news) post_->read();
+  if (!runner_.onScoresScreen()) {
+    choice_.reset();
+    note_.clear();
+    return;
+  }
+  if (!choice_) {
+    choice_.emplace(runner_.settings().hallName);
+    if (runner_.settings().sendEveryGame) {
+      choice_->sentAlready();
+      send("");
+    }
+  }
+  std::optional<std::string> refused = post_->nameRefused();
+  if (refused) choice_->nameRefused();
+  std::vector<std::string> lines =
+      choice_->lines(post_->standing(), post_->board().has_value(), refused);
+  if (!note_.empty()) lines = {note_};
+  runner_.hallLines(std::move(lines));
+}
+
+void HallOnScreen::send(std::string name) {
+  const script::MemorySink* const recorded = runner_.recordedGame();
+  if (recorded == nullptr || recorded->overflowed() != nullptr) {
+    note_ = "This game is too long to send to the hall of fame";
+    return;
+  }
+  post_->send(recorded->text(), std::move(name));
+}
+
+bool HallOnScreen::event(const SDL_Event& e) {
+  if (!choice_ || !runner_.onScoresScreen()) return false;
+  if (choice_->naming()) {
+    if (e.type == SDL_TEXTINPUT) {
+      choice_->type(e.text.text);
+      return true;
+    }
+    if (e.type != SDL_KEYDOWN) return e.type == SDL_KEYUP;
+    switch (e.key.keysym.sym) {
+      case SDLK_LEFT:
+        choice_->edit(TextField::Edit::kLeft);
+        break;
+      case SDLK_RIGHT:
+        choice_->edit(TextField::Edit::kRight);
+        break;
+      case SDLK_HOME:
+        choice_->edit(TextField::Edit::kHome);
+        break;
+      case SDLK_END:
+        choice_->edit(TextField::Edit::kEnd);
+        break;
+      case SDLK_BACKSPACE:
+        choice_->edit(TextField::Edit::kBackspace);
+        break;
+      case SDLK_DELETE:
+        choice_->edit(TextField::Edit::kDelete);
+        break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+        if (choice_->enter()) {
+          runner_.keepHallName(choice_->name());
+          send(choice_->name());
+        }
+        break;
+      case SDLK_ESCAPE:
+        choice_->escape();
+        break;
+      default:
+        // Every other key is the field's: a letter comes as text.
+        break;
+    }
+    update(false);
+    return true;
+  }
+  if (e.type != SDL_KEYDOWN || e.key.repeat != 0) return false;
+  if (e.key.keysym.sym == SDLK_h) {
+    if (choice_->send()) send("");
+    // The H that opened the field is no letter of the name.
+    SDL_FlushEvent(SDL_TEXTINPUT);
+    update(false);
+    return true;
+  }
+  if (e.key.keysym.sym == SDLK_b && post_->board()) {
+    openBoard();
+    return true;
+  }
+  return false;
+}
+
+void HallOnScreen::openBoard() {
+  const std::optional<std::string> board = post_->board();
+  if (!board) return;
+  // The desktop's own opener, in the background: the shell that starts it ends at once. It gets
+  // the signals the game's threads block, unblocked.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  const char* const args[] = {"/bin/sh", "-c",           "xdg-open \"$1\" >/dev/null 2>&1 &",
+                              "sh",      board->c_str(), nullptr};
+  pid_t shell = 0;
+  // posix_spawn takes its arguments as not const, and leaves them as they are.
+  const int failed =
+      posix_spawn(&shell, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(args), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (failed != 0) {
+    std::cerr << edition_.program << ": cannot open " << *board << ": " << std::strerror(failed)
+              << '\n';
+    return;
+  }
+  int status = 0;
+  while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
   }
 }
 

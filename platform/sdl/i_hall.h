@@ -15,9 +15,13 @@
 
 #include "editions/edition.h"
 #include "platform/hall.h"
+#include "platform/hall_choice.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/folder_store.h"
+#include "platform/runner.h"
 #include "platform/settings.h"
+
+union SDL_Event;
 
 namespace graviks::platform {
 
@@ -78,6 +82,34 @@ class HallPost {
   std::string current_;  // the entry of the game last sent
   std::string key_;
   std::thread thread_;  // last: it uses the rest
+};
+
+// The hall on the best scores' screen of the desktop: H sends the game just played (asking for
+// the player's name the first time, in a field the game draws, with the usual editing keys), the
+// answer is shown under the table as it comes, and B opens the board's page with the desktop's own
+// opener (xdg-open).
+class HallOnScreen {
+ public:
+  HallOnScreen(std::unique_ptr<HallPost> post, GameRunner& runner, const Edition& edition)
+      : post_(std::move(post)), runner_(runner), edition_(edition) {}
+
+  // What the loop waits on for the hall's news.
+  int descriptor() const { return post_->descriptor(); }
+  // After each turn of the loop: the news read when `news`, the screen's lines brought up to
+  // date; a game that ends goes at once when the settings say every game goes.
+  void update(bool news);
+  // A key or typed text while the best scores' screen is up: true when the hall's part took it.
+  bool event(const SDL_Event& e);
+
+ private:
+  void send(std::string name);
+  void openBoard();
+
+  std::unique_ptr<HallPost> post_;
+  GameRunner& runner_;
+  const Edition& edition_;
+  std::optional<HallChoice> choice_;  // while the screen is up
+  std::string note_;                  // why this game cannot be sent, if it cannot
 };
 
 // The way to the hall the player asked for (`asked`, --hall) or the settings name; none without

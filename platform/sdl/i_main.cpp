@@ -163,7 +163,7 @@ class Program final : public Port, public DisplayLoss {
   // Games go to the hall of fame from now on, when the player asks or the settings say.
   void useHall(std::unique_ptr<HallPost> hall) {
     hallSlot_ = waiter_.watch(hall->descriptor());
-    hall_ = std::move(hall);
+    hall_ = std::make_unique<HallOnScreen>(std::move(hall), runner_, edition_);
   }
 
   OuterSize outerSize() override;
@@ -203,7 +203,6 @@ class Program final : public Port, public DisplayLoss {
   // ends the watch, not the program.
   [[noreturn]] void end() override {
     if (watch_ != nullptr) throw RecordedInput::GameEnded{};
-    if (hall_ && runner_.settings().sendEveryGame) sendToHall();
     end(std::nullopt);
   }
 
@@ -227,8 +226,6 @@ class Program final : public Port, public DisplayLoss {
   // Every way the program ends comes here: with the signal that ended it, or none.
   [[noreturn]] void end(std::optional<int> signal);
   void shutdown();
-  // Hands the game just ended to the hall's sender, with the player's name when it is new.
-  void sendToHall(std::string name = {});
 
   const Edition& edition_;
   EndSignals& signals_;
@@ -266,7 +263,7 @@ class Program final : public Port, public DisplayLoss {
   WatchPlayer* watch_ = nullptr;           // while a recording is watched
   RecordedInput* watchInput_ = nullptr;    // likewise
   bool watchEnded_ = false;
-  std::unique_ptr<HallPost> hall_;  // with a hall of fame only
+  std::unique_ptr<HallOnScreen> hall_;  // with a hall of fame only
   std::optional<std::size_t> hallSlot_;
 };
 
@@ -436,7 +433,6 @@ void Program::step(MessageBox* box) {
     if (waiter_.ready(signalSlot_)) {
       if (const std::optional<int> s = signals_.take()) end(s);
     }
-    if (hallSlot_ && waiter_.ready(*hallSlot_)) hall_->read();
     // The display's queue was empty before the wait: a wake-up for a tick reads nothing.
     if (!displaySlot_ || waiter_.ready(*displaySlot_)) SDL_PumpEvents();
   }
@@ -462,6 +458,7 @@ void Program::step(MessageBox* box) {
       std::cout << edition_.program << ": the recording has ended\n" << std::flush;
     }
   }
+  if (hall_) hall_->update(hallSlot_ && waiter_.ready(*hallSlot_));
   redrawIn_ = present();
 }
 
@@ -504,8 +501,13 @@ void Program::handle(const SDL_Event& e) {
       runner_.mouseMove(x, y);
       break;
     }
+    case SDL_TEXTINPUT:
+      if (hall_) hall_->event(e);
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+      // The hall's name field takes every key while it is open.
+      if (hall_ && hall_->event(e)) break;
       if (watch_ != nullptr) {
         if (e.type == SDL_KEYDOWN) watchKey(e.key);
         break;
@@ -718,16 +720,6 @@ void Program::end(std::optional<int> signal) {
     std::_Exit(0);
   }
   std::exit(0);
-}
-
-void Program::sendToHall(std::string name) {
-  const script::MemorySink* const recorded = runner_.recordedGame();
-  if (recorded == nullptr) return;
-  if (recorded->overflowed() != nullptr) {
-    std::cerr << edition_.program << ": the game is too long to send to the hall of fame\n";
-    return;
-  }
-  hall_->send(recorded->text(), std::move(name));
 }
 
 void Program::shutdown() {

@@ -29,7 +29,7 @@ started = []
 
 def fail(message):
     print("FAIL:", message, file=sys.stderr)
-    for name in ("game.err", "hall.log"):
+    for name in ("game.err", "hall.log", "xvfb.log"):
         path = os.path.join(WORK, name)
         if os.path.exists(path):
             print(f"--- {name}:\n" + open(path, errors="replace").read(), file=sys.stderr)
@@ -63,14 +63,21 @@ def stop(p, sig=signal.SIGTERM):
 
 
 def start_x():
+    # Xvfb picks a free display and names it on the descriptor once it is ready, in whole or in
+    # pieces: read up to the line's end, and keep the pipe open, as it may be written to again.
     r, w = os.pipe()
     x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
                           "-nolisten", "tcp", "-noreset"], pass_fds=[w],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                         stdout=subprocess.DEVNULL, stderr=open(os.path.join(WORK, "xvfb.log"), "ab"))
     started.append(x)
     os.close(w)
-    display = ":" + os.read(r, 64).decode().strip()
-    os.close(r)
+    named = b""
+    while not named.endswith(b"\n"):
+        more = os.read(r, 64)
+        if not more:
+            fail("Xvfb did not start")
+        named += more
+    display = ":" + named.decode().strip()
     # Once a client of ours is served, so is the game.
     wait_until("Xvfb serving", 30, lambda: subprocess.run(
         ["xprop", "-display", display, "-root"], stdout=subprocess.DEVNULL,
