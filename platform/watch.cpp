@@ -335,7 +335,7 @@ bool WatchPlayer::key(Key key, Clock::time_point now) {
 void WatchPlayer::decorate(Frame& frame) const {
   std::vector<std::string> lines;
   if (ended_) {
-    lines = {"The recording has ended", "Escape: close the window"};
+    lines = {"The recording has ended", escapeAtEnd};
   } else if (!box_.empty()) {
     lines = {box_};
   } else if (paused_) {

@@ -100,6 +100,9 @@ class WatchPlayer {
   void runDue(Clock::time_point now);
   // Hears each tick played, with the moment it was due (the timing log).
   std::function<void(Timer, Clock::time_point)> ticked;
+  // What the end's notice says Escape does: a watch started from the best scores' screen goes
+  // back to it.
+  std::string escapeAtEnd = "Escape: close the window";
   // Pauses, or plays on from now.
   void pause(Clock::time_point now);
   bool paused() const { return paused_.has_value(); }

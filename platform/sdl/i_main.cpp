@@ -26,6 +26,7 @@
 #include "platform/damage.h"
 #include "platform/keeper.h"
 #include "platform/pointer.h"
+#include "platform/posix/folder_shelf.h"
 #include "platform/posix/folder_store.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
@@ -36,6 +37,7 @@
 #include "platform/sdl/i_font.h"
 #include "platform/sdl/i_hall.h"
 #include "platform/sdl/i_pointer.h"
+#include "platform/sdl/i_scores.h"
 #include "platform/sdl/i_signals.h"
 #include "platform/sdl/i_timer.h"
 #include "platform/sdl/i_video.h"
@@ -165,6 +167,8 @@ class Program final : public Port, public DisplayLoss {
     hallSlot_ = waiter_.watch(hall->descriptor());
     hall_ = std::make_unique<HallOnScreen>(std::move(hall), runner_, edition_);
   }
+  // Where the best scores' screen finds the recordings of the table's games.
+  void watchShelf(FolderShelf& shelf) { shelf_ = &shelf; }
 
   OuterSize outerSize() override;
   Frame frameOf(const Form1& form) override {
@@ -199,6 +203,9 @@ class Program final : public Port, public DisplayLoss {
   void soundLevel(double gain) override;
   // The best scores as the game ends, for the player who started it from a terminal.
   void showScores(std::string_view table) override { std::cout << table << std::flush; }
+  // The window then shows them too, and what the player can do next.
+  bool showsScoresScreen() override { return true; }
+  void watchAsked(std::string_view name, const std::string* recording) override;
   // The rules' game over, after its box: the runner has finished the game. A watched game's end
   // ends the watch, not the program.
   [[noreturn]] void end() override {
@@ -217,6 +224,12 @@ class Program final : public Port, public DisplayLoss {
   void handleKey(const SDL_KeyboardEvent& e);
   bool fullScreen() const;
   void watchKey(const SDL_KeyboardEvent& e);
+  // A key on the best scores' screen; false when it is none of the screen's own.
+  bool scoresKey(const SDL_KeyboardEvent& e);
+  // The runner that shows the window: a watch's from the scores' screen, or the game's.
+  GameRunner& shownRunner() { return watchedRunner_ ? *watchedRunner_ : runner_; }
+  // Back from a watch to the scores' screen it was started from.
+  void endWatchFromScores();
   void setFullScreen(bool on);
   void runDueTicks();
   // Draws and presents the frame if it differs from the one on screen and a display refresh has
@@ -265,6 +278,14 @@ class Program final : public Port, public DisplayLoss {
   bool watchEnded_ = false;
   std::unique_ptr<HallOnScreen> hall_;  // with a hall of fame only
   std::optional<std::size_t> hallSlot_;
+  // A watch from the best scores' screen, on a runner of its own, so that the game ended stays
+  // as it stood under the screen.
+  FolderShelf* shelf_ = nullptr;
+  std::optional<RecordedGame> watched_;
+  std::optional<RecordedInput> watchedInput_;
+  std::optional<GameRunner> watchedRunner_;
+  std::optional<WatchPlayer> watchedPlayer_;
+  std::optional<Clock::time_point> watchedEnd_;  // when the watch ended
 };
 
 // Tests and benchmarks start the game at once, as it started before a game waited for the
@@ -419,6 +440,7 @@ void Program::step(MessageBox* box) {
     if (ticking) sooner(ticks_->next());
     if (watch_ != nullptr && !box) {
       if (const std::optional<Clock::time_point> next = watch_->next()) sooner(*next);
+      if (watchedEnd_) sooner(*watchedEnd_ + kBoxShown);
     }
     if (redrawIn_) {
       // In play a tick comes every few milliseconds: the frame held back for the refresh waits
@@ -452,7 +474,11 @@ void Program::step(MessageBox* box) {
   }
   if (watch_ != nullptr && !box) {
     watch_->runDue(Clock::now());
-    if (watch_->ended() && !watchEnded_) {
+    if (watchedRunner_) {
+      // From the scores' screen the end shows as long as a box's text, then the screen.
+      if (watch_->ended() && !watchedEnd_) watchedEnd_ = Clock::now();
+      if (watchedEnd_ && Clock::now() >= *watchedEnd_ + kBoxShown) endWatchFromScores();
+    } else if (watch_->ended() && !watchEnded_) {
       // Said on the window and, for whoever started the watch from a terminal, here.
       watchEnded_ = true;
       std::cout << edition_.program << ": the recording has ended\n" << std::flush;
@@ -507,11 +533,12 @@ void Program::handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       // The hall's name field takes every key while it is open.
-      if (hall_ && hall_->event(e)) break;
+      if (hall_ && watch_ == nullptr && hall_->event(e)) break;
       if (watch_ != nullptr) {
         if (e.type == SDL_KEYDOWN) watchKey(e.key);
         break;
       }
+      if (e.type == SDL_KEYDOWN && runner_.onScoresScreen() && scoresKey(e.key)) break;
       // The pointer's keys first: Shift and the arrows are theirs, held and let go.
       if (pointer_->key(e.key)) break;
       if (e.type == SDL_KEYDOWN) handleKey(e.key);
@@ -612,7 +639,60 @@ void Program::watchKey(const SDL_KeyboardEvent& e) {
     default:
       break;
   }
-  if (key && !watch_->key(*key, Clock::now())) end(std::nullopt);
+  if (key && !watch_->key(*key, Clock::now())) {
+    if (!watchedRunner_) end(std::nullopt);
+    endWatchFromScores();
+  }
+}
+
+bool Program::scoresKey(const SDL_KeyboardEvent& e) {
+  const std::optional<GameRunner::ScoresKey> key = scoresKeyOf(e.keysym.sym);
+  if (!key) return false;
+  if (e.repeat != 0) return true;
+  // Escape leaves full screen first, as in a game.
+  if (e.keysym.sym == SDLK_ESCAPE && fullScreen()) {
+    setFullScreen(false);
+    return true;
+  }
+  runner_.scoresKey(*key);
+  return true;
+}
+
+void Program::watchAsked(std::string_view name, const std::string* recording) {
+  try {
+    watched_ =
+        readRecording(edition_, recording != nullptr ? *recording : shelvedRecording(shelf_, name));
+  } catch (const BadRecording& bad) {
+    const std::string what = recording != nullptr ? "this game" : std::string(name);
+    std::cerr << edition_.program << ": cannot watch " << what << ": " << bad.message << '\n';
+    runner_.scoresNotice("Cannot watch: " + bad.message);
+    return;
+  }
+  watchedInput_.emplace();
+  watchInput_ = &*watchedInput_;
+  watchedRunner_.emplace(edition_, *this);
+  // A watch keeps nothing: no recording, no kept game, no best score.
+  watchedRunner_->recordNothing();
+  watchedPlayer_.emplace(*watched_, *watchedRunner_, *watchedInput_, intervalsOf(edition_),
+                         Clock::now());
+  watchedPlayer_->escapeAtEnd = "Escape: back to the best scores";
+  watchedPlayer_->ticked = [this](Timer timer, Clock::time_point due) {
+    if (timing_) timing_->tick(timer, due, Clock::now());
+  };
+  watch_ = &*watchedPlayer_;
+  damaged_ = true;
+}
+
+void Program::endWatchFromScores() {
+  watch_ = nullptr;
+  watchInput_ = nullptr;
+  watchedPlayer_.reset();
+  watchedRunner_.reset();
+  watchedInput_.reset();
+  watched_.reset();
+  watchedEnd_.reset();
+  outer_.reset();
+  damaged_ = true;
 }
 
 void Program::runDueTicks() {
@@ -642,7 +722,7 @@ std::optional<Clock::duration> Program::present() {
   if (!output_->drawable()) return std::nullopt;
   showIn_.reset();
   const bool watchChanged = watch_ != nullptr && watch_->takeChanged();
-  runner_.present(damaged_ || watchChanged);
+  shownRunner().present(damaged_ || watchChanged);
   return showIn_;
 }
 
@@ -824,6 +904,7 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
   std::optional<FolderStore> scores = playerStore(edition.program, std::cerr);
   std::optional<FolderStore> settings =
       playerStore(edition.program, std::cerr, PlayerFolder::kConfig);
+  std::optional<FolderShelf> shelf;
   std::optional<GameKeeper> keeper;
   std::optional<RecordingOverflow> overflow;
   std::optional<EndSignals> signals;
@@ -848,6 +929,9 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
   }
   if (scores) {
     program->runner().keepScores(*scores);
+    shelf.emplace(*scores, edition.program, std::cerr);
+    program->runner().keepRecordingsOn(*shelf);
+    program->watchShelf(*shelf);
     // The game in play is kept too, to be continued after any stop but its end.
     keeper.emplace(*scores, edition, GameKeeper::Writes::kInBackground);
     keeper->carryRecordings();

@@ -9,32 +9,47 @@
 // fixture's `set` lines, for a test that continues a game from a state play would take long to
 // reach (a game that ran a test fixture itself keeps nothing and takes no score). The state must be
 // one the programs continue: otherwise it exits with 1 and the reader's message, writing nothing.
+// With --carry as well, the kept game carries its recording so far, the fixture's lines, as a game
+// the program kept does: the continued game's recording then replays from its start and can be
+// watched.
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editions/edition.h"
 #include "platform/keeper.h"
 #include "script/dump.h"
 #include "script/fixture.h"
+#include "script/record.h"
 #include "script/saved_game.h"
 #include "tests/lib/files.h"
 #include "tests/lib/quiet_host.h"
 
 namespace {
 
-int make(const graviks::Edition& edition, const char* path, const char* fixture) {
+int make(const graviks::Edition& edition, const char* path, const char* fixture, bool carry) {
   graviks::test::QuietHost host;
   graviks::Game game(edition, host);
   graviks::Form_Load(game);
-  if (const std::string error = graviks::script::applyFixtureFile(game, fixture); !error.empty()) {
+  std::vector<std::string> applied;
+  if (const std::string error = graviks::script::applyFixtureFile(game, fixture, &applied);
+      !error.empty()) {
     std::cerr << "kept-game: " << fixture << ": " << error << '\n';
     return 2;
   }
-  const std::string text = graviks::script::writeSavedGame(game, host.outer, host.draws());
+  std::string text = graviks::script::writeSavedGame(game, host.outer, host.draws());
+  if (carry) {
+    graviks::script::Recorder recording(edition,
+                                        std::make_unique<graviks::script::MemorySink>(1 << 20));
+    for (const std::string& line : applied) recording.fixtureLine(line);
+    recording.outerRead(host.outer);
+    text += recording.soFar().value_or("");
+  }
   try {
-    graviks::script::readSavedGame(edition, text);
+    graviks::script::readSavedGame(edition, graviks::platform::splitKeptDocument(text).game);
   } catch (const graviks::script::BadSave& bad) {
     std::cerr << "kept-game: " << bad.message << '\n';
     return 1;
@@ -52,16 +67,17 @@ int make(const graviks::Edition& edition, const char* path, const char* fixture)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string_view(argv[3]) == "--make") {
+  const bool carry = argc == 6 && std::string_view(argv[5]) == "--carry";
+  if ((argc == 5 || carry) && std::string_view(argv[3]) == "--make") {
     const graviks::Edition* edition = graviks::findEdition(argv[1]);
     if (edition == nullptr) {
       std::cerr << "kept-game: no edition " << argv[1] << '\n';
       return 2;
     }
-    return make(*edition, argv[2], argv[4]);
+    return make(*edition, argv[2], argv[4], carry);
   }
   if (argc != 3) {
-    std::cerr << "usage: kept-game EDITION FILE [--make FIXTURE]\n";
+    std::cerr << "usage: kept-game EDITION FILE [--make FIXTURE [--carry]]\n";
     return 2;
   }
   const graviks::Edition* edition = graviks::findEdition(argv[1]);
