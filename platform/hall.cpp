@@ -302,7 +302,7 @@ HallRequest nameRequest(std::string_view hall, std::string_view key, std::string
 }
 
 std::int64_t retryWait(int tries) {
-  return tries >= 10 ? kLongestWait : std::min<std::int64_t>(kLongestWait, 1LL << tries);
+  return tries >= 10 ? kLongestWait : std::min(kLongestWait, std::int64_t{1} << tries);
 }
 
 void applyAnswer(OutboxEntry& entry, const HallAnswer& answer, std::int64_t now) {

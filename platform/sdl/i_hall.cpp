@@ -88,7 +88,6 @@ HallPost::HallPost(std::string hall, const Edition& edition, const std::string& 
                    std::ostream& messages, std::string name)
     : hall_(std::move(hall)),
       edition_(edition),
-      messages_(messages),
       data_(dataFolder, edition.program, messages),
       outbox_(dataFolder + "/outbox", edition.program, messages),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {

@@ -64,7 +64,6 @@ class HallPost {
 
   std::string hall_;
   const Edition& edition_;
-  std::ostream& messages_;
   FolderStore data_;
   FolderStore outbox_;
   Descriptor wake_;  // an eventfd the loop waits on
