@@ -175,8 +175,9 @@ class Server:
     """A server on loopback that counts its connections and answers as `mode` says: never
     (reads the request and holds the connection), garbage (200 with no JSON), or busy (503)."""
 
-    def __init__(self, mode):
+    def __init__(self, mode, tls=None, location=None):
         self.mode, self.connections, self.held = mode, 0, []
+        self.tls, self.location = tls, location
         self.sock = socket.socket()
         self.sock.bind(("127.0.0.1", 0))
         self.sock.listen(16)
@@ -195,15 +196,20 @@ class Server:
             self.connections += 1
             c.settimeout(5)
             try:
+                if self.tls:
+                    c = self.tls.wrap_socket(c, server_side=True)
                 c.recv(65536)
             except OSError:
-                pass
+                c.close()
+                continue
             if self.mode == "never":
                 self.held.append(c)
                 continue
             body = b"<html>no hall here</html>" if self.mode == "garbage" else b'{"error":"busy"}'
             status = b"200 OK" if self.mode == "garbage" else b"503 Service Unavailable"
             extra = b"" if self.mode == "garbage" else b"Retry-After: 1\r\n"
+            if self.mode == "redirect":
+                status, extra = b"307 Temporary Redirect", f"Location: {self.location}\r\n".encode()
             try:
                 c.sendall(b"HTTP/1.1 " + status + b"\r\nContent-Length: " +
                           str(len(body)).encode() + b"\r\n" + extra +
@@ -388,8 +394,48 @@ def case_unanswered():
     server.close()
 
 
+def case_tls():
+    """HTTPS checked against the system's certificates: a hall whose certificate no authority
+    signed is not sent the game; an http hall that redirects to https is not followed."""
+    import ssl
+    display = start_x()
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", os.path.join(WORK, "key.pem"), "-out",
+                    os.path.join(WORK, "cert.pem")], check=True, capture_output=True)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(WORK, "cert.pem"), os.path.join(WORK, "key.pem"))
+    secure = Server("garbage", tls=context)
+    rec = recording()
+    settings(f"https://127.0.0.1:{secure.port}")
+    text = put_entry("sound-5000", rec)
+    game = start_game(display)
+    wait_until("the try refused for its certificate", 30,
+               lambda: field(entry("sound-5000"), "tries") == "1")
+    stop(game)
+    why = field(entry("sound-5000"), "why")
+    if not why.startswith("no connection: ") or not entry("sound-5000").endswith(rec):
+        fail("an unchecked certificate: " + entry("sound-5000")[:300])
+    if secure.connections == 0:
+        fail("the https hall was never tried")
+    # From http to https: not followed.
+    tried = secure.connections
+    redirect = Server("redirect", location=f"https://127.0.0.1:{secure.port}/v1/games")
+    settings(f"http://127.0.0.1:{redirect.port}")
+    put_entry("sound-5000", rec)
+    game = start_game(display)
+    wait_until("the redirect refused", 30, lambda: field(entry("sound-5000"), "tries") == "1")
+    stop(game)
+    if redirect.connections == 0 or secure.connections != tried:
+        fail(f"the redirect to https was followed ({secure.connections - tried} connections)")
+    if not field(entry("sound-5000"), "why").startswith("no connection: "):
+        fail("the redirect's try: " + entry("sound-5000")[:300])
+    redirect.close()
+    secure.close()
+
+
 try:
-    {"outbox": case_outbox, "refused": case_refused, "nohall": case_nohall,
+    {"tls": case_tls, "outbox": case_outbox, "refused": case_refused, "nohall": case_nohall,
      "unanswered": case_unanswered}[CASE]()
     print("PASS:", CASE)
 finally:

@@ -4,7 +4,8 @@
 # screen to a real hall on loopback: H, a name typed with real keys, Enter; the hall lists the
 # game with the score the game showed and the name typed, the screen says where it stands, and B
 # hands the board's page to the desktop's opener. The case `continued` plays a game over two runs
-# (closed, then --continue) and checks that the hall got the whole of it.
+# (closed, then --continue) and checks that the hall got the whole of it; `every` sends the game
+# without H, as the settings ask, under the name they hold.
 #
 # Usage: window_send_test.sh CASE PROGRAM_DIR BUILD_DIR
 set -euo pipefail
@@ -27,6 +28,9 @@ port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/hall.log"
 mkdir -p "$XDG_CONFIG_HOME/graviks"
 printf 'graviks-settings 1\nsound on\nvolume 10\nhall = http://127.0.0.1:%s\n' "$port" \
   >"$XDG_CONFIG_HOME/graviks/settings"
+if [ "$case" = every ]; then
+  printf 'hall-name = Ada Lovelace\nhall-send = every-game\n' >>"$XDG_CONFIG_HOME/graviks/settings"
+fi
 # The desktop's opener, as the board's page reaches it.
 mkdir -p "$work/opener"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/opened"\n' "$work" >"$work/opener/xdg-open"
@@ -76,12 +80,14 @@ close_box "${program[$edition]}"
 # The best scores' screen: H, the name typed, Enter.
 sleep 1
 game_running || fail "the program ended after the game-over box"
-xdotool key h
-sleep 0.5
-xdotool type --delay 50 "Ada Lovelacx"
-xdotool key BackSpace
-xdotool type "e"
-xdotool key Left Left Left Left Left Left Left Left BackSpace space Home Delete A End Return
+if [ "$case" != every ]; then
+  xdotool key h
+  sleep 0.5
+  xdotool type --delay 50 "Ada Lovelacx"
+  xdotool key BackSpace
+  xdotool type "e"
+  xdotool key Left Left Left Left Left Left Left Left BackSpace space Home Delete A End Return
+fi
 # Listed: the outbox's game holds its standing, the name is kept in the settings.
 listed() { grep -qs '^state listed' "$work/data/graviks/outbox/"sound-*; }
 wait_for 30 listed || fail "the game was not listed: $(cat "$work/data/graviks/outbox/"sound-* 2>&1 | head -c 600)"
