@@ -13,8 +13,8 @@ play_packages=(
   libfontconfig-dev libx11-dev libwayland-dev fonts-dejavu-core libjpeg-dev libpng-dev
   librsvg2-dev dpkg-dev gzip
   # Sending games to a hall of fame: HTTP and HTTPS, checked against the system's certificates,
-  # and the hall's JSON answers.
-  libcurl4-openssl-dev ca-certificates nlohmann-json3-dev
+  # the games gzipped, and the hall's JSON answers.
+  libcurl4-openssl-dev ca-certificates zlib1g-dev nlohmann-json3-dev
 )
 test_packages=(
   clang-format libsdl2-image-dev nlohmann-json3-dev

@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -75,6 +76,26 @@ std::size_t onHeader(char* data, std::size_t, std::size_t n, void* context) {
 
 int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<const std::atomic<bool>*>(context)->load() ? 1 : 0;
+}
+
+// The body gzipped, as the hall takes it: a ten-minute game's 1.7 MB of text goes as about
+// 220 kB. Nothing when zlib fails, and the body goes as it is.
+std::optional<std::string> gzipped(std::string_view text) {
+  z_stream z{};
+  // 15 bits of window, and 16 more for gzip's header rather than zlib's.
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return std::nullopt;
+  }
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int done = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (done != Z_STREAM_END) return std::nullopt;
+  return out;
 }
 
 struct CurlFree {
@@ -224,7 +245,14 @@ HallAnswer HallPost::carry(const HallRequest& request) {
   CURL* const c = curl.get();
   Received received;
   std::unique_ptr<curl_slist, CurlFree> headers;
-  for (const auto& [name, value] : request.headers) {
+  std::vector<std::pair<std::string, std::string>> fields = request.headers;
+  std::string_view body = request.body;
+  std::optional<std::string> packed;
+  if (request.method == "POST" && (packed = gzipped(request.body))) {
+    body = *packed;
+    fields.emplace_back("Content-Encoding", "gzip");
+  }
+  for (const auto& [name, value] : fields) {
     curl_slist* const more = curl_slist_append(headers.get(), (name + ": " + value).c_str());
     if (more == nullptr) return answer;
     static_cast<void>(headers.release());
@@ -262,8 +290,8 @@ HallAnswer HallPost::carry(const HallRequest& request) {
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &stop_);
   if (request.method != "GET") {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     if (request.method != "POST")
       curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }

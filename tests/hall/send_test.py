@@ -5,6 +5,7 @@
 # a send. The programs run in a window on an X server of the test's own.
 #
 # Usage: send_test.py CASE PROGRAM_DIR BUILD_DIR
+import gzip
 import json
 import os
 import re
@@ -176,7 +177,7 @@ class Server:
     (reads the request and holds the connection), garbage (200 with no JSON), or busy (503)."""
 
     def __init__(self, mode, tls=None, location=None):
-        self.mode, self.connections, self.held = mode, 0, []
+        self.mode, self.connections, self.held, self.requests = mode, 0, [], []
         self.tls, self.location = tls, location
         self.sock = socket.socket()
         self.sock.bind(("127.0.0.1", 0))
@@ -198,7 +199,7 @@ class Server:
             try:
                 if self.tls:
                     c = self.tls.wrap_socket(c, server_side=True)
-                c.recv(65536)
+                self.requests.append(self.read_request(c))
             except OSError:
                 c.close()
                 continue
@@ -217,6 +218,26 @@ class Server:
             except OSError:
                 pass
             c.close()
+
+    @staticmethod
+    def read_request(c):
+        """The request's head (lower case) and its body, as far as its Content-Length says."""
+        data = b""
+        while b"\r\n\r\n" not in data:
+            more = c.recv(65536)
+            if not more:
+                return data.decode(errors="replace").lower(), b""
+            data += more
+        head, body = data.split(b"\r\n\r\n", 1)
+        head = head.decode(errors="replace").lower().replace("\r\n", "\n")
+        length = int(re.search(r"content-length: *(\d+)", head).group(1)) \
+            if "content-length" in head else 0
+        while len(body) < length:
+            more = c.recv(65536)
+            if not more:
+                break
+            body += more
+        return head, body
 
     def close(self):
         self.running = False
@@ -370,6 +391,12 @@ def case_unanswered():
             fail(f"{mode}: {ticks} drift ticks, the latest {late:.3f} s late")
         if not entry("sound-4000").endswith("recording\n" + rec):
             fail(f"{mode}: the game is no longer whole")
+        # The game goes gzipped, with the player's key.
+        head, body = server.requests[0]
+        if not head.startswith("post /v1/games ") or "content-encoding: gzip" not in head or \
+                not re.search(r"^authorization: key [a-z0-9+/]{43}=$", head, re.M) or \
+                gzip.decompress(body).decode() != rec:
+            fail(f"{mode}: the request: {head}")
         server.close()
     # Killed while a send waits for the hall: the game stays whole, for the next run.
     server = Server("never")
