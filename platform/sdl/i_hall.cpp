@@ -429,7 +429,11 @@ void HallOnScreen::update(bool news) {
     }
   }
   std::optional<std::string> refused = post_->nameRefused();
-  if (refused) choice_->nameRefused();
+  if (refused) {
+    // Not the player's: the next H asks for another, in this run or the next.
+    choice_->nameRefused();
+    runner_.keepHallName({});
+  }
   std::vector<std::string> lines =
       choice_->lines(post_->standing(), post_->board().has_value(), refused);
   if (!note_.empty()) lines = {note_};

@@ -5,7 +5,8 @@
 # game with the score the game showed and the name typed, the screen says where it stands, and B
 # hands the board's page to the desktop's opener. The case `continued` plays a game over two runs
 # (closed, then --continue) and checks that the hall got the whole of it; `every` sends the game
-# without H, as the settings ask, under the name they hold.
+# without H, as the settings ask, under the name they hold; `taken` types a name another player
+# has, is told so, and chooses another with H.
 #
 # Usage: window_send_test.sh CASE PROGRAM_DIR BUILD_DIR
 set -euo pipefail
@@ -38,6 +39,15 @@ chmod +x "$work/opener/xdg-open"
 
 start_x
 start_openbox
+if [ "$case" = taken ]; then
+  /usr/bin/python3 - "$port" <<'PY' || fail "another player could not take the name"
+import http.client, sys
+c = http.client.HTTPConnection("127.0.0.1", int(sys.argv[1]), timeout=10)
+c.request("PUT", "/v1/players/me", '{"name": "Ada Lovelace"}',
+          {"Authorization": "Key another-player-0123456789", "Content-Type": "application/json"})
+assert c.getresponse().status == 200
+PY
+fi
 
 # shoot_about: a few shots about the field, a moment apart.
 shoot_about() {
@@ -88,22 +98,36 @@ if [ "$case" != every ]; then
   xdotool type "e"
   xdotool key Left Left Left Left Left Left Left Left BackSpace space Home Delete A End Return
 fi
+if [ "$case" = taken ]; then
+  # Told under the table; H asks for another name, which goes with the game again.
+  sleep 2
+  grep -q '^hall-name' "$XDG_CONFIG_HOME/graviks/settings" && fail "the name taken was kept"
+  xdotool key h
+  sleep 0.5
+  xdotool type --delay 50 "Ada 2"
+  xdotool key Return
+  sleep 1
+  posts=$(grep -c 'POST /v1/games' "$work/hall.log")
+  [ "$posts" -ge 2 ] || fail "the game was not sent again with the new name"
+fi
 # Listed: the outbox's game holds its standing, the name is kept in the settings.
 listed() { grep -qs '^state listed' "$work/data/graviks/outbox/"sound-*; }
 wait_for 30 listed || fail "the game was not listed: $(cat "$work/data/graviks/outbox/"sound-* 2>&1 | head -c 600)"
-grep -qx 'hall-name = Ada Lovelace' "$XDG_CONFIG_HOME/graviks/settings" ||
+name="Ada Lovelace"
+[ "$case" = taken ] && name="Ada 2"
+grep -qx "hall-name = $name" "$XDG_CONFIG_HOME/graviks/settings" ||
   fail "the name was not kept: $(cat "$XDG_CONFIG_HOME/graviks/settings")"
 final=$(sed -n 's/^# final //p' "$work/game.rec")
-/usr/bin/python3 - "$port" "$final" "$work/data/graviks/outbox" "$case" "$work" <<'PY' || fail "the hall's board"
+/usr/bin/python3 - "$port" "$final" "$work/data/graviks/outbox" "$case" "$work" "$name" <<'PY' || fail "the hall's board"
 import glob, json, sys, urllib.request
-port, final, outbox, case, work = sys.argv[1], json.loads(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+port, final, outbox, case, work, name = sys.argv[1], json.loads(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6]
 want = [int(final["captions"][c]) for c in ("Score", "Level", "Kills")]
-entry = open(glob.glob(outbox + "/sound-*")[0]).read()
+entry = open(sorted(glob.glob(outbox + "/sound-*"))[-1]).read()
 listed = [l for l in entry.splitlines() if l.startswith("listed ")][0].split()[1:4]
 assert [int(x) for x in listed] == want, (listed, want)
 board = json.loads(urllib.request.urlopen(f"http://127.0.0.1:{port}/v1/boards/sound", timeout=10).read())
 rows = [(g["name"], g["score"]) for g in board["games"]]
-assert rows == [("Ada Lovelace", want[0])], rows
+assert rows == [(name, want[0])], rows
 if case == "continued":
     # The whole game: the first run's lines, then the second's.
     sent = urllib.request.urlopen(
