@@ -15,7 +15,6 @@ using nlohmann::json;
 
 constexpr std::string_view kOutboxHeader = "graviks-outbox 1";
 constexpr std::string_view kRecordingLine = "recording";
-constexpr std::int64_t kLongestWait = 600;
 
 constexpr std::string_view stateName(OutboxEntry::State state) {
   switch (state) {
@@ -66,7 +65,8 @@ void tryLater(OutboxEntry& entry, std::string why, std::int64_t now,
               std::optional<std::int64_t> asked = std::nullopt) {
   entry.why = std::move(why);
   ++entry.tries;
-  entry.nextTry = now + std::max(retryWait(entry.tries), std::min(asked.value_or(0), kLongestWait));
+  entry.nextTry =
+      now + std::max(retryWait(entry.tries), std::min(asked.value_or(0), kLongestRetryWait));
 }
 
 void refuse(OutboxEntry& entry, std::string why) {
@@ -302,7 +302,7 @@ HallRequest nameRequest(std::string_view hall, std::string_view key, std::string
 }
 
 std::int64_t retryWait(int tries) {
-  return tries >= 10 ? kLongestWait : std::min(kLongestWait, std::int64_t{1} << tries);
+  return tries >= 10 ? kLongestRetryWait : std::min(kLongestRetryWait, std::int64_t{1} << tries);
 }
 
 void applyAnswer(OutboxEntry& entry, const HallAnswer& answer, std::int64_t now) {

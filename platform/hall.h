@@ -90,8 +90,9 @@ void applyAnswer(OutboxEntry& entry, const HallAnswer& answer, std::int64_t now)
 // What the hall said of a name: nothing when it took it, else why not, for the player.
 std::optional<std::string> nameRefusal(const HallAnswer& answer);
 
-// The wait before the next request after `tries` tries: a second, doubled at each try up to ten
-// minutes.
+// The wait before the next request after `tries` tries: a second, doubled at each try up to
+// kLongestRetryWait seconds, ten minutes.
+inline constexpr std::int64_t kLongestRetryWait = 600;
 std::int64_t retryWait(int tries);
 
 // Where the game stands, for the player: "12th of 3 402 in the sound edition", "Refused by the

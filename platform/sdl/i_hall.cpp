@@ -366,10 +366,17 @@ void HallPost::run() {
       for (const auto& [name, entry] : entries_) {
         if (!entry.answered()) due = std::min(due, entry.nextTry);
       }
-      const auto wake = due == INT64_MAX
-                            ? std::chrono::system_clock::time_point::max()
-                            : std::chrono::system_clock::time_point(std::chrono::seconds(due));
-      work_.wait_until(lock, wake, [&] { return stopping_ || newGame_ || unixNow() >= due; });
+      // Waited for on the steady clock: a wait until the far future would overflow its
+      // conversion, and a clock set back must not hold a game for longer than its wait.
+      const auto handed = [&] { return stopping_ || newGame_.has_value(); };
+      if (due == INT64_MAX) {
+        work_.wait(lock, handed);
+      } else {
+        work_.wait_for(
+            lock,
+            std::chrono::seconds(std::clamp<std::int64_t>(due - unixNow(), 0, kLongestRetryWait)),
+            handed);
+      }
       game = std::exchange(newGame_, std::nullopt);
       stopping = stopping_;
     }
