@@ -20,7 +20,11 @@ void printUsage(const Edition& edition, std::ostream& out) {
   for (const std::string& line : controlsLines(edition)) out << "  " << line << '\n';
   out << "\n"
       << "When a game ends its score goes into the table of the ten best games, kept in\n"
-      << "$XDG_DATA_HOME/graviks (~/.local/share/graviks by default); --scores prints it.\n"
+      << "$XDG_DATA_HOME/graviks (~/.local/share/graviks by default) with each game's\n"
+      << "recording; --scores prints it. After the game-over box the window shows the\n"
+      << "table: Enter, F2 or a click plays again, W watches the game just ended, Up and\n"
+      << "Down choose a row and Enter (or a click on the row) watches its game, Escape or\n"
+      << "Q quits. Enter plays again until a row is chosen.\n"
       << "A game stopped before its end (window closed, logout, display lost) is kept there\n"
       << "too, written every few seconds in play; --continue goes on with it.\n"
       << "\n"
