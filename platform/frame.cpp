@@ -76,6 +76,14 @@ DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height
   return item;
 }
 
+DrawItem noticeUnder(const std::vector<std::string>& lines, const DrawItem& above, int width,
+                     int height) {
+  DrawItem item = noticeItem(lines, width, height);
+  constexpr int kGap = 4;
+  item.y = std::max(0, std::min(above.y + above.h + kGap, height - item.h));
+  return item;
+}
+
 namespace {
 
 // The screen's lines, top to bottom: the heading, the notice, the columns' titles, the rows, a

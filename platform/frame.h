@@ -132,6 +132,9 @@ inline StackPlace stackPlaceOf(const DrawItem& item) {
 inline constexpr int kNoticeLinePixels = kLabelFontPixels + 6;
 inline constexpr int kNoticePadding = 12;
 DrawItem noticeItem(const std::vector<std::string>& lines, int width, int height);
+// The same notice just under `above` (the best scores' screen), or as low as the output holds it.
+DrawItem noticeUnder(const std::vector<std::string>& lines, const DrawItem& above, int width,
+                     int height);
 
 // The best scores' screen on an output of width x height pixels, centred over the field: the
 // heading, the columns' titles (kScoreColumns), a line per row (or kNoScores), then the choices

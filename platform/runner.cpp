@@ -122,6 +122,15 @@ void GameRunner::keepSettingsIn(Store& store) {
   port_.soundLevel(settings_.gain());
 }
 
+void GameRunner::keepHallName(std::string name) {
+  if (name == settings_.hallName) return;
+  settings_.hallName = std::move(name);
+  if (settingsStore_ != nullptr) {
+    write(std::string(kSettingsDocument),
+          [store = settingsStore_, kept = settings_] { saveSettings(*store, kept); });
+  }
+}
+
 void GameRunner::pause(Pause pause) {
   if (pause == pause_) return;
   changed_ = true;
@@ -301,6 +310,12 @@ void GameRunner::scoresNotice(std::string text) {
   changed_ = true;
 }
 
+void GameRunner::hallLines(std::vector<std::string> lines) {
+  if (!screen_ || lines == hallLines_) return;
+  hallLines_ = std::move(lines);
+  changed_ = true;
+}
+
 void GameRunner::watchRow(std::size_t row) {
   screen_->selected = row;
   screen_->notice.clear();
@@ -311,6 +326,7 @@ void GameRunner::watchRow(std::size_t row) {
 void GameRunner::leaveScoresScreen() {
   if (!screen_) return;
   screen_.reset();
+  hallLines_.clear();
   // The next game is kept as the first was.
   if (!test_) keeper_ = keeperGiven_;
   changed_ = true;
@@ -362,6 +378,9 @@ void GameRunner::present(bool whole) {
         scoresItem("Best scores of " + std::string(game_.edition.program), screen_->notice,
                    std::move(rows), screen_->selected, port_.touch(), frame.width, frame.height);
     frame.items.push_back(screen_->shown);
+    if (!hallLines_.empty()) {
+      frame.items.push_back(noticeUnder(hallLines_, screen_->shown, frame.width, frame.height));
+    }
   }
   // The platform's words go over the field, and under a box of the rules, which the platform
   // draws over everything.

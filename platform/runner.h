@@ -159,6 +159,8 @@ class GameRunner final : private Host {
   void waitForPlayer();
   // The player's settings are kept in `store` from now on; those kept are in force at once.
   void keepSettingsIn(Store& store);
+  // The player has chosen a name for the hall of fame: kept with the settings.
+  void keepHallName(std::string name);
 
   // A key of the player's (keyUses() in platform/controls.h). Dropped while a message box is
   // open. Full screen is the platform's own: it reaches the runner only to start a waiting game.
@@ -183,6 +185,9 @@ class GameRunner final : private Host {
   // A line on the screen saying what went wrong (a recording that cannot be watched), until the
   // next choice.
   void scoresNotice(std::string text);
+  // What the screen says of the hall of fame (platform/hall_choice.h), under the table; none
+  // without a hall. Dropped as the screen goes.
+  void hallLines(std::vector<std::string> lines);
 
   // The player's mouse, in twips of the client area, routed to the control under the point.
   // Dropped while a message box is open or the game is paused; a press starts a game that waits
@@ -276,6 +281,7 @@ class GameRunner final : private Host {
   Writer* writer_ = nullptr;             // none: the store's writes are done at once
   std::future<TakenScore> scoresTaken_;  // the best scores with the game's entry, once over
   std::optional<ScoresScreen> screen_;   // the best scores' screen is up
+  std::vector<std::string> hallLines_;   // under the screen
   bool played_ = false;  // the player has started or pressed in this game, or continued it
   std::optional<OuterSize> lastRead_;  // the outer size the game read last
   Frame shown_;

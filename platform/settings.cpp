@@ -10,6 +10,9 @@ namespace graviks::platform {
 namespace {
 
 constexpr std::string_view kHeader = "graviks-settings 1";
+constexpr std::string_view kHall = "hall = ", kHallName = "hall-name = ",
+                           kHallSend = "hall-send = ";
+constexpr std::string_view kEveryGame = "every-game", kAsked = "asked";
 
 std::vector<std::string_view> linesOf(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -51,6 +54,9 @@ std::string settingsText(const Settings& settings) {
   std::string text = std::string(kHeader) + "\nsound " + (settings.soundOn ? "on" : "off") +
                      "\nvolume " + std::to_string(settings.volume) + "\n";
   for (const std::string& line : settings.keyLines) text += line + "\n";
+  if (!settings.hall.empty()) text += std::string(kHall) + settings.hall + "\n";
+  if (!settings.hallName.empty()) text += std::string(kHallName) + settings.hallName + "\n";
+  if (settings.sendEveryGame) text += std::string(kHallSend) + std::string(kEveryGame) + "\n";
   for (const std::string& line : settings.otherLines) text += line + "\n";
   return text;
 }
@@ -90,11 +96,19 @@ Settings parseSettings(std::string_view text) {
       continue;
     }
     const std::string_view name = settingName(line);
-    // What a key line says is the pointer's to judge: a bad one costs that key only.
+    // What a key line says is the pointer's to judge: a bad one costs that key only. The hall's
+    // address is judged where it is used, likewise.
     if (name == "key") {
       settings.keyLines.emplace_back(line);
     } else if (name == "sound" || name == "volume") {
       throw std::invalid_argument(where + " sets the " + std::string(name) + " a second time");
+    } else if (line.starts_with(kHall)) {
+      settings.hall = line.substr(kHall.size());
+    } else if (line.starts_with(kHallName)) {
+      settings.hallName = line.substr(kHallName.size());
+    } else if (line == std::string(kHallSend) + std::string(kEveryGame) ||
+               line == std::string(kHallSend) + std::string(kAsked)) {
+      settings.sendEveryGame = line.ends_with(kEveryGame);
     } else if (isSettingName(name)) {
       settings.otherLines.emplace_back(line);
     } else {

@@ -12,6 +12,9 @@ play_packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-gfx-dev libasound2-dev
   libfontconfig-dev libx11-dev libwayland-dev fonts-dejavu-core libjpeg-dev libpng-dev
   librsvg2-dev dpkg-dev gzip
+  # Sending games to a hall of fame: HTTP and HTTPS, checked against the system's certificates,
+  # the games gzipped, and the hall's JSON answers.
+  libcurl4-openssl-dev ca-certificates zlib1g-dev nlohmann-json3-dev
 )
 test_packages=(
   clang-format libsdl2-image-dev nlohmann-json3-dev

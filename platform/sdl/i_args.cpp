@@ -11,7 +11,7 @@ namespace graviks::platform {
 namespace {
 
 void printUsage(const Edition& edition, std::ostream& out) {
-  out << "Usage: " << edition.program << " [--continue] [--fullscreen]\n"
+  out << "Usage: " << edition.program << " [--continue] [--fullscreen] [--hall URL]\n"
       << "  or:  " << edition.program << " --watch FILE [--fullscreen]\n"
       << "  or:  " << edition.program << " --help | --version | --scores\n"
       << "Starts the game in a window, or full screen with --fullscreen. The game waits,\n"
@@ -32,7 +32,14 @@ void printUsage(const Edition& edition, std::ostream& out) {
       << "window at the game's own pace, the recorded mouse shown as a cross: Space or P\n"
       << "pauses, . plays the next event while paused, 1, 2, 4 and 8 set the speed and\n"
       << "Escape stops. A recording of the other edition, a damaged one or one whose\n"
-      << "replay does not end in its final state is refused. A watch keeps nothing.\n";
+      << "replay does not end in its final state is refused. A watch keeps nothing.\n"
+      << "\n"
+      << "With a hall of fame (--hall URL, or a line \"hall = URL\" in the settings below),\n"
+      << "H on the best scores' screen sends the game just played; the first time, the\n"
+      << "game asks for the name to show on the hall's boards. A line \"hall-send =\n"
+      << "every-game\" sends every finished game without asking. A game waits in\n"
+      << "$XDG_DATA_HOME/graviks/outbox until the hall has answered. Nothing is sent\n"
+      << "without a hall.\n";
   if (edition.sounds) {
     out << "The sound's setting is kept in $XDG_CONFIG_HOME/graviks (~/.config/graviks by\n"
         << "default).\n";
@@ -63,8 +70,15 @@ std::optional<int> handleArguments(const Edition& edition, std::span<const char*
     const char* const option = args[i];
     const std::string_view name = option;
     // --watch takes the file after it; it goes with --fullscreen only.
-    if (name == "--watch" && asked.watch == nullptr && !asked.continueGame && i + 1 < args.size()) {
+    if (name == "--watch" && asked.watch == nullptr && !asked.continueGame &&
+        asked.hall == nullptr && i + 1 < args.size()) {
       asked.watch = args[++i];
+      continue;
+    }
+    // --hall takes the address after it, for a game played.
+    if (name == "--hall" && asked.hall == nullptr && asked.watch == nullptr &&
+        i + 1 < args.size()) {
+      asked.hall = args[++i];
       continue;
     }
     if (name == "--continue" && asked.watch != nullptr) {

@@ -15,6 +15,7 @@ struct PlayOptions {
   bool fullScreen = false;      // --fullscreen
   bool continueGame = false;    // --continue: the kept game, not a new one
   const char* watch = nullptr;  // --watch FILE: the recording to watch, not a game to play
+  const char* hall = nullptr;   // --hall URL: the hall of fame, in place of the settings' one
 };
 
 // Handles the command line (the arguments after the program's name). Returns the exit status

@@ -35,6 +35,7 @@
 #include "platform/sdl/i_desktop.h"
 #include "platform/sdl/i_display.h"
 #include "platform/sdl/i_font.h"
+#include "platform/sdl/i_hall.h"
 #include "platform/sdl/i_pointer.h"
 #include "platform/sdl/i_scores.h"
 #include "platform/sdl/i_signals.h"
@@ -161,6 +162,11 @@ class Program final : public Port, public DisplayLoss {
   [[noreturn]] void watch(const RecordedGame& game);
 
   GameRunner& runner() { return runner_; }
+  // Games go to the hall of fame from now on, when the player asks or the settings say.
+  void useHall(std::unique_ptr<HallPost> hall) {
+    hallSlot_ = waiter_.watch(hall->descriptor());
+    hall_ = std::make_unique<HallOnScreen>(std::move(hall), runner_, edition_);
+  }
   // Where the best scores' screen finds the recordings of the table's games.
   void watchShelf(FolderShelf& shelf) { shelf_ = &shelf; }
 
@@ -270,6 +276,8 @@ class Program final : public Port, public DisplayLoss {
   WatchPlayer* watch_ = nullptr;           // while a recording is watched
   RecordedInput* watchInput_ = nullptr;    // likewise
   bool watchEnded_ = false;
+  std::unique_ptr<HallOnScreen> hall_;  // with a hall of fame only
+  std::optional<std::size_t> hallSlot_;
   // A watch from the best scores' screen, on a runner of its own, so that the game ended stays
   // as it stood under the screen.
   FolderShelf* shelf_ = nullptr;
@@ -476,6 +484,7 @@ void Program::step(MessageBox* box) {
       std::cout << edition_.program << ": the recording has ended\n" << std::flush;
     }
   }
+  if (hall_) hall_->update(hallSlot_ && waiter_.ready(*hallSlot_));
   redrawIn_ = present();
 }
 
@@ -518,8 +527,13 @@ void Program::handle(const SDL_Event& e) {
       runner_.mouseMove(x, y);
       break;
     }
+    case SDL_TEXTINPUT:
+      if (hall_) hall_->event(e);
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+      // The hall's name field takes every key while it is open.
+      if (hall_ && watch_ == nullptr && hall_->event(e)) break;
       if (watch_ != nullptr) {
         if (e.type == SDL_KEYDOWN) watchKey(e.key);
         break;
@@ -790,6 +804,9 @@ void Program::end(std::optional<int> signal) {
 
 void Program::shutdown() {
   runner_.finish();
+  // A game handed to the hall's sender is in the outbox by now; a request in flight is cut short
+  // and its game stays there for the next run.
+  hall_.reset();
   // Its gamepads close before SDL does.
   pointer_.reset();
   ticks_.reset();
@@ -929,6 +946,10 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
     }
   }
   if (keeper) program->runner().keepWith(*keeper);
+  if (std::unique_ptr<HallPost> hall =
+          openHall(edition, play.hall, program->runner().settings(), std::cerr)) {
+    program->useHall(std::move(hall));
+  }
   // Window tests start the game in a state of their choosing; in normal use this is unset.
   if (const char* fixture = std::getenv("GRAVIKS_TEST_FIXTURE")) {
     if (const std::string error = program->runner().applyFixtureFile(fixture); !error.empty()) {

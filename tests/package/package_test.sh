@@ -49,14 +49,14 @@ run_contents() {
   [ "$(field Version)" = "$version" ] ||
     fail "the package's version is $(field Version), the changelog's $version"
   [ "$(field Section)" = games ] || fail "the package's section is $(field Section)"
-  [ "$(field Recommends)" = fonts-dejavu-core ] ||
-    fail "the package recommends '$(field Recommends)', not the status line's font"
+  [ "$(field Recommends)" = "fonts-dejavu-core, ca-certificates" ] ||
+    fail "the package recommends '$(field Recommends)', not the font and the certificates"
   # Each reader below has the whole text: one that quits at its first match could kill the writer
   # with SIGPIPE, and pipefail would count that as a failure.
   local depends library
   depends=$(field Depends)
   for library in libsdl2-2.0-0 libjpeg62-turbo libpng16-16 libsdl2-ttf-2.0-0 libasound2 \
-    libsdl2-gfx-1.0-0 libfontconfig1; do
+    libsdl2-gfx-1.0-0 libfontconfig1 libcurl4; do
     grep -q "\b$library\b" <<<"$depends" || fail "the package does not depend on $library: $depends"
   done
   # The sound edition mixes its sounds itself on SDL's own audio.

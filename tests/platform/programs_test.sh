@@ -49,7 +49,9 @@ run_cli() {
     for args in "--bogus:--bogus" "game:game" "--version extra:--version" \
       "--help --version:--help" "--continue --continue:--continue" \
       "--fullscreen --continue --fullscreen:--fullscreen" "--continue --help:--help" \
-      "--fullscreen --scores:--scores" "--continue --fullscreen extra:extra"; do
+      "--fullscreen --scores:--scores" "--continue --fullscreen extra:extra" \
+      "--hall:--hall" "--hall a --hall b:--hall" "--hall a --watch f:--watch" \
+      "--watch f --hall a:--hall" "--hall a --scores:--scores"; do
       # shellcheck disable=SC2086 # the arguments are meant to be split
       expect 2 err "Usage: $(basename "$program")" \
         "$(basename "$program"): unexpected argument '${args#*:}'" -- "$program" ${args%:*}
