@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sdl/i_scores.h"
+#include "platform/desktop/print_scores.h"
 
 #include <optional>
 
