@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/posix/folder_store.h"
+#include "platform/desktop/player_folders.h"
 #include "platform/scores.h"
 
 namespace graviks::platform {

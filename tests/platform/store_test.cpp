@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "editions/edition.h"
+#include "platform/desktop/player_folders.h"
 #include "platform/keeper.h"
 #include "platform/posix/folder_store.h"
 #include "platform/scores.h"
