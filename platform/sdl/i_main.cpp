@@ -7,16 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,7 +23,9 @@
 #include "platform/desktop/args.h"
 #include "platform/desktop/end_signals.h"
 #include "platform/desktop/player_folders.h"
+#include "platform/desktop/start_step.h"
 #include "platform/desktop/waiter.h"
+#include "platform/desktop/watch_file.h"
 #include "platform/keeper.h"
 #include "platform/pointer.h"
 #include "platform/runner.h"
@@ -46,27 +44,6 @@
 
 namespace graviks::platform {
 namespace {
-
-// What starting the program failed at, and why.
-class StartFailure : public std::runtime_error {
- public:
-  StartFailure(const std::string& what, const std::string& why)
-      : std::runtime_error(what + ": " + why) {}
-};
-
-// Runs one step of starting the program; a failure in it names the step.
-template <typename Step>
-auto startStep(const char* what, Step step) {
-  try {
-    return step();
-  } catch (const StartFailure&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw StartFailure(what, "out of memory");
-  } catch (const std::exception& e) {
-    throw StartFailure(what, e.what());
-  }
-}
 
 // SDL's video, for as long as the program runs. Audio is the wave player's own business, so a
 // machine with no sound device still runs the game.
@@ -748,24 +725,6 @@ struct RecordingOverflow {
     }
   }
 };
-
-// Reads the file whole (at most kMaxWatchedBytes) and checks it as readRecording does; a file
-// that cannot be read is a BadRecording too.
-RecordedGame readRecordingFile(const Edition& edition, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  if (in) {
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size > 0) checkWatchedSize(static_cast<std::uint64_t>(size));
-    in.seekg(0);
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    text = whole.str();
-  }
-  if (!in) throw BadRecording{std::string("cannot read it: ") + std::strerror(errno)};
-  return readRecording(edition, text);
-}
 
 // --watch FILE: the recording is checked whole before the window opens; the watch writes
 // nothing the game keeps.
