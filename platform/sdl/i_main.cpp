@@ -21,12 +21,13 @@
 #include "platform/controls.h"
 #include "platform/damage.h"
 #include "platform/desktop/args.h"
+#include "platform/desktop/desktop_player.h"
 #include "platform/desktop/end_signals.h"
 #include "platform/desktop/player_folders.h"
 #include "platform/desktop/start_step.h"
 #include "platform/desktop/waiter.h"
 #include "platform/desktop/watch_file.h"
-#include "platform/keeper.h"
+#include "platform/player_game.h"
 #include "platform/pointer.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
@@ -38,9 +39,6 @@
 #include "platform/sdl/i_video.h"
 #include "platform/watch.h"
 #include "script/bad_line.h"
-#include "script/fixture.h"
-#include "script/record.h"
-#include "script/saved_game.h"
 
 namespace graviks::platform {
 namespace {
@@ -123,9 +121,7 @@ MouseButton mouseButton(Uint8 sdlButton) {
 // nobody can see the window.
 class Program final : public Port, public DisplayLoss {
  public:
-  // settings: the player's settings store, or null when the player has no folder; it must
-  // outlive every write made to it, the keeper's writer's included.
-  Program(const Edition& edition, EndSignals& signals, FolderStore* settings, OpenSounds openSounds,
+  Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds,
           const PlayOptions& play);
   ~Program() override { shutdown(); }
   Program(const Program&) = delete;
@@ -135,7 +131,8 @@ class Program final : public Port, public DisplayLoss {
   // Plays the checked recording in the window in place of a game (--watch).
   [[noreturn]] void watch(const RecordedGame& game);
 
-  GameRunner& runner() { return runner_; }
+  // The game, to be set up for the player before run().
+  PlayerGame& game() { return game_; }
 
   OuterSize outerSize() override;
   Frame frameOf(const Form1& form) override {
@@ -183,6 +180,9 @@ class Program final : public Port, public DisplayLoss {
   // is still drawn and can still be closed, but takes no mouse input.
   // The scale the window shows the game at: the desktop's, unless the window would not fit.
   int windowScale() const;
+  // The pointer's keys and pads, the window shown and the signals taken over: play or a watch
+  // begins.
+  void showWindow();
   void step(MessageBox* box);
   void handle(const SDL_Event& e);
   void handleKey(const SDL_KeyboardEvent& e);
@@ -208,8 +208,8 @@ class Program final : public Port, public DisplayLoss {
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<Sounds> sound_;
   double soundLevel_ = 1;
-  FolderStore* settings_;  // when the player has a folder
-  GameRunner runner_;
+  PlayerGame game_;
+  GameRunner& runner_ = game_.runner();
   std::optional<PointerDevices> pointer_;  // the keyboard's and the gamepads' pointer
   bool showing_ = false;                   // the window has shown the game
   std::optional<TickSchedule> ticks_;      // while the timers run, from the moment the window shows
@@ -236,23 +236,12 @@ class Program final : public Port, public DisplayLoss {
   bool watchEnded_ = false;
 };
 
-// Tests and benchmarks start the game at once, as it started before a game waited for the
-// player, with GRAVIKS_START_AT_ONCE=1.
-bool startAtOnce() {
-  const char* set = std::getenv("GRAVIKS_START_AT_ONCE");
-  return set != nullptr && std::string_view(set) == "1";
-}
-
 // Without a display descriptor to wait on, the loop looks for input this often.
 constexpr auto kInputPollWithoutDisplay = std::chrono::milliseconds(10);
 
-Program::Program(const Edition& edition, EndSignals& signals, FolderStore* settings,
-                 OpenSounds openSounds, const PlayOptions& play)
-    : edition_(edition),
-      signals_(signals),
-      sdl_(edition),
-      settings_(settings),
-      runner_(edition, *this) {
+Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds,
+                 const PlayOptions& play)
+    : edition_(edition), signals_(signals), sdl_(edition), game_(edition, *this) {
   window_ = startStep("the game window", [&] {
     WindowPtr window = createGameWindow(edition_);
     if (!window) throw std::runtime_error(SDL_GetError());
@@ -280,13 +269,6 @@ Program::Program(const Edition& edition, EndSignals& signals, FolderStore* setti
   if (edition_.sounds && openSounds != nullptr) {
     sound_ = startStep("the sound player", openSounds);
   }
-  if (settings_ != nullptr) runner_.keepSettingsIn(*settings_);
-  std::vector<std::string> keyMessages;
-  PointerKeys keys = PointerKeys::fromLines(runner_.settings().keyLines, keyMessages);
-  for (const std::string& message : keyMessages) {
-    std::cerr << edition_.program << ": " << message << '\n';
-  }
-  pointer_.emplace(runner_, std::move(keys));
   if (play.fullScreen) setFullScreen(true);
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
@@ -313,13 +295,24 @@ int Program::windowScale() const {
   return scale;
 }
 
-void Program::run() {
+void Program::showWindow() {
+  // The player's keys for the pointer are settings, in force by now.
+  std::vector<std::string> keyMessages;
+  PointerKeys keys = PointerKeys::fromLines(runner_.settings().keyLines, keyMessages);
+  for (const std::string& message : keyMessages) {
+    std::cerr << edition_.program << ": " << message << '\n';
+  }
+  pointer_.emplace(runner_, std::move(keys));
   // The start leaves freed blocks inside the heap (the rock picture decoded and converted, a
   // texture made only to learn its format, fontconfig's configuration): about 100 KiB of whole
   // pages that the C library would otherwise keep for as long as the game runs.
   malloc_trim(0);
   signals_.handOver();
   SDL_ShowWindow(window_.get());
+}
+
+void Program::run() {
+  showWindow();
   runner_.start();
   showing_ = true;
   if (!runner_.paused()) ticks_.emplace(intervalsOf(edition_), Clock::now());
@@ -331,9 +324,7 @@ void Program::watch(const RecordedGame& game) {
   watchInput_ = &input;
   // A watch keeps nothing: no recording, no kept game, no best score.
   runner_.recordNothing();
-  malloc_trim(0);
-  signals_.handOver();
-  SDL_ShowWindow(window_.get());
+  showWindow();
   showing_ = true;
   WatchPlayer player(game, runner_, input, intervalsOf(edition_), Clock::now());
   player.ticked = [this](Timer timer, Clock::time_point due) {
@@ -707,25 +698,6 @@ void Program::shutdown() {
   if (!runner_.writesDone(Clock::now() + kEndWait)) writesStuck_ = true;
 }
 
-// Where a game's recording too long for memory goes on: the file recording-sound or
-// recording-silent in the player's data folder, begun afresh by each game that grows so long.
-struct RecordingOverflow {
-  const FolderStore& store;
-  const Edition& edition;
-
-  static std::unique_ptr<script::RecordSink> open(void* context) {
-    const auto& overflow = *static_cast<const RecordingOverflow*>(context);
-    const std::string path =
-        overflow.store.folder() + "/recording-" + std::string(overflow.edition.id);
-    try {
-      return std::make_unique<script::FileSink>(path, nullptr, script::FileSink::Kind::kKeptByGame);
-    } catch (const std::exception& e) {
-      std::cerr << overflow.edition.program << ": " << e.what() << '\n';
-      return nullptr;
-    }
-  }
-};
-
 // --watch FILE: the recording is checked whole before the window opens; the watch writes
 // nothing the game keeps.
 int watchRecording(const Edition& edition, const PlayOptions& play, OpenSounds openSounds) {
@@ -737,17 +709,19 @@ int watchRecording(const Edition& edition, const PlayOptions& play, OpenSounds o
               << bad.message << '\n';
     return 1;
   }
+  // The sound's setting holds for a watch too.
   std::optional<FolderStore> settings =
       playerStore(edition.program, std::cerr, PlayerFolder::kConfig);
   std::optional<EndSignals> signals;
   std::optional<Program> program;
   try {
     startStep("the signals", [&] { signals.emplace(); });
-    program.emplace(edition, *signals, settings ? &*settings : nullptr, openSounds, play);
+    program.emplace(edition, *signals, openSounds, play);
   } catch (const std::exception& e) {
     std::cerr << edition.program << ": cannot start: " << e.what() << '\n';
     return 1;
   }
+  if (settings) program->game().runner().keepSettingsIn(*settings);
   program->watch(*game);
 }
 
@@ -760,61 +734,20 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
     return *status;
   }
   if (play.watch != nullptr) return watchRecording(edition, play, openSounds);
-  // The best scores and the game in play, kept in the player's data folder, and the settings, in
-  // the player's config folder; a message and none when there is none. Declared first, so that
-  // the program and the keeper, whose writer may still write to them as it goes, go before them.
-  std::optional<FolderStore> scores = playerStore(edition.program, std::cerr);
-  std::optional<FolderStore> settings =
-      playerStore(edition.program, std::cerr, PlayerFolder::kConfig);
-  std::optional<GameKeeper> keeper;
-  std::optional<RecordingOverflow> overflow;
+  // Declared first, so that the program and the keeper, whose writer may still write to the
+  // player's stores as it goes, go before them.
+  DesktopPlayer player(edition, std::cerr);
   std::optional<EndSignals> signals;
   std::optional<Program> program;
   try {
     // Before any thread starts: every thread inherits the block of the ending signals.
     startStep("the signals", [&] { signals.emplace(); });
-    program.emplace(edition, *signals, settings ? &*settings : nullptr, openSounds, play);
+    program.emplace(edition, *signals, openSounds, play);
   } catch (const std::exception& e) {
     std::cerr << edition.program << ": cannot start: " << e.what() << '\n';
     return 1;
   }
-  // Recordings for tests and bug reports, replayed by the headless driver; unset in normal use.
-  if (const char* path = std::getenv("GRAVIKS_RECORD")) {
-    try {
-      program->runner().recordAlso(
-          std::make_unique<script::FileSink>(path, std::getenv("GRAVIKS_TEST_FIXTURE")));
-    } catch (const std::exception& e) {
-      std::cerr << edition.program << ": " << e.what() << '\n';
-      return 1;
-    }
-  }
-  if (scores) {
-    program->runner().keepScores(*scores);
-    // The game in play is kept too, to be continued after any stop but its end.
-    keeper.emplace(*scores, edition, GameKeeper::Writes::kInBackground);
-    keeper->carryRecordings();
-    overflow.emplace(RecordingOverflow{*scores, edition});
-    program->runner().recordOverflowInto(&RecordingOverflow::open, &*overflow);
-  }
-  if (play.continueGame) {
-    if (std::optional<script::SavedGame> saved = keeper ? keeper->kept() : std::nullopt) {
-      program->runner().continueFrom(*saved, keeper->keptRecording());
-    } else {
-      std::cerr << edition.program << ": no game to continue: a new game starts\n";
-    }
-  }
-  if (keeper) program->runner().keepWith(*keeper);
-  // Window tests start the game in a state of their choosing; in normal use this is unset.
-  if (const char* fixture = std::getenv("GRAVIKS_TEST_FIXTURE")) {
-    if (const std::string error = program->runner().applyFixtureFile(fixture); !error.empty()) {
-      std::cerr << edition.program << ": test fixture: " << error << '\n';
-      return 2;
-    }
-    std::cerr << edition.program << ": test fixture " << fixture
-              << " in force: a test game, whose score is not taken and which is not kept\n";
-  }
-  // A game waits for the player; tests that drive it from the start say so.
-  if (!startAtOnce()) program->runner().waitForPlayer();
+  if (const std::optional<int> status = player.setUp(program->game(), play)) return *status;
   program->run();
 }
 
