@@ -5,8 +5,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <array>
-#include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +138,6 @@ class Program final : public Port, public DisplayLoss {
     if (watch_ != nullptr) watch_->decorate(frame);
     return frame;
   }
-  bool ready() override;
   void show(const Frame& frame, const Frame& shown) override;
   void playSound(std::string_view file) override;
   void messageBox(std::string_view prompt) override;
@@ -189,7 +186,6 @@ class Program final : public Port, public DisplayLoss {
   bool fullScreen() const;
   void watchKey(const SDL_KeyboardEvent& e);
   void setFullScreen(bool on);
-  void runDueTicks();
   // Draws and presents the frame if it differs from the one on screen and a display refresh has
   // passed since the last one. Returns how long to wait before trying again, if it has to.
   std::optional<Clock::duration> present();
@@ -230,9 +226,8 @@ class Program final : public Port, public DisplayLoss {
   Clock::duration refresh_ = std::chrono::microseconds(16667);
   Clock::time_point nextPresent_{};
   std::optional<Clock::duration> redrawIn_;
-  std::optional<Clock::duration> showIn_;  // how long present() must wait to show its frame
-  WatchPlayer* watch_ = nullptr;           // while a recording is watched
-  RecordedInput* watchInput_ = nullptr;    // likewise
+  WatchPlayer* watch_ = nullptr;         // while a recording is watched
+  RecordedInput* watchInput_ = nullptr;  // likewise
   bool watchEnded_ = false;
 };
 
@@ -407,8 +402,10 @@ void Program::step(MessageBox* box) {
   }
   if (watch_ == nullptr) pointer_->step(Clock::now());
   if (!box && ticks_) {
-    runDueTicks();
-    runner_.offer(Clock::now());
+    runner_.runDueTicks(*ticks_, [this](Timer timer, Clock::time_point due) {
+      outer_.reset();
+      if (timing_) timing_->tick(timer, due, Clock::now());
+    });
   }
   if (watch_ != nullptr && !box) {
     watch_->runDue(Clock::now());
@@ -569,18 +566,6 @@ void Program::watchKey(const SDL_KeyboardEvent& e) {
   if (key && !watch_->key(*key, Clock::now())) end(std::nullopt);
 }
 
-void Program::runDueTicks() {
-  std::array<Clock::time_point, kTimerCount> deadlines{};
-  for (const Timer timer : kTimers) deadlines[indexOf(timer)] = ticks_->deadline(timer);
-  const std::bitset<kTimerCount> fired = ticks_->due(Clock::now());
-  for (const Timer timer : kTimers) {
-    if (!fired.test(indexOf(timer))) continue;
-    outer_.reset();
-    if (timing_) timing_->tick(timer, deadlines[indexOf(timer)], Clock::now());
-    runner_.tick(timer);
-  }
-}
-
 bool Program::seen() const {
   return !obscured_ &&
          (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
@@ -594,17 +579,11 @@ std::optional<Clock::duration> Program::present() {
   }
   if (output_->fit()) damaged_ = true;
   if (!output_->drawable()) return std::nullopt;
-  showIn_.reset();
   const bool watchChanged = watch_ != nullptr && watch_->takeChanged();
-  runner_.present(damaged_ || watchChanged);
-  return showIn_;
-}
-
-bool Program::ready() {
+  // At most one frame a display refresh.
   const Clock::time_point now = Clock::now();
-  if (now >= nextPresent_) return true;
-  showIn_ = nextPresent_ - now;
-  return false;
+  if (runner_.present(damaged_ || watchChanged, now >= nextPresent_)) return std::nullopt;
+  return nextPresent_ - now;
 }
 
 void Program::show(const Frame& frame, const Frame& shown) {

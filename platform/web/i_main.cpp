@@ -161,22 +161,15 @@ class Program final : public Port {
 
   // Runs the ticks that are due; returns the milliseconds to the next deadline.
   double wake() {
-    const std::bitset<kTimerCount> due = timers_.due();
-    for (const Timer timer : kTimers) {
-      if (!due.test(indexOf(timer))) continue;
+    runner_.runDueTicks(timers_.schedule(), [](Timer timer, Clock::time_point) {
       if (PageTimers::recording()) PageTimers::record(timer);
-      runner_.tick(timer);
-    }
-    runner_.offer(std::chrono::steady_clock::now());
+    });
     return timers_.untilNext();
   }
 
   // The page has no window frame and cannot be resized by the game's player: the outer size
   // stays that of the desktop window as it opens.
   OuterSize outerSize() override { return kDefaultOuterSize; }
-  Frame frameOf(const Form1& form) override {
-    return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
-  }
   void show(const Frame& frame, const Frame&) override { canvas_.draw(frame); }
   void playSound(std::string_view file) override {
     if (sound_) sound_->play(file);

@@ -25,9 +25,6 @@ using test::MemoryStore;
 class QuietPort final : public Port {
  public:
   OuterSize outerSize() override { return kDefaultOuterSize; }
-  Frame frameOf(const Form1& form) override {
-    return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
-  }
   void show(const Frame&, const Frame&) override {}
   void playSound(std::string_view) override {}
   void messageBox(std::string_view) override {}
@@ -39,14 +36,20 @@ class QuietPort final : public Port {
   std::vector<double> gains;
 };
 
+// A set-up that keeps the game in `store`, as the page does: its writes made at once.
+PlayerGame::Setup keptIn(MemoryStore& store) {
+  PlayerGame::Setup setup;
+  setup.store = &store;
+  setup.writes = GameKeeper::Writes::kAtOnce;
+  return setup;
+}
+
 // Plays a little of a game kept in `store` and stops, as a closed window does: the store then
 // holds it, with its recording so far. Returns the game as it was kept.
 std::string keptGame(MemoryStore& store) {
   QuietPort port;
   PlayerGame game(kSoundEdition, port);
-  PlayerGame::Setup setup;
-  setup.store = &store;
-  setup.writes = GameKeeper::Writes::kAtOnce;
+  PlayerGame::Setup setup = keptIn(store);
   setup.carryRecordings = true;
   setup.startAtOnce = true;
   game.setUp(std::move(setup));
@@ -79,9 +82,7 @@ TEST(PlayerGame, ContinuesTheKeptGameWithTheRecordingItCarries) {
     if (c.kept) before = keptGame(store);
     QuietPort port;
     PlayerGame game(kSoundEdition, port);
-    PlayerGame::Setup setup;
-    setup.store = &store;
-    setup.writes = GameKeeper::Writes::kAtOnce;
+    PlayerGame::Setup setup = keptIn(store);
     setup.carryRecordings = c.carry;
     setup.continueKept = true;
     const PlayerGame::Outcome outcome = game.setUp(std::move(setup));
@@ -161,9 +162,7 @@ TEST(PlayerGame, AFixtureMakesATestGameThatKeepsNothingAndTellsWhatFailed) {
     const std::string kept = store.documents[keptGameName(kSoundEdition)];
     QuietPort port;
     PlayerGame game(kSoundEdition, port);
-    PlayerGame::Setup setup;
-    setup.store = &store;
-    setup.writes = GameKeeper::Writes::kAtOnce;
+    PlayerGame::Setup setup = keptIn(store);
     setup.fixtureFile = path;
     const PlayerGame::Outcome outcome = game.setUp(std::move(setup));
     ::unlink(path);

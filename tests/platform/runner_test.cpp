@@ -35,7 +35,6 @@ class CountingPort final : public Port {
     ++built;
     return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
   }
-  bool ready() override { return refreshed; }
   void show(const Frame&, const Frame&) override { ++shown; }
   void playSound(std::string_view) override {}
   void messageBox(std::string_view prompt) override {
@@ -51,17 +50,19 @@ class CountingPort final : public Port {
   std::vector<std::string> scores;
   std::vector<bool> timers;   // each start and stop of the timers
   std::vector<double> gains;  // each sound level asked for
-  bool refreshed = true;      // false: a display refresh has not passed
+  bool refreshed = true;      // false: a display refresh has not passed (present's word)
   std::vector<std::string> boxes;
   std::function<void()> whileBoxOpen;
 };
 
-// After each step, how many frames present() built and showed.
+// After each step, how many frames present() built and showed, and whether a frame still waits
+// for the display's refresh.
 struct Step {
   const char* what;
   std::function<void(GameRunner&, CountingPort&)> before;
   bool whole;
   int built, shown;
+  bool waits = false;
 };
 
 TEST(GameRunner, BuildsAFrameOnlyAfterTheGameChangedOrTheScreenWasLost) {
@@ -89,7 +90,7 @@ TEST(GameRunner, BuildsAFrameOnlyAfterTheGameChangedOrTheScreenWasLost) {
          r.tick(Timer::Timer1);
          p.refreshed = false;
        },
-       false, 0, 0},
+       false, 0, 0, true},
       {"so the frame is built when it can be shown", [](auto&, auto& p) { p.refreshed = true; },
        false, 1, 1},
       {"a fixture line that changes no control",
@@ -112,11 +113,13 @@ TEST(GameRunner, BuildsAFrameOnlyAfterTheGameChangedOrTheScreenWasLost) {
       {"the controls key", [](auto& r, auto&) { r.key(Key::kControls); }, false, 1, 1},
       {"a fixture line that moves a control",
        [](auto& r, auto&) { r.set(script::splitWords("set ship left 3000"), ""); }, false, 1, 1},
+      {"before a refresh, with nothing to show: nothing waits",
+       [](auto&, auto& p) { p.refreshed = false; }, false, 0, 0},
   };
   for (const Step& step : steps) {
     port.built = port.shown = 0;
     step.before(runner, port);
-    runner.present(step.whole);
+    EXPECT_EQ(runner.present(step.whole, port.refreshed), !step.waits) << step.what;
     EXPECT_EQ(port.built, step.built) << step.what;
     EXPECT_EQ(port.shown, step.shown) << step.what;
   }
@@ -240,6 +243,44 @@ std::string dumped(const GameRunner& r) {
   std::string out;
   script::appendDump(out, r.game(), kDefaultOuterSize, r.draws());
   return out;
+}
+
+TEST(GameRunner, RunsTheDueTicksInTheTimersOrderThenOffersTheGame) {
+  MemoryStore store;
+  GameKeeper keeper(store, kSoundEdition, GameKeeper::Writes::kAtOnce);
+  CountingPort port;
+  GameRunner runner(kSoundEdition, port);
+  runner.keepWith(keeper);
+  runner.mouseDown(kSoundEdition.flyButton, 3000, 7000);
+  // The keeper's first offer sets its clock: the offer after the ticks is due to be written.
+  runner.offer(Clock::now() - kKeepEvery);
+  // Every timer is due, the ship's many times over: each runs once, in the order of kTimers.
+  const Intervals intervals = intervalsOf(kSoundEdition);
+  const Clock::time_point start = Clock::now() - 3 * intervals[indexOf(Timer::MoveRocks)];
+  TickSchedule schedule(intervals, start);
+  std::vector<std::pair<Timer, Clock::time_point>> heard;
+  const std::string before = dumped(runner);
+  runner.runDueTicks(schedule, [&](Timer timer, Clock::time_point due) {
+    // Heard before its tick runs: the first before any.
+    if (heard.empty()) {
+      EXPECT_EQ(dumped(runner), before);
+    }
+    heard.emplace_back(timer, due);
+  });
+  EXPECT_NE(dumped(runner), before);
+  ASSERT_EQ(heard.size(), kTimers.size());
+  for (std::size_t i = 0; i < kTimers.size(); ++i) {
+    EXPECT_EQ(heard[i].first, kTimers[i]);
+    EXPECT_EQ(heard[i].second, start + intervals[indexOf(kTimers[i])]);
+  }
+  // The game, played, is offered and written.
+  EXPECT_EQ(store.documents[keptGameName(kSoundEdition)],
+            script::writeSavedGame(runner.game(), kDefaultOuterSize, runner.draws()));
+  // Nothing more is due.
+  heard.clear();
+  runner.runDueTicks(schedule,
+                     [&](Timer timer, Clock::time_point due) { heard.emplace_back(timer, due); });
+  EXPECT_TRUE(heard.empty());
 }
 
 class ShowingPort final : public Port {
