@@ -10,7 +10,7 @@ PlayerGame::Outcome PlayerGame::setUp(Setup setup) {
   if (setup.settings != nullptr) runner_.keepSettingsIn(*setup.settings);
   if (setup.recordAlso) runner_.recordAlso(std::move(setup.recordAlso));
   if (setup.store != nullptr) {
-    runner_.keepScores(*setup.store);
+    runner_.bestScoresIn(*setup.store);
     keeper_.emplace(*setup.store, runner_.game().edition, setup.writes);
     if (setup.carryRecordings) {
       keeper_->carryRecordings();

@@ -68,7 +68,7 @@ class Port {
   // window meanwhile; the runner drops the mouse's events and the platform runs no ticks.
   virtual void messageBox(std::string_view prompt) = 0;
   // Shows the player the best scores (their text) at the rules' game over, before end(). Only a
-  // platform that keeps them (GameRunner::keepScores) is asked.
+  // platform that keeps them (GameRunner::bestScoresIn) is asked.
   virtual void showScores(std::string_view /*table*/) {}
   // Ends the program; the runner has finished the game before.
   [[noreturn]] virtual void end() = 0;
@@ -91,7 +91,7 @@ class GameRunner final : private Host {
   // At the rules' game over, as its box opens, the game's score goes into the best scores kept in
   // `store`; after the box the port shows them. The driver keeps none, and neither does a test
   // (below).
-  void keepScores(Store& store) {
+  void bestScoresIn(Store& store) {
     if (!test_) scores_ = &store;
   }
   // Every game is recorded in memory from its start (script/record.h), so that it can be
@@ -109,7 +109,7 @@ class GameRunner final : private Host {
   const script::MemorySink* recordedGame() const { return recorded_.get(); }
   // Applies a test fixture of `set` lines from a file or a text; returns what went wrong, if
   // anything ("line N: ...", or a crowd past kMaxFixtureRocks). From then on the program plays a
-  // test: no score is taken and no game kept (nor continued), whatever keepScores() and
+  // test: no score is taken and no game kept (nor continued), whatever bestScoresIn() and
   // keepWith() say.
   std::string applyFixtureFile(const std::string& path);
   std::string applyFixture(std::string_view text);

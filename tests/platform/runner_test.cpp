@@ -158,7 +158,7 @@ TEST(GameRunner, TakesTheScoreAtTheGameOverWhereScoresAreKept) {
   for (const bool kept : {true, false}) {
     CountingPort port;
     GameRunner runner(kSoundEdition, port);
-    if (kept) runner.keepScores(store);
+    if (kept) runner.bestScoresIn(store);
     for (const std::string& line : fixture) runner.set(script::splitWords(line), line);
     EXPECT_THROW(runner.tick(Timer::MoveRocks), Ended);
     if (!kept) {
@@ -183,7 +183,7 @@ TEST(GameRunner, AGameOverIsFinalFromTheMomentItsBoxOpens) {
     GameKeeper keeper(store, *edition, GameKeeper::Writes::kAtOnce);
     CountingPort port;
     GameRunner runner(*edition, port);
-    runner.keepScores(store);
+    runner.bestScoresIn(store);
     runner.keepWith(keeper);
     runner.mouseDown(edition->fireButton, 9000, 2000);
     for (const Timer timer : kTimers) runner.tick(timer);
@@ -319,7 +319,7 @@ TEST(GameRunner, AGameThatRanAFixtureIsATestThatKeepsNothing) {
       CountingPort port;
       GameRunner runner(kSoundEdition, port);
       const auto keep = [&] {
-        runner.keepScores(store);
+        runner.bestScoresIn(store);
         runner.keepWith(keeper);
       };
       if (keepingFirst) keep();
