@@ -7,7 +7,7 @@ namespace graviks::platform {
 
 PlayerGame::Outcome PlayerGame::setUp(Setup setup) {
   Outcome done;
-  if (setup.settings != nullptr) runner_.keepSettingsIn(*setup.settings);
+  if (setup.settings != nullptr) runner_.settingsIn(*setup.settings);
   if (setup.recordAlso) runner_.recordAlso(std::move(setup.recordAlso));
   if (setup.store != nullptr) {
     runner_.bestScoresIn(*setup.store);

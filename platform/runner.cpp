@@ -116,7 +116,7 @@ void GameRunner::waitForPlayer() {
   pause(Pause::kWaiting);
 }
 
-void GameRunner::keepSettingsIn(Store& store) {
+void GameRunner::settingsIn(Store& store) {
   settingsStore_ = &store;
   settings_ = loadSettings(store);
   port_.soundLevel(settings_.gain());

@@ -148,7 +148,7 @@ class GameRunner final : private Host {
   // unless a test asks for the game at once; the driver never waits.
   void waitForPlayer();
   // The player's settings are kept in `store` from now on; those kept are in force at once.
-  void keepSettingsIn(Store& store);
+  void settingsIn(Store& store);
 
   // A key of the player's (keyUses() in platform/controls.h). Dropped while a message box is
   // open. Full screen is the platform's own: it reaches the runner only to start a waiting game.

@@ -700,7 +700,7 @@ int watchRecording(const Edition& edition, const PlayOptions& play, OpenSounds o
     std::cerr << edition.program << ": cannot start: " << e.what() << '\n';
     return 1;
   }
-  if (settings) program->game().runner().keepSettingsIn(*settings);
+  if (settings) program->game().runner().settingsIn(*settings);
   program->watch(*game);
 }
 

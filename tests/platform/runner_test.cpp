@@ -480,7 +480,7 @@ TEST(GameRunner, SoundKeysStepTheLevelAndKeepIt) {
     FolderStore store(folder.string(), "Graviks-Sound", messages);
     ShowingPort port;
     GameRunner runner(kSoundEdition, port);
-    runner.keepSettingsIn(store);
+    runner.settingsIn(store);
     for (const Key key : {Key::kVolumeUp, Key::kVolumeDown, Key::kVolumeDown, Key::kSoundOnOff,
                           Key::kSoundOnOff, Key::kSoundOnOff}) {
       runner.key(key);
@@ -499,7 +499,7 @@ TEST(GameRunner, SoundKeysStepTheLevelAndKeepIt) {
     FolderStore store(folder.string(), "Graviks-Sound", messages);
     ShowingPort port;
     GameRunner runner(kSoundEdition, port);
-    runner.keepSettingsIn(store);
+    runner.settingsIn(store);
     EXPECT_EQ(port.gains, std::vector<double>{0});
     runner.key(Key::kVolumeUp);  // turns it on again, a step up
     EXPECT_EQ(port.gains, (std::vector<double>{0, 0.9}));
