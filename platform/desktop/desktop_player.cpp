@@ -10,11 +10,16 @@
 #include "platform/desktop/player_folders.h"
 
 namespace graviks::platform {
+namespace {
 
+// Tests and benchmarks start the game at once, as it started before a game waited for the
+// player, with GRAVIKS_START_AT_ONCE=1.
 bool startAtOnce() {
   const char* set = std::getenv("GRAVIKS_START_AT_ONCE");
   return set != nullptr && std::string_view(set) == "1";
 }
+
+}  // namespace
 
 DesktopPlayer::DesktopPlayer(const Edition& edition, std::ostream& messages)
     : edition_(edition),

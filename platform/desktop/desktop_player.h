@@ -42,8 +42,4 @@ class DesktopPlayer {
   std::optional<FolderStore> config_;
 };
 
-// Tests and benchmarks start the game at once, as it started before a game waited for the
-// player, with GRAVIKS_START_AT_ONCE=1.
-bool startAtOnce();
-
 }  // namespace graviks::platform
