@@ -32,7 +32,7 @@ std::optional<script::SavedGame> GameKeeper::kept() {
     case Document::Kind::kFailed:  // the store has said why; the game stays for a later run
       return std::nullopt;
     case Document::Kind::kUnreadable:
-      store_.keepAside(name_, document.text);
+      store_.setAside(name_, document.text);
       return std::nullopt;
     case Document::Kind::kText:
       break;
@@ -50,7 +50,7 @@ std::optional<script::SavedGame> GameKeeper::kept() {
     handed_ = document.text;
     return saved;
   } catch (const script::BadSave& bad) {
-    store_.keepAside(name_, bad.message);
+    store_.setAside(name_, bad.message);
     return std::nullopt;
   }
 }

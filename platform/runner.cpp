@@ -2,6 +2,8 @@
 #include "platform/runner.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <chrono>
 #include <cstdlib>
 
@@ -108,6 +110,20 @@ void GameRunner::offer(std::chrono::steady_clock::time_point now) {
   keeper_->offer(game_, lastRead_.value_or(kDefaultOuterSize), random_.draws(), now);
 }
 
+void GameRunner::runDueTicks(
+    TickSchedule& schedule,
+    const std::function<void(Timer timer, Clock::time_point due)>& ticking) {
+  std::array<Clock::time_point, kTimerCount> deadlines{};
+  for (const Timer timer : kTimers) deadlines[indexOf(timer)] = schedule.deadline(timer);
+  const std::bitset<kTimerCount> fired = schedule.due(Clock::now());
+  for (const Timer timer : kTimers) {
+    if (!fired.test(indexOf(timer))) continue;
+    if (ticking) ticking(timer, deadlines[indexOf(timer)]);
+    tick(timer);
+  }
+  offer(Clock::now());
+}
+
 void GameRunner::start() {
   if (recorder()) outerSize();
 }
@@ -116,7 +132,7 @@ void GameRunner::waitForPlayer() {
   pause(Pause::kWaiting);
 }
 
-void GameRunner::keepSettingsIn(Store& store) {
+void GameRunner::settingsIn(Store& store) {
   settingsStore_ = &store;
   settings_ = loadSettings(store);
   port_.soundLevel(settings_.gain());
@@ -354,17 +370,17 @@ void GameRunner::pointerMark(std::optional<std::pair<int, int>> at) {
   changed_ = true;
 }
 
-void GameRunner::present(bool whole) {
+bool GameRunner::present(bool whole, bool refreshed) {
   // The frame is made of the form and the notice only: most ticks change neither what the form
   // shows nor the notice, and comparing the form costs far less than building its frame.
   if (!whole && !changed_) {
-    if (!ran_) return;
+    if (!ran_) return true;
     if (game_.form == formShown_) {
       ran_ = false;
-      return;
+      return true;
     }
   }
-  if (!port_.ready()) return;
+  if (!refreshed) return false;
   Frame frame = port_.frameOf(game_.form);
   if (screen_) {
     std::vector<ScoreRow> rows;
@@ -406,6 +422,7 @@ void GameRunner::present(bool whole) {
   }
   formShown_ = game_.form;
   changed_ = ran_ = false;
+  return true;
 }
 
 script::Recorder* GameRunner::recorder() {

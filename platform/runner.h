@@ -28,6 +28,7 @@
 #include "platform/settings.h"
 #include "platform/shelf.h"
 #include "platform/store.h"
+#include "platform/tick_schedule.h"
 #include "script/record.h"
 
 namespace graviks::platform {
@@ -54,11 +55,12 @@ class Port {
   // The window's outer size now, frame and title bar included, in twips; kDefaultOuterSize where
   // nothing measures one.
   virtual OuterSize outerSize() = 0;
-  // The frame of the form at the output's size in pixels (frameOf in platform/frame.h).
-  virtual Frame frameOf(const Form1& form) = 0;
-  // Whether a frame can be shown now: false until a display refresh has passed since the last.
-  // The runner builds none before, and tries again at the next present().
-  virtual bool ready() { return true; }
+  // The frame of the form at the output's size in pixels (frameOf in platform/frame.h): the
+  // client area's at scale 1 unless the platform's output has another size or it draws more over
+  // the game (a watch's marks).
+  virtual Frame frameOf(const Form1& form) {
+    return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
+  }
   // Shows the frame; `shown` is the one on screen, unless the platform lost what it showed.
   virtual void show(const Frame& frame, const Frame& shown) = 0;
   // Starts the wave file playing and returns at once; whether it plays changes nothing.
@@ -68,7 +70,7 @@ class Port {
   // window meanwhile; the runner drops the mouse's events and the platform runs no ticks.
   virtual void messageBox(std::string_view prompt) = 0;
   // Shows the player the best scores (their text) at the rules' game over, before end(). Only a
-  // platform that keeps them (GameRunner::keepScores) is asked.
+  // platform that keeps them (GameRunner::bestScoresIn) is asked.
   virtual void showScores(std::string_view /*table*/) {}
   // Whether the platform shows the best scores' screen once the game-over box has closed, in
   // place of end(): a frame with a DrawItem::kScores over the field as it stood, and the
@@ -100,7 +102,7 @@ class GameRunner final : private Host {
   // At the rules' game over, as its box opens, the game's score goes into the best scores kept in
   // `store`; after the box the port shows them. The driver keeps none, and neither does a test
   // (below).
-  void keepScores(Store& store) {
+  void bestScoresIn(Store& store) {
     if (!test_) scores_ = &store;
   }
   // Each game that makes the best scores has its whole recording kept on `shelf`
@@ -124,7 +126,7 @@ class GameRunner final : private Host {
   const script::MemorySink* recordedGame() const { return recorded_.get(); }
   // Applies a test fixture of `set` lines from a file or a text; returns what went wrong, if
   // anything ("line N: ...", or a crowd past kMaxFixtureRocks). From then on the program plays a
-  // test: no score is taken and no game kept (nor continued), whatever keepScores() and
+  // test: no score is taken and no game kept (nor continued), whatever bestScoresIn() and
   // keepWith() say.
   std::string applyFixtureFile(const std::string& path);
   std::string applyFixture(std::string_view text);
@@ -149,6 +151,11 @@ class GameRunner final : private Host {
                     std::optional<std::string> recordedSoFar = std::nullopt);
   // Between two handlers, from the platform's loop: the keeper writes the game when it is time.
   void offer(std::chrono::steady_clock::time_point now);
+  // Runs the ticks of `schedule` that are due now (TickSchedule::due), in the order of kTimers,
+  // then offers the game to the keeper (offer()). `ticking`, if given, hears of each tick before
+  // it runs, with the deadline it was due at.
+  void runDueTicks(TickSchedule& schedule,
+                   const std::function<void(Timer timer, Clock::time_point due)>& ticking = {});
   // Writes the game in play now, as finish() does, and goes on keeping it: the page is hidden or
   // left, and may come back.
   void keepNow();
@@ -158,7 +165,7 @@ class GameRunner final : private Host {
   // unless a test asks for the game at once; the driver never waits.
   void waitForPlayer();
   // The player's settings are kept in `store` from now on; those kept are in force at once.
-  void keepSettingsIn(Store& store);
+  void settingsIn(Store& store);
   // The player has chosen a name for the hall of fame: kept with the settings.
   void keepHallName(std::string name);
 
@@ -205,8 +212,10 @@ class GameRunner final : private Host {
   // Shows the game's frame if it may have changed since the one on screen. A frame is built and
   // compared only when `whole` (the platform lost what it showed, or its output changed size),
   // when the pause or the controls' notice changed, or when a handler or a fixture ran and left
-  // the form unlike the one of the frame on screen.
-  void present(bool whole);
+  // the form unlike the one of the frame on screen. `refreshed` says whether the platform can
+  // show a frame now (false until a display refresh has passed since its last): when it cannot,
+  // none is built, and present() returns false if one is due, to be called again once it can.
+  bool present(bool whole, bool refreshed = true);
 
   // The game is over for the program: the recording gets its last event and final state, and the
   // game in play is handed to be kept (as last written, when a box is open: its handler is

@@ -57,7 +57,7 @@ bool Store::replace(std::string_view name, std::string_view text) {
   return update(name, [&](const Document&) { return Change{std::nullopt, std::string(text)}; });
 }
 
-bool Store::keepAside(std::string_view name, std::string_view why) {
+bool Store::setAside(std::string_view name, std::string_view why) {
   return update(name, [&](const Document&) { return Change{std::string(why), std::nullopt}; });
 }
 

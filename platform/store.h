@@ -85,7 +85,7 @@ class Store {
   bool replace(std::string_view name, std::string_view text);
   // Puts the document aside under a name of its own (asideName, never over an earlier one) and
   // tells the player on one line, with `why`. False, with a message, when it could not.
-  bool keepAside(std::string_view name, std::string_view why);
+  bool setAside(std::string_view name, std::string_view why);
   // Reads the document, lets `merge` say what becomes of it, and does that, with no other update
   // of the same document in between, even from another process: two games that end at once both
   // get their change. An unreadable document is kept aside before anything is written over it;

@@ -86,7 +86,6 @@ class CheckPort final : public Port {
  public:
   explicit CheckPort(RecordedInput& input) : input_(input) {}
   OuterSize outerSize() override { return input_.outer; }
-  Frame frameOf(const Form1&) override { return {}; }
   void show(const Frame&, const Frame&) override {}
   void playSound(std::string_view) override {}
   void messageBox(std::string_view) override { input_.boxShown(); }

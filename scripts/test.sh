@@ -84,8 +84,8 @@ step "configure build-tsan/" cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWith
   -DGRAVIKS_SANITIZE_THREADS=ON -DGRAVIKS_WERROR=ON -DGRAVIKS_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 step "build build-tsan/ (clang, TSan)" cmake --build build-tsan -j"$jobs" \
-  --target graviks_platform_tests graviks_audio_tests graviks_keeper_tests Graviks-Sound Graviks \
-  x-close
+  --target graviks_platform_tests graviks_desktop_tests graviks_audio_tests graviks_keeper_tests \
+  Graviks-Sound Graviks x-close
 step "threads tests in build-tsan/" ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
 
 step "fuzz (tests/fuzz/run.sh 60)" tests/fuzz/run.sh 60

@@ -3,7 +3,8 @@
 # The documents hold to the tree they describe:
 #   port   docs/HACKING.md's "Adding a platform" names every function of the Port in
 #          platform/runner.h, in the header's order and no other, and every public function of
-#          GameRunner, so that a platform built from it gives and calls all the code asks for
+#          GameRunner and of PlayerGame (platform/player_game.h), so that a platform built from it
+#          gives and calls all the code asks for
 #   paths  every path of the tree that README.md and docs/HACKING.md name between backquotes
 #          exists (a glob such as `game/state/form.*` matches something)
 # Lists every fault found.
@@ -22,18 +23,26 @@ complain() {
   broken=1
 }
 
-# The lines of class $1 in platform/runner.h from its line matching $2 to its line matching $3.
+# The lines of class $2 in header $1 from its line matching $3 to its line matching $4.
 class_part() {
-  sed -n "/^class $1\b/,/^};/p" platform/runner.h | sed -n "/$2/,/$3/p"
+  sed -n "/^class $2\b/,/^};/p" "$1" | sed -n "/$3/,/$4/p"
+}
+
+# The public functions of class $2 in header $1: between its "public:" and its "private:", the
+# constructor and the deleted copies aside.
+public_functions() {
+  class_part "$1" "$2" '^ public:' '^ private:' | grep -vE '^ *//' |
+    grep -oE '^ +[a-zA-Z_][^=;{(]* ([a-zA-Z_][a-zA-Z0-9_]*)\(' |
+    sed -E 's/.* ([a-zA-Z_][a-zA-Z0-9_]*)\($/\1/' | grep -vx "$2" || true
 }
 
 run_port() {
-  local section port_names table_names runner_names name
+  local section port_names table_names name header_class
   section=$(sed -n '/^## Adding a platform$/,/^## /p' docs/HACKING.md)
   [ -n "$section" ] || complain "docs/HACKING.md has no section '## Adding a platform'"
 
   # The Port's functions are its virtual ones, the destructor aside.
-  port_names=$(class_part Port '^class' '^};' | grep -oE 'virtual [^(]*\b[a-zA-Z_][a-zA-Z0-9_]*\(' |
+  port_names=$(class_part platform/runner.h Port '^class' '^};' | grep -oE 'virtual [^(]*\b[a-zA-Z_][a-zA-Z0-9_]*\(' |
     grep -v '~' | sed -E 's/.*\b([a-zA-Z_][a-zA-Z0-9_]*)\($/\1/')
   [ -n "$port_names" ] || complain "no virtual function found in the Port of platform/runner.h"
   # The table's rows: the first column names one function each.
@@ -46,15 +55,16 @@ run_port() {
       sed -n 's|^<|  only in platform/runner.h:|p; s|^>|  only in docs/HACKING.md:|p'
   fi
 
-  # GameRunner's public functions: between its "public:" and its "private:", the constructor and
-  # the deleted copies aside.
-  runner_names=$(class_part GameRunner '^ public:' '^ private:' | grep -vE '^ *//' |
-    grep -oE '^ +[a-zA-Z_][^=;{(]* ([a-zA-Z_][a-zA-Z0-9_]*)\(' |
-    sed -E 's/.* ([a-zA-Z_][a-zA-Z0-9_]*)\($/\1/' | grep -vx 'GameRunner' || true)
-  [ -n "$runner_names" ] || complain "no public function found in the GameRunner of platform/runner.h"
-  for name in $runner_names; do
-    grep -qE "\`([^\`]*[^a-zA-Z0-9_])?$name\(" <<<"$section" ||
-      complain "docs/HACKING.md's 'Adding a platform' does not name GameRunner::$name"
+  local header class names
+  for header_class in platform/runner.h:GameRunner platform/player_game.h:PlayerGame; do
+    header=${header_class%:*}
+    class=${header_class#*:}
+    names=$(public_functions "$header" "$class")
+    [ -n "$names" ] || complain "no public function found in the $class of $header"
+    for name in $names; do
+      grep -qE "\`([^\`]*[^a-zA-Z0-9_])?$name\(" <<<"$section" ||
+        complain "docs/HACKING.md's 'Adding a platform' does not name $class::$name"
+    done
   done
 }
 

@@ -39,7 +39,7 @@ done
 forbid "the script language includes only the game and itself" script \
   '"(platform|tools|tests|bench|assets)/'
 forbid "the platforms include no hall, which comes after them" platform '"hall/'
-forbid "the hall includes no platform but the driver" hall '"platform/(sdl|web|posix)/'
+forbid "the hall includes no platform but the driver" hall '"platform/(sdl|web|posix|desktop)/'
 for folder in game editions script platform hall tools; do
   forbid "only tests and benchmarks include tests and benchmarks" "$folder" '"(tests|bench)/'
 done
@@ -47,7 +47,7 @@ for folder in game editions script platform hall bench tests; do
   forbid "nothing includes the tools" "$folder" '"tools/'
 done
 # What every platform shares (the files directly in platform/) includes no platform of its own.
-found=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/(sdl|web|headless)/' \
+found=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/(sdl|web|headless|desktop)/' \
   platform/*.cpp platform/*.h || true)
 if [ -n "$found" ]; then
   echo "what every platform shares includes no platform:"
@@ -61,7 +61,12 @@ for one in "${platforms[@]}"; do
     forbid "one platform does not include another" "platform/$one" "\"platform/$other/"
   done
 done
-forbid "the browser build compiles no POSIX code" platform/web '"platform/posix/'
-forbid "the desktop's POSIX code includes no platform" platform/posix '"platform/(sdl|web|headless)/'
+forbid "the browser build compiles no POSIX code" platform/web '"platform/(posix|desktop)/'
+forbid "the desktop's POSIX code includes no platform" platform/posix '"platform/(sdl|web|headless|desktop)/'
+# The desktop's kit serves every native platform and builds on what they all share: it includes no
+# platform, and the driver, which the browser build compiles too, includes none of it.
+forbid "the desktop's kit includes no platform" platform/desktop '"platform/(sdl|web|headless)/'
+forbid "the driver includes no desktop kit" platform/headless '"platform/desktop/'
+forbid "the desktop's kit includes no toolkit" platform/desktop '<(SDL|emscripten|X11/|wayland)'
 
 exit "$broken"

@@ -43,9 +43,6 @@ class HeadlessPort final : public Port {
 
   OuterSize outerSize() override { return outer; }
   // Nothing is shown: the driver never presents.
-  Frame frameOf(const Form1& form) override {
-    return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
-  }
   void show(const Frame&, const Frame&) override {}
 
   void playSound(std::string_view file) override {

@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -15,14 +14,6 @@
 #include "platform/store.h"
 
 namespace graviks::platform {
-
-// The folder the game keeps a player's data in, as the XDG base directories have it:
-// $XDG_DATA_HOME/graviks, or ~/.local/share/graviks when XDG_DATA_HOME is unset, empty or not an
-// absolute path. Nothing when there is no home folder either.
-std::optional<std::string> playerDataFolder();
-// The folder of the player's settings, the same way: $XDG_CONFIG_HOME/graviks, or
-// ~/.config/graviks.
-std::optional<std::string> playerConfigFolder();
 
 // Each document is the file of its name in the folder, created with its missing parents (0700)
 // at the first write. A write goes to a temporary file beside it, is flushed to the disk and
@@ -56,11 +47,5 @@ class FolderStore final : public Store {
   std::mutex toldMutex_;  // the writer's thread and the loop's start-up both tell
   std::map<std::string, std::set<std::string>> told_;  // what was told of each document
 };
-
-// The store in the player's data folder, or in the folder of the player's settings; nothing, with
-// a message, when there is none.
-enum class PlayerFolder { kData, kConfig };
-std::optional<FolderStore> playerStore(std::string_view program, std::ostream& messages,
-                                       PlayerFolder which = PlayerFolder::kData);
 
 }  // namespace graviks::platform

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/desktop/player_folders.h"
+
 namespace graviks::platform {
 namespace {
 
@@ -211,7 +213,7 @@ void HallPost::scan() {
         why = e.what();
       }
     }
-    outbox_.keepAside(name, why);
+    outbox_.setAside(name, why);
   }
 }
 
@@ -224,7 +226,7 @@ bool HallPost::ensureKey() {
     return true;
   }
   if (kept.kind != Document::Kind::kNone) {
-    data_.keepAside(kHallKeyDocument, kept.kind == Document::Kind::kText ? "not a key" : kept.text);
+    data_.setAside(kHallKeyDocument, kept.kind == Document::Kind::kText ? "not a key" : kept.text);
   }
   std::array<unsigned char, 32> bits{};
   if (::getrandom(bits.data(), bits.size(), 0) != static_cast<ssize_t>(bits.size())) return false;

@@ -5,18 +5,12 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <array>
-#include <bitset>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,13 +18,17 @@
 
 #include "platform/controls.h"
 #include "platform/damage.h"
-#include "platform/keeper.h"
+#include "platform/desktop/args.h"
+#include "platform/desktop/desktop_player.h"
+#include "platform/desktop/end_signals.h"
+#include "platform/desktop/player_folders.h"
+#include "platform/desktop/start_step.h"
+#include "platform/desktop/waiter.h"
+#include "platform/desktop/watch_file.h"
+#include "platform/player_game.h"
 #include "platform/pointer.h"
-#include "platform/posix/folder_shelf.h"
-#include "platform/posix/folder_store.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
-#include "platform/sdl/i_args.h"
 #include "platform/sdl/i_box.h"
 #include "platform/sdl/i_desktop.h"
 #include "platform/sdl/i_display.h"
@@ -38,38 +36,12 @@
 #include "platform/sdl/i_hall.h"
 #include "platform/sdl/i_pointer.h"
 #include "platform/sdl/i_scores.h"
-#include "platform/sdl/i_signals.h"
-#include "platform/sdl/i_timer.h"
 #include "platform/sdl/i_video.h"
 #include "platform/watch.h"
 #include "script/bad_line.h"
-#include "script/fixture.h"
-#include "script/record.h"
-#include "script/saved_game.h"
 
 namespace graviks::platform {
 namespace {
-
-// What starting the program failed at, and why.
-class StartFailure : public std::runtime_error {
- public:
-  StartFailure(const std::string& what, const std::string& why)
-      : std::runtime_error(what + ": " + why) {}
-};
-
-// Runs one step of starting the program; a failure in it names the step.
-template <typename Step>
-auto startStep(const char* what, Step step) {
-  try {
-    return step();
-  } catch (const StartFailure&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw StartFailure(what, "out of memory");
-  } catch (const std::exception& e) {
-    throw StartFailure(what, e.what());
-  }
-}
 
 // SDL's video, for as long as the program runs. Audio is the wave player's own business, so a
 // machine with no sound device still runs the game.
@@ -149,9 +121,7 @@ MouseButton mouseButton(Uint8 sdlButton) {
 // nobody can see the window.
 class Program final : public Port, public DisplayLoss {
  public:
-  // settings: the player's settings store, or null when the player has no folder; it must
-  // outlive every write made to it, the keeper's writer's included.
-  Program(const Edition& edition, EndSignals& signals, FolderStore* settings, OpenSounds openSounds,
+  Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds,
           const PlayOptions& play);
   ~Program() override { shutdown(); }
   Program(const Program&) = delete;
@@ -161,14 +131,15 @@ class Program final : public Port, public DisplayLoss {
   // Plays the checked recording in the window in place of a game (--watch).
   [[noreturn]] void watch(const RecordedGame& game);
 
-  GameRunner& runner() { return runner_; }
+  // The game, to be set up for the player before run().
+  PlayerGame& game() { return game_; }
   // Games go to the hall of fame from now on, when the player asks or the settings say.
   void useHall(std::unique_ptr<HallPost> hall) {
     hallSlot_ = waiter_.watch(hall->descriptor());
     hall_ = std::make_unique<HallOnScreen>(std::move(hall), runner_, edition_);
   }
   // Where the best scores' screen finds the recordings of the table's games.
-  void watchShelf(FolderShelf& shelf) { shelf_ = &shelf; }
+  void watchShelf(FolderShelf* shelf) { shelf_ = shelf; }
 
   OuterSize outerSize() override;
   Frame frameOf(const Form1& form) override {
@@ -176,7 +147,6 @@ class Program final : public Port, public DisplayLoss {
     if (watch_ != nullptr) watch_->decorate(frame);
     return frame;
   }
-  bool ready() override;
   void show(const Frame& frame, const Frame& shown) override;
   void playSound(std::string_view file) override;
   void messageBox(std::string_view prompt) override;
@@ -219,6 +189,9 @@ class Program final : public Port, public DisplayLoss {
   // is still drawn and can still be closed, but takes no mouse input.
   // The scale the window shows the game at: the desktop's, unless the window would not fit.
   int windowScale() const;
+  // The pointer's keys and pads, the window shown and the signals taken over: play or a watch
+  // begins.
+  void showWindow();
   void step(MessageBox* box);
   void handle(const SDL_Event& e);
   void handleKey(const SDL_KeyboardEvent& e);
@@ -231,7 +204,6 @@ class Program final : public Port, public DisplayLoss {
   // Back from a watch to the scores' screen it was started from.
   void endWatchFromScores();
   void setFullScreen(bool on);
-  void runDueTicks();
   // Draws and presents the frame if it differs from the one on screen and a display refresh has
   // passed since the last one. Returns how long to wait before trying again, if it has to.
   std::optional<Clock::duration> present();
@@ -250,8 +222,8 @@ class Program final : public Port, public DisplayLoss {
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<Sounds> sound_;
   double soundLevel_ = 1;
-  FolderStore* settings_;  // when the player has a folder
-  GameRunner runner_;
+  PlayerGame game_;
+  GameRunner& runner_ = game_.runner();
   std::optional<PointerDevices> pointer_;  // the keyboard's and the gamepads' pointer
   bool showing_ = false;                   // the window has shown the game
   std::optional<TickSchedule> ticks_;      // while the timers run, from the moment the window shows
@@ -272,9 +244,8 @@ class Program final : public Port, public DisplayLoss {
   Clock::duration refresh_ = std::chrono::microseconds(16667);
   Clock::time_point nextPresent_{};
   std::optional<Clock::duration> redrawIn_;
-  std::optional<Clock::duration> showIn_;  // how long present() must wait to show its frame
-  WatchPlayer* watch_ = nullptr;           // while a recording is watched
-  RecordedInput* watchInput_ = nullptr;    // likewise
+  WatchPlayer* watch_ = nullptr;         // while a recording is watched
+  RecordedInput* watchInput_ = nullptr;  // likewise
   bool watchEnded_ = false;
   std::unique_ptr<HallOnScreen> hall_;  // with a hall of fame only
   std::optional<std::size_t> hallSlot_;
@@ -288,23 +259,12 @@ class Program final : public Port, public DisplayLoss {
   std::optional<Clock::time_point> watchedEnd_;  // when the watch ended
 };
 
-// Tests and benchmarks start the game at once, as it started before a game waited for the
-// player, with GRAVIKS_START_AT_ONCE=1.
-bool startAtOnce() {
-  const char* set = std::getenv("GRAVIKS_START_AT_ONCE");
-  return set != nullptr && std::string_view(set) == "1";
-}
-
 // Without a display descriptor to wait on, the loop looks for input this often.
 constexpr auto kInputPollWithoutDisplay = std::chrono::milliseconds(10);
 
-Program::Program(const Edition& edition, EndSignals& signals, FolderStore* settings,
-                 OpenSounds openSounds, const PlayOptions& play)
-    : edition_(edition),
-      signals_(signals),
-      sdl_(edition),
-      settings_(settings),
-      runner_(edition, *this) {
+Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSounds,
+                 const PlayOptions& play)
+    : edition_(edition), signals_(signals), sdl_(edition), game_(edition, *this) {
   window_ = startStep("the game window", [&] {
     WindowPtr window = createGameWindow(edition_);
     if (!window) throw std::runtime_error(SDL_GetError());
@@ -332,13 +292,6 @@ Program::Program(const Edition& edition, EndSignals& signals, FolderStore* setti
   if (edition_.sounds && openSounds != nullptr) {
     sound_ = startStep("the sound player", openSounds);
   }
-  if (settings_ != nullptr) runner_.keepSettingsIn(*settings_);
-  std::vector<std::string> keyMessages;
-  PointerKeys keys = PointerKeys::fromLines(runner_.settings().keyLines, keyMessages);
-  for (const std::string& message : keyMessages) {
-    std::cerr << edition_.program << ": " << message << '\n';
-  }
-  pointer_.emplace(runner_, std::move(keys));
   if (play.fullScreen) setFullScreen(true);
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
@@ -365,13 +318,24 @@ int Program::windowScale() const {
   return scale;
 }
 
-void Program::run() {
+void Program::showWindow() {
+  // The player's keys for the pointer are settings, in force by now.
+  std::vector<std::string> keyMessages;
+  PointerKeys keys = PointerKeys::fromLines(runner_.settings().keyLines, keyMessages);
+  for (const std::string& message : keyMessages) {
+    std::cerr << edition_.program << ": " << message << '\n';
+  }
+  pointer_.emplace(runner_, std::move(keys));
   // The start leaves freed blocks inside the heap (the rock picture decoded and converted, a
   // texture made only to learn its format, fontconfig's configuration): about 100 KiB of whole
   // pages that the C library would otherwise keep for as long as the game runs.
   malloc_trim(0);
   signals_.handOver();
   SDL_ShowWindow(window_.get());
+}
+
+void Program::run() {
+  showWindow();
   runner_.start();
   showing_ = true;
   if (!runner_.paused()) ticks_.emplace(intervalsOf(edition_), Clock::now());
@@ -383,9 +347,7 @@ void Program::watch(const RecordedGame& game) {
   watchInput_ = &input;
   // A watch keeps nothing: no recording, no kept game, no best score.
   runner_.recordNothing();
-  malloc_trim(0);
-  signals_.handOver();
-  SDL_ShowWindow(window_.get());
+  showWindow();
   showing_ = true;
   WatchPlayer player(game, runner_, input, intervalsOf(edition_), Clock::now());
   player.ticked = [this](Timer timer, Clock::time_point due) {
@@ -469,8 +431,10 @@ void Program::step(MessageBox* box) {
   }
   if (watch_ == nullptr) pointer_->step(Clock::now());
   if (!box && ticks_) {
-    runDueTicks();
-    runner_.offer(Clock::now());
+    runner_.runDueTicks(*ticks_, [this](Timer timer, Clock::time_point due) {
+      outer_.reset();
+      if (timing_) timing_->tick(timer, due, Clock::now());
+    });
   }
   if (watch_ != nullptr && !box) {
     watch_->runDue(Clock::now());
@@ -695,18 +659,6 @@ void Program::endWatchFromScores() {
   damaged_ = true;
 }
 
-void Program::runDueTicks() {
-  std::array<Clock::time_point, kTimerCount> deadlines{};
-  for (const Timer timer : kTimers) deadlines[indexOf(timer)] = ticks_->deadline(timer);
-  const std::bitset<kTimerCount> fired = ticks_->due(Clock::now());
-  for (const Timer timer : kTimers) {
-    if (!fired.test(indexOf(timer))) continue;
-    outer_.reset();
-    if (timing_) timing_->tick(timer, deadlines[indexOf(timer)], Clock::now());
-    runner_.tick(timer);
-  }
-}
-
 bool Program::seen() const {
   return !obscured_ &&
          (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
@@ -720,17 +672,11 @@ std::optional<Clock::duration> Program::present() {
   }
   if (output_->fit()) damaged_ = true;
   if (!output_->drawable()) return std::nullopt;
-  showIn_.reset();
   const bool watchChanged = watch_ != nullptr && watch_->takeChanged();
-  shownRunner().present(damaged_ || watchChanged);
-  return showIn_;
-}
-
-bool Program::ready() {
+  // At most one frame a display refresh.
   const Clock::time_point now = Clock::now();
-  if (now >= nextPresent_) return true;
-  showIn_ = nextPresent_ - now;
-  return false;
+  if (shownRunner().present(damaged_ || watchChanged, now >= nextPresent_)) return std::nullopt;
+  return nextPresent_ - now;
 }
 
 void Program::show(const Frame& frame, const Frame& shown) {
@@ -827,43 +773,6 @@ void Program::shutdown() {
   if (!runner_.writesDone(Clock::now() + kEndWait)) writesStuck_ = true;
 }
 
-// Where a game's recording too long for memory goes on: the file recording-sound or
-// recording-silent in the player's data folder, begun afresh by each game that grows so long.
-struct RecordingOverflow {
-  const FolderStore& store;
-  const Edition& edition;
-
-  static std::unique_ptr<script::RecordSink> open(void* context) {
-    const auto& overflow = *static_cast<const RecordingOverflow*>(context);
-    const std::string path =
-        overflow.store.folder() + "/recording-" + std::string(overflow.edition.id);
-    try {
-      return std::make_unique<script::FileSink>(path, nullptr, script::FileSink::Kind::kKeptByGame);
-    } catch (const std::exception& e) {
-      std::cerr << overflow.edition.program << ": " << e.what() << '\n';
-      return nullptr;
-    }
-  }
-};
-
-// Reads the file whole (at most kMaxWatchedBytes) and checks it as readRecording does; a file
-// that cannot be read is a BadRecording too.
-RecordedGame readRecordingFile(const Edition& edition, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  if (in) {
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size > 0) checkWatchedSize(static_cast<std::uint64_t>(size));
-    in.seekg(0);
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    text = whole.str();
-  }
-  if (!in) throw BadRecording{std::string("cannot read it: ") + std::strerror(errno)};
-  return readRecording(edition, text);
-}
-
 // --watch FILE: the recording is checked whole before the window opens; the watch writes
 // nothing the game keeps.
 int watchRecording(const Edition& edition, const PlayOptions& play, OpenSounds openSounds) {
@@ -875,17 +784,19 @@ int watchRecording(const Edition& edition, const PlayOptions& play, OpenSounds o
               << bad.message << '\n';
     return 1;
   }
+  // The sound's setting holds for a watch too.
   std::optional<FolderStore> settings =
       playerStore(edition.program, std::cerr, PlayerFolder::kConfig);
   std::optional<EndSignals> signals;
   std::optional<Program> program;
   try {
     startStep("the signals", [&] { signals.emplace(); });
-    program.emplace(edition, *signals, settings ? &*settings : nullptr, openSounds, play);
+    program.emplace(edition, *signals, openSounds, play);
   } catch (const std::exception& e) {
     std::cerr << edition.program << ": cannot start: " << e.what() << '\n';
     return 1;
   }
+  if (settings) program->game().runner().settingsIn(*settings);
   program->watch(*game);
 }
 
@@ -898,69 +809,25 @@ int runProgram(const Edition& edition, std::span<const char* const> args, OpenSo
     return *status;
   }
   if (play.watch != nullptr) return watchRecording(edition, play, openSounds);
-  // The best scores and the game in play, kept in the player's data folder, and the settings, in
-  // the player's config folder; a message and none when there is none. Declared first, so that
-  // the program and the keeper, whose writer may still write to them as it goes, go before them.
-  std::optional<FolderStore> scores = playerStore(edition.program, std::cerr);
-  std::optional<FolderStore> settings =
-      playerStore(edition.program, std::cerr, PlayerFolder::kConfig);
-  std::optional<FolderShelf> shelf;
-  std::optional<GameKeeper> keeper;
-  std::optional<RecordingOverflow> overflow;
+  // Declared first, so that the program and the keeper, whose writer may still write to the
+  // player's stores as it goes, go before them.
+  DesktopPlayer player(edition, std::cerr);
   std::optional<EndSignals> signals;
   std::optional<Program> program;
   try {
     // Before any thread starts: every thread inherits the block of the ending signals.
     startStep("the signals", [&] { signals.emplace(); });
-    program.emplace(edition, *signals, settings ? &*settings : nullptr, openSounds, play);
+    program.emplace(edition, *signals, openSounds, play);
   } catch (const std::exception& e) {
     std::cerr << edition.program << ": cannot start: " << e.what() << '\n';
     return 1;
   }
-  // Recordings for tests and bug reports, replayed by the headless driver; unset in normal use.
-  if (const char* path = std::getenv("GRAVIKS_RECORD")) {
-    try {
-      program->runner().recordAlso(
-          std::make_unique<script::FileSink>(path, std::getenv("GRAVIKS_TEST_FIXTURE")));
-    } catch (const std::exception& e) {
-      std::cerr << edition.program << ": " << e.what() << '\n';
-      return 1;
-    }
-  }
-  if (scores) {
-    program->runner().keepScores(*scores);
-    shelf.emplace(*scores, edition.program, std::cerr);
-    program->runner().keepRecordingsOn(*shelf);
-    program->watchShelf(*shelf);
-    // The game in play is kept too, to be continued after any stop but its end.
-    keeper.emplace(*scores, edition, GameKeeper::Writes::kInBackground);
-    keeper->carryRecordings();
-    overflow.emplace(RecordingOverflow{*scores, edition});
-    program->runner().recordOverflowInto(&RecordingOverflow::open, &*overflow);
-  }
-  if (play.continueGame) {
-    if (std::optional<script::SavedGame> saved = keeper ? keeper->kept() : std::nullopt) {
-      program->runner().continueFrom(*saved, keeper->keptRecording());
-    } else {
-      std::cerr << edition.program << ": no game to continue: a new game starts\n";
-    }
-  }
-  if (keeper) program->runner().keepWith(*keeper);
+  if (const std::optional<int> status = player.setUp(program->game(), play)) return *status;
+  program->watchShelf(player.shelf());
   if (std::unique_ptr<HallPost> hall =
-          openHall(edition, play.hall, program->runner().settings(), std::cerr)) {
+          openHall(edition, play.hall, program->game().runner().settings(), std::cerr)) {
     program->useHall(std::move(hall));
   }
-  // Window tests start the game in a state of their choosing; in normal use this is unset.
-  if (const char* fixture = std::getenv("GRAVIKS_TEST_FIXTURE")) {
-    if (const std::string error = program->runner().applyFixtureFile(fixture); !error.empty()) {
-      std::cerr << edition.program << ": test fixture: " << error << '\n';
-      return 2;
-    }
-    std::cerr << edition.program << ": test fixture " << fixture
-              << " in force: a test game, whose score is not taken and which is not kept\n";
-  }
-  // A game waits for the player; tests that drive it from the start say so.
-  if (!startAtOnce()) program->runner().waitForPlayer();
   program->run();
 }
 

@@ -1,18 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sdl/i_scores.h"
 
-#include <optional>
+#include <utility>
 
-#include "platform/posix/folder_store.h"
-#include "platform/scores.h"
 #include "platform/watch.h"
 
 namespace graviks::platform {
-
-void printBestScores(const Edition& edition, std::ostream& out, std::ostream& err) {
-  std::optional<FolderStore> store = playerStore(edition.program, err);
-  out << scoresText(edition, store ? loadScores(*store, edition) : ScoreTable(), std::nullopt);
-}
 
 std::optional<GameRunner::ScoresKey> scoresKeyOf(SDL_Keycode key) {
   using K = GameRunner::ScoresKey;

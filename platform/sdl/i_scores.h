@@ -1,23 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The desktop's best scores: --scores, the keys of the screen after a game, and the recordings
-// kept beside the table.
+// The window's best scores' screen: its keys, and the recordings kept beside the table.
 #pragma once
 
 #include <SDL.h>
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
-#include "editions/edition.h"
 #include "platform/posix/folder_shelf.h"
 #include "platform/runner.h"
 
 namespace graviks::platform {
-
-// --scores: prints the edition's table on `out`; what the store has to say goes to `err`.
-void printBestScores(const Edition& edition, std::ostream& out, std::ostream& err);
 
 // The best scores' screen's own keys: Enter (the keypad's too), W, Up, Down, Escape and Q. The
 // rest (F2, F11, the sound's) are the game's keys there too.

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/controls.h"
 #include "platform/frame.h"
 #include "platform/keeper.h"
+#include "platform/player_game.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
 #include "platform/web/i_pointer.h"
@@ -74,26 +76,28 @@ class Program final : public Port {
   explicit Program(const Edition& edition)
       : edition_(edition),
         store_(edition.program),
-        keeper_(store_, edition, GameKeeper::Writes::kAtOnce),
         shelf_(edition.program),
-        runner_(edition, *this),
+        game_(edition, *this),
         timers_(intervalsOf(edition)),
         touch_(touchScreen()),
         canvas_(touch_) {
-    runner_.keepScores(store_);
-    runner_.keepRecordingsOn(shelf_);
+    if (edition_.sounds) sound_.emplace();
+    PlayerGame::Setup setup;
+    // Both editions: the player's pointer keys are settings too.
+    setup.settings = &store_;
+    // The page's storage is small: the kept game carries no recording.
+    setup.store = &store_;
+    setup.shelf = &shelf_;
+    setup.writes = GameKeeper::Writes::kAtOnce;
+    // A game waits for the player; tests that drive it from the start say so.
+    setup.startAtOnce = startAtOnce();
+    game_.setUp(std::move(setup));
     // The game kept from the last visit waits for the Continue button until a game is played
     // here; one that cannot be continued is put aside by the store, which says why.
-    kept_ = keeper_.kept();
+    kept_ = game_.kept();
     showContinue(kept_.has_value());
-    runner_.keepWith(keeper_);
-    if (edition_.sounds) sound_.emplace();
-    // Both editions: the player's pointer keys are settings too.
-    runner_.keepSettingsIn(store_);
     setPageTitle(edition_.title);
     showControls(edition_);
-    // A game waits for the player; tests that drive it from the start say so.
-    if (!startAtOnce()) runner_.waitForPlayer();
   }
 
   // Applies the page's test fixture, if any (in normal use there is none, and on a published site
@@ -143,7 +147,7 @@ class Program final : public Port {
   // The Continue button: the kept game in place of this one, waiting for the player.
   void continueKept() {
     if (ended_ || !kept_) return;
-    runner_.continueFrom(*kept_);
+    game_.continueFrom(*kept_);
     dropKept();
     runner_.waitForPlayer();
   }
@@ -183,22 +187,15 @@ class Program final : public Port {
 
   // Runs the ticks that are due; returns the milliseconds to the next deadline.
   double wake() {
-    const std::bitset<kTimerCount> due = timers_.due();
-    for (const Timer timer : kTimers) {
-      if (!due.test(indexOf(timer))) continue;
+    runner_.runDueTicks(timers_.schedule(), [](Timer timer, Clock::time_point) {
       if (PageTimers::recording()) PageTimers::record(timer);
-      runner_.tick(timer);
-    }
-    runner_.offer(std::chrono::steady_clock::now());
+    });
     return timers_.untilNext();
   }
 
   // The page has no window frame and cannot be resized by the game's player: the outer size
   // stays that of the desktop window as it opens.
   OuterSize outerSize() override { return kDefaultOuterSize; }
-  Frame frameOf(const Form1& form) override {
-    return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
-  }
   void show(const Frame& frame, const Frame&) override {
     canvas_.draw(frame);
     // The page's buttons follow the best scores' screen: play again and watch this game on it,
@@ -382,10 +379,10 @@ class Program final : public Port {
 
   const Edition& edition_;
   PageStore store_;  // the best scores, the game in play; the sound edition's settings
-  GameKeeper keeper_;
   std::optional<script::SavedGame> kept_;  // the last visit's game, until a game is played
   PageShelf shelf_;                        // the recordings of the best scores' games
-  GameRunner runner_;
+  PlayerGame game_;
+  GameRunner& runner_ = game_.runner();
   PageTimers timers_;
   bool touch_;  // the page plays on a touch screen
   Canvas canvas_;

@@ -3,8 +3,6 @@
 // and by the animation frames.
 #pragma once
 
-#include <bitset>
-
 #include "platform/tick_schedule.h"
 
 namespace graviks::platform {
@@ -13,9 +11,9 @@ class PageTimers {
  public:
   explicit PageTimers(const Intervals& intervals);
 
-  // The timers due now, each at most once: a tab the browser held back comes back with one late
-  // tick of each timer, not a burst of the ones it missed.
-  std::bitset<kTimerCount> due() { return schedule_.due(Clock::now()); }
+  // When each timer is due: a tab the browser held back comes back with one late tick of each
+  // timer, not a burst of the ones it missed.
+  TickSchedule& schedule() { return schedule_; }
   // Milliseconds until the earliest deadline.
   double untilNext() const;
 

@@ -36,7 +36,6 @@ class CountingPort final : public Port {
     ++built;
     return platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
   }
-  bool ready() override { return refreshed; }
   void show(const Frame&, const Frame&) override { ++shown; }
   void playSound(std::string_view) override {}
   void messageBox(std::string_view prompt) override {
@@ -52,17 +51,19 @@ class CountingPort final : public Port {
   std::vector<std::string> scores;
   std::vector<bool> timers;   // each start and stop of the timers
   std::vector<double> gains;  // each sound level asked for
-  bool refreshed = true;      // false: a display refresh has not passed
+  bool refreshed = true;      // false: a display refresh has not passed (present's word)
   std::vector<std::string> boxes;
   std::function<void()> whileBoxOpen;
 };
 
-// After each step, how many frames present() built and showed.
+// After each step, how many frames present() built and showed, and whether a frame still waits
+// for the display's refresh.
 struct Step {
   const char* what;
   std::function<void(GameRunner&, CountingPort&)> before;
   bool whole;
   int built, shown;
+  bool waits = false;
 };
 
 TEST(GameRunner, BuildsAFrameOnlyAfterTheGameChangedOrTheScreenWasLost) {
@@ -90,7 +91,7 @@ TEST(GameRunner, BuildsAFrameOnlyAfterTheGameChangedOrTheScreenWasLost) {
          r.tick(Timer::Timer1);
          p.refreshed = false;
        },
-       false, 0, 0},
+       false, 0, 0, true},
       {"so the frame is built when it can be shown", [](auto&, auto& p) { p.refreshed = true; },
        false, 1, 1},
       {"a fixture line that changes no control",
@@ -113,11 +114,13 @@ TEST(GameRunner, BuildsAFrameOnlyAfterTheGameChangedOrTheScreenWasLost) {
       {"the controls key", [](auto& r, auto&) { r.key(Key::kControls); }, false, 1, 1},
       {"a fixture line that moves a control",
        [](auto& r, auto&) { r.set(script::splitWords("set ship left 3000"), ""); }, false, 1, 1},
+      {"before a refresh, with nothing to show: nothing waits",
+       [](auto&, auto& p) { p.refreshed = false; }, false, 0, 0},
   };
   for (const Step& step : steps) {
     port.built = port.shown = 0;
     step.before(runner, port);
-    runner.present(step.whole);
+    EXPECT_EQ(runner.present(step.whole, port.refreshed), !step.waits) << step.what;
     EXPECT_EQ(port.built, step.built) << step.what;
     EXPECT_EQ(port.shown, step.shown) << step.what;
   }
@@ -156,7 +159,7 @@ TEST(GameRunner, TakesTheScoreAtTheGameOverWhereScoresAreKept) {
   for (const bool kept : {true, false}) {
     CountingPort port;
     GameRunner runner(kSoundEdition, port);
-    if (kept) runner.keepScores(store);
+    if (kept) runner.bestScoresIn(store);
     for (const std::string& line : fixture) runner.set(script::splitWords(line), line);
     EXPECT_THROW(runner.tick(Timer::MoveRocks), Ended);
     if (!kept) {
@@ -181,7 +184,7 @@ TEST(GameRunner, AGameOverIsFinalFromTheMomentItsBoxOpens) {
     GameKeeper keeper(store, *edition, GameKeeper::Writes::kAtOnce);
     CountingPort port;
     GameRunner runner(*edition, port);
-    runner.keepScores(store);
+    runner.bestScoresIn(store);
     runner.keepWith(keeper);
     runner.mouseDown(edition->fireButton, 9000, 2000);
     for (const Timer timer : kTimers) runner.tick(timer);
@@ -243,6 +246,44 @@ std::string dumped(const GameRunner& r) {
   return out;
 }
 
+TEST(GameRunner, RunsTheDueTicksInTheTimersOrderThenOffersTheGame) {
+  MemoryStore store;
+  GameKeeper keeper(store, kSoundEdition, GameKeeper::Writes::kAtOnce);
+  CountingPort port;
+  GameRunner runner(kSoundEdition, port);
+  runner.keepWith(keeper);
+  runner.mouseDown(kSoundEdition.flyButton, 3000, 7000);
+  // The keeper's first offer sets its clock: the offer after the ticks is due to be written.
+  runner.offer(Clock::now() - kKeepEvery);
+  // Every timer is due, the ship's many times over: each runs once, in the order of kTimers.
+  const Intervals intervals = intervalsOf(kSoundEdition);
+  const Clock::time_point start = Clock::now() - 3 * intervals[indexOf(Timer::MoveRocks)];
+  TickSchedule schedule(intervals, start);
+  std::vector<std::pair<Timer, Clock::time_point>> heard;
+  const std::string before = dumped(runner);
+  runner.runDueTicks(schedule, [&](Timer timer, Clock::time_point due) {
+    // Heard before its tick runs: the first before any.
+    if (heard.empty()) {
+      EXPECT_EQ(dumped(runner), before);
+    }
+    heard.emplace_back(timer, due);
+  });
+  EXPECT_NE(dumped(runner), before);
+  ASSERT_EQ(heard.size(), kTimers.size());
+  for (std::size_t i = 0; i < kTimers.size(); ++i) {
+    EXPECT_EQ(heard[i].first, kTimers[i]);
+    EXPECT_EQ(heard[i].second, start + intervals[indexOf(kTimers[i])]);
+  }
+  // The game, played, is offered and written.
+  EXPECT_EQ(store.documents[keptGameName(kSoundEdition)],
+            script::writeSavedGame(runner.game(), kDefaultOuterSize, runner.draws()));
+  // Nothing more is due.
+  heard.clear();
+  runner.runDueTicks(schedule,
+                     [&](Timer timer, Clock::time_point due) { heard.emplace_back(timer, due); });
+  EXPECT_TRUE(heard.empty());
+}
+
 class ShowingPort final : public Port {
  public:
   OuterSize outerSize() override { return kDefaultOuterSize; }
@@ -279,7 +320,7 @@ TEST(GameRunner, AGameThatRanAFixtureIsATestThatKeepsNothing) {
       CountingPort port;
       GameRunner runner(kSoundEdition, port);
       const auto keep = [&] {
-        runner.keepScores(store);
+        runner.bestScoresIn(store);
         runner.keepWith(keeper);
       };
       if (keepingFirst) keep();
@@ -440,7 +481,7 @@ TEST(GameRunner, SoundKeysStepTheLevelAndKeepIt) {
     FolderStore store(folder.string(), "Graviks-Sound", messages);
     ShowingPort port;
     GameRunner runner(kSoundEdition, port);
-    runner.keepSettingsIn(store);
+    runner.settingsIn(store);
     for (const Key key : {Key::kVolumeUp, Key::kVolumeDown, Key::kVolumeDown, Key::kSoundOnOff,
                           Key::kSoundOnOff, Key::kSoundOnOff}) {
       runner.key(key);
@@ -459,7 +500,7 @@ TEST(GameRunner, SoundKeysStepTheLevelAndKeepIt) {
     FolderStore store(folder.string(), "Graviks-Sound", messages);
     ShowingPort port;
     GameRunner runner(kSoundEdition, port);
-    runner.keepSettingsIn(store);
+    runner.settingsIn(store);
     EXPECT_EQ(port.gains, std::vector<double>{0});
     runner.key(Key::kVolumeUp);  // turns it on again, a step up
     EXPECT_EQ(port.gains, (std::vector<double>{0, 0.9}));
@@ -478,7 +519,7 @@ TEST(GameRunner, ASoundKeyKeepsTheSettingsItDoesNotKnow) {
   FolderStore store(folder.string(), "Graviks-Sound", messages);
   ShowingPort port;
   GameRunner runner(kSoundEdition, port);
-  runner.keepSettingsIn(store);
+  runner.settingsIn(store);
   runner.key(Key::kSoundOnOff);
   EXPECT_EQ(port.gains, (std::vector<double>{0.7, 0}));
   std::ifstream in(folder / "settings", std::ios::binary);

@@ -167,7 +167,7 @@ TEST(ScoresScreen, ShowsTheTableOverTheFieldAsItStoodWithThisGameMarked) {
       "graviks-scores 1\nentries 2\n900 3 20 2026-12-01T10:00:00Z\n100 1 2 2026-12-02T11:30:00Z\n";
   ScreenPort port;
   GameRunner runner(kSoundEdition, port);
-  runner.keepScores(store);
+  runner.bestScoresIn(store);
   endGame(runner, 500);
   ASSERT_EQ(port.boxes.size(), 1u);
   ASSERT_TRUE(runner.onScoresScreen());
@@ -217,7 +217,7 @@ TEST(ScoresScreen, KeysAndPressesChooseANewGameAWatchOrTheEnd) {
   };
   ScreenPort port;
   GameRunner runner(kSoundEdition, port);
-  runner.keepScores(store);
+  runner.bestScoresIn(store);
   endGame(runner, 500);
   ASSERT_TRUE(runner.onScoresScreen());
   using K = GameRunner::ScoresKey;
@@ -300,7 +300,7 @@ TEST(ScoresScreen, AGameAfterTheScreenIsKeptAsTheFirstWas) {
   GameKeeper keeper(store, kSoundEdition, GameKeeper::Writes::kAtOnce);
   ScreenPort port;
   GameRunner runner(kSoundEdition, port);
-  runner.keepScores(store);
+  runner.bestScoresIn(store);
   runner.keepWith(keeper);
   runner.mouseDown(kSoundEdition.fireButton, 9000, 2000);
   endGame(runner, 10);
@@ -332,7 +332,7 @@ TEST(ScoresScreen, APortWithoutTheScreenEndsAtTheRulesEndAsBefore) {
     EndingPort port;
     GameRunner runner(kSoundEdition, port);
     if (kept) {
-      runner.keepScores(store);
+      runner.bestScoresIn(store);
       runner.keepRecordingsOn(shelf);
     }
     EXPECT_THROW(endGame(runner, 10), Ended);
@@ -344,7 +344,7 @@ TEST(ScoresScreen, APortWithoutTheScreenEndsAtTheRulesEndAsBefore) {
   test::MemoryStore store;
   ScreenPort port;
   GameRunner runner(kSoundEdition, port);
-  runner.keepScores(store);
+  runner.bestScoresIn(store);
   EXPECT_EQ(runner.applyFixture("set caption Score 5\n"), "");
   EXPECT_THROW(endGame(runner, 10), Ended);
 }
@@ -355,7 +355,7 @@ TEST(ScoresScreen, EachEntryKeepsItsGamesRecordingAndOnlyTheTablesAreKept) {
   shelf.kept["best-silent-20261201t100000z-1-1-0"] = "the other edition's";
   ScreenPort port;
   GameRunner runner(kSoundEdition, port);
-  runner.keepScores(store);
+  runner.bestScoresIn(store);
   runner.keepRecordingsOn(shelf);
   // Twelve games, each better than the one before: the first two fall off the table.
   for (int game = 1; game <= 12; ++game) {

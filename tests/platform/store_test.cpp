@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "editions/edition.h"
+#include "platform/desktop/player_folders.h"
 #include "platform/keeper.h"
 #include "platform/posix/folder_store.h"
 #include "platform/scores.h"
@@ -176,7 +177,7 @@ TEST_F(StoreTest, KeepsAsideUnderNamesOfTheirOwn) {
   // Three damaged documents within the same second: none overwrites an earlier one.
   for (const std::string text : {"one", "two", "three"}) {
     put(folder() / "scores-sound", text);
-    ASSERT_TRUE(s.keepAside("scores-sound", "line 1: not a table"));
+    ASSERT_TRUE(s.setAside("scores-sound", "line 1: not a table"));
   }
   EXPECT_FALSE(fs::exists(folder() / "scores-sound"));
   std::set<std::string> kept;
@@ -193,7 +194,7 @@ TEST_F(StoreTest, KeepsAsideUnderNamesOfTheirOwn) {
       << messages.str();
   // Nothing to keep aside is no failure.
   messages.str("");
-  EXPECT_TRUE(s.keepAside("scores-sound", "gone"));
+  EXPECT_TRUE(s.setAside("scores-sound", "gone"));
   EXPECT_EQ(messages.str(), "");
 }
 

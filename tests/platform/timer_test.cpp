@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/i_timer.h"
+#include "platform/desktop/waiter.h"
 
 namespace graviks::platform {
 namespace {

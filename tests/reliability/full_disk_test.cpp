@@ -113,7 +113,7 @@ TEST(Recordings, ABestScoresRecordingThatDoesNotFitCostsOnlyItself) {
     platform::FolderShelf shelf(store, "Graviks-Sound", messages);
     EndingPort port;
     platform::GameRunner runner(kSoundEdition, port);
-    runner.keepScores(store);
+    runner.bestScoresIn(store);
     runner.keepRecordingsOn(shelf);
     // A recording of some 20 kB: more than the room left once the table is written.
     for (int i = 0; i < 1200; ++i) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sdl/i_signals.h"
+#include "platform/desktop/end_signals.h"
 
 #include <poll.h>
 #include <pthread.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sdl/i_timer.h"
+#include "platform/desktop/waiter.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sdl/i_args.h"
+#include "platform/desktop/args.h"
 
 #include <string>
 #include <string_view>
 
 #include "platform/controls.h"
-#include "platform/sdl/i_scores.h"
+#include "platform/desktop/print_scores.h"
 
 namespace graviks::platform {
 namespace {
