@@ -109,6 +109,9 @@ Settings parseSettings(std::string_view text) {
     } else if (line == std::string(kHallSend) + std::string(kEveryGame) ||
                line == std::string(kHallSend) + std::string(kAsked)) {
       settings.sendEveryGame = line.ends_with(kEveryGame);
+    } else if (name == "hall-send") {
+      throw std::invalid_argument(where + " says neither " + std::string(kEveryGame) + " nor " +
+                                  std::string(kAsked));
     } else if (isSettingName(name)) {
       settings.otherLines.emplace_back(line);
     } else {

@@ -515,7 +515,7 @@ TEST(GameRunner, ASoundKeyKeepsTheSettingsItDoesNotKnow) {
   std::ostringstream messages;
   // A later version's setting, and a note of the player's, as another run left them.
   std::ofstream(folder / "settings", std::ios::binary)
-      << "graviks-settings 1\nsound on\nvolume 7\nkey fire F\n# mine\nhall = http://h/\n";
+      << "graviks-settings 1\nsound on\nvolume 7\nkey fire F\n# mine\ntheme = dark\n";
   FolderStore store(folder.string(), "Graviks-Sound", messages);
   ShowingPort port;
   GameRunner runner(kSoundEdition, port);
@@ -524,7 +524,7 @@ TEST(GameRunner, ASoundKeyKeepsTheSettingsItDoesNotKnow) {
   EXPECT_EQ(port.gains, (std::vector<double>{0.7, 0}));
   std::ifstream in(folder / "settings", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
-            "graviks-settings 1\nsound off\nvolume 7\nkey fire F\n# mine\nhall = http://h/\n");
+            "graviks-settings 1\nsound off\nvolume 7\nkey fire F\n# mine\ntheme = dark\n");
   EXPECT_EQ(messages.str(), "");
   std::filesystem::remove_all(folder);
 }

@@ -73,17 +73,17 @@ TEST(SettingsFormat, KeepsTheLinesOfALaterVersionAndComments) {
   // kept as written and written back after the key lines. A line starting with "key" is the
   // pointer's to judge.
   const Settings read = parseSettings(
-      "graviks-settings 1\nsound off\nvolume 3\n# my keys\nhall = https://hall.example/\n"
+      "graviks-settings 1\nsound off\nvolume 3\n# my keys\ntheme = dark\n"
       "key fire F\nmore\n \t\nkeys up W\nkey\tfly G\nzoom_level 2\n");
   const Settings want{
       false,
       3,
       {"key fire F", "key\tfly G"},
-      {"# my keys", "hall = https://hall.example/", "more", "keys up W", "zoom_level 2"}};
+      {"# my keys", "theme = dark", "more", "keys up W", "zoom_level 2"}};
   EXPECT_EQ(read, want);
   EXPECT_EQ(settingsText(read),
             "graviks-settings 1\nsound off\nvolume 3\nkey fire F\nkey\tfly G\n# my keys\n"
-            "hall = https://hall.example/\nmore\nkeys up W\nzoom_level 2\n");
+            "theme = dark\nmore\nkeys up W\nzoom_level 2\n");
   EXPECT_EQ(parseSettings(settingsText(read)), read);
 }
 
@@ -118,14 +118,14 @@ TEST(KeptSettings, ALaterVersionsLinesAreNoDamageAndOutliveAWrite) {
   std::ostringstream messages;
   FolderStore store{folder.string(), "Graviks-Sound", messages};
   std::ofstream(folder / "settings", std::ios::binary)
-      << "graviks-settings 1\nsound on\nvolume 5\nhall = http://127.0.0.1:8080/\n";
+      << "graviks-settings 1\nsound on\nvolume 5\ntheme = dark\n";
   Settings settings = loadSettings(store);
-  EXPECT_EQ(settings, (Settings{true, 5, {}, {"hall = http://127.0.0.1:8080/"}}));
+  EXPECT_EQ(settings, (Settings{true, 5, {}, {"theme = dark"}}));
   settings.volume = 4;
   saveSettings(store, settings);
   std::ifstream in(folder / "settings", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
-            "graviks-settings 1\nsound on\nvolume 4\nhall = http://127.0.0.1:8080/\n");
+            "graviks-settings 1\nsound on\nvolume 4\ntheme = dark\n");
   EXPECT_EQ(messages.str(), "");
   for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
     EXPECT_FALSE(e.path().filename().string().starts_with("settings.damaged-")) << e.path();
