@@ -33,10 +33,9 @@ for spot in "200 150" "700 150" "200 450" "700 450" "450 100"; do
 done
 wait_for 60 has_window "${program[$edition]}" || fail "no game-over box within a minute"
 close_box "${program[$edition]}"
-# The best scores' screen follows the box (a real game keeps its score); Escape ends the program.
-wait_for 30 eval 'grep -q "<- this game" "$work/game.out"' || fail "no best scores after the box"
-xdotool keydown --window "$wid" Escape
-expect_exit 0 "Escape on the best scores' screen"
+# The best scores follow the box (a real game keeps its score); Escape ends the program.
+escape_scores "${title[$edition]}"
+expect_exit 0 "Escape on the best scores after the game-over box"
 final=$(sed -n 's/^# final //p' "$work/game.rec")
 [ -n "$final" ] || fail "the recording has no final state: $(tail -c 500 "$work/game.rec")"
 

@@ -169,6 +169,17 @@ close_box() {
   xdotool key --window "$found" Return
 }
 
+# After the game-over box of a game that keeps its score, the window shows the best scores until
+# the player chooses: once the table is printed, as the screen comes, Escape on the window titled
+# $1 ends the program. The caller waits for the end.
+escape_scores() {
+  wait_for 30 eval 'grep -q "^Best scores of" "$work/game.out"' ||
+    fail "no best scores after the game-over box: $(cat "$work/game.out")"
+  find_window "$1"
+  # The program may end, and its window go, while xdotool still talks to it: the status tells.
+  xdotool key --window "$found" Escape 2>/dev/null || true
+}
+
 # Whether window $1 is mapped and shown.
 viewable() { [[ $(xwininfo -id "$1") == *IsViewable* ]]; }
 

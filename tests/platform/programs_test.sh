@@ -170,15 +170,17 @@ run_window() {
 }
 
 # A rock reaches the ship after about twelve seconds of drift: the game-over box, titled with the
-# program's name, and closing it ends the program.
+# program's name, then the best scores, where Escape ends the program; a test game ends with its
+# box.
 run_game_over() {
   local edition=$1
   start_x
   start_game "${program[$edition]}"
   find_window "${title[$edition]}"
   close_box "${program[$edition]}"
-  expect_exit_0 "closing the game-over box"
-  # The game's score went into the table, which the program printed as it ended.
+  escape_scores "${title[$edition]}"
+  expect_exit_0 "Escape on the best scores after the game-over box"
+  # The game's score went into the table, which the program printed after the box.
   local kept=$XDG_DATA_HOME/graviks/scores-$edition
   grep -qF "Best scores of ${program[$edition]}:" "$work/game.out" ||
     fail "the ended game printed no best scores"
@@ -187,7 +189,8 @@ run_game_over() {
   # A second game played the same scores the same, 0: it comes second.
   start_game "${program[$edition]}"
   close_box "${program[$edition]}"
-  expect_exit_0 "closing the second game-over box"
+  escape_scores "${title[$edition]}"
+  expect_exit_0 "Escape on the best scores after the second game-over box"
   grep -q "^  2\.  *0  *1  *0  .*  <- this game$" "$work/game.out" ||
     fail "the second game's entry is not second: $(cat "$work/game.out")"
   [ "$(sed -n 2p "$kept")" = "entries 2" ] || fail "the table kept is not two entries: $(cat "$kept")"
@@ -205,7 +208,8 @@ run_game_over() {
   : >"$work/not-a-folder"
   start_game "${program[$edition]}" XDG_DATA_HOME="$work/not-a-folder"
   close_box "${program[$edition]}"
-  expect_exit_0 "closing the game-over box with nowhere to keep the score"
+  escape_scores "${title[$edition]}"
+  expect_exit_0 "Escape on the best scores with nowhere to keep the score"
   grep -qF "${program[$edition]}: cannot make the folder $work/not-a-folder/graviks: " \
     "$work/game.err" || fail "no message on the score that could not be kept"
   grep -q "^  1\. .*  <- this game$" "$work/game.out" ||

@@ -367,7 +367,8 @@ TEST(ScoresScreen, EachEntryKeepsItsGamesRecordingAndOnlyTheTablesAreKept) {
     ASSERT_EQ(shelf.puts.back(), name) << game;
     EXPECT_EQ(shelf.kept[name], runner.recordedGame()->text()) << game;
     std::size_t sound = 0;
-    for (const auto& [kept, text] : shelf.kept) {
+    for (const auto& entry : shelf.kept) {
+      const std::string& kept = entry.first;
       if (kept.rfind("best-sound-", 0) == 0) {
         ++sound;
         EXPECT_TRUE(std::any_of(
@@ -376,7 +377,7 @@ TEST(ScoresScreen, EachEntryKeepsItsGamesRecordingAndOnlyTheTablesAreKept) {
             << kept << " kept without its entry";
       }
     }
-    EXPECT_EQ(sound, std::min<std::size_t>(game, kBestScores)) << game;
+    EXPECT_EQ(sound, std::min(static_cast<std::size_t>(game), kBestScores)) << game;
     runner.scoresKey(GameRunner::ScoresKey::kEnter);
     runner.otherKey();
   }

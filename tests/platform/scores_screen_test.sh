@@ -129,9 +129,13 @@ run_play() {
   done
   [ "$(tail -n 1 "$mine" | cut -c 1-8)" = "# final " ] || fail "this game's recording has no end"
 
-  # W watches this game: the panel goes, the game replays to its end, the screen comes back.
-  xdotool key --window "$wid" w
+  # W watches this game: the panel goes, the game replays to its end, the screen comes back. P,
+  # pressed at once, holds the watch (its game ends at its first drift tick) until it is seen.
+  xdotool key --window "$wid" w p
   wait_for 10 field_shown "$s" || fail "W did not start a watch"
+  sleep 0.5
+  field_shown "$s" || fail "the paused watch went on"
+  xdotool key --window "$wid" p
   wait_for 10 screen_shown "$s" || fail "the watch of this game did not come back to the screen"
 
   # A click on the first row watches its game, ten seconds long; Escape comes back at once.

@@ -224,7 +224,8 @@ run_game_over() {
   [ -s "$kept" ] || fail "the game was not kept while it was played"
   # A rock reaches the ship about twelve seconds into the game.
   close_box Graviks-Sound
-  expect_exit_0 "closing the game-over box"
+  escape_scores "${title[sound]}"
+  expect_exit_0 "Escape on the best scores after the game-over box"
   [ ! -s "$kept" ] || fail "a game that ended is still kept: $(head -c 500 "$kept")"
   play new.rec --continue
   "$x_close" "$wid"
@@ -463,14 +464,15 @@ run_lock_held() {
   kill -TERM "$game_pid"
   expect_end_within 5 143 "SIGTERM while the locks are held"
 
-  # A game over: the box closes, the table is shown without the entry kept, and the program ends.
-  # Played to its own end (a rock reaches the ship about twelve seconds in): a test fixture's game
-  # takes no score.
+  # A game over: the box closes, the table is shown without the entry kept, and Escape ends the
+  # program. Played to its own end (a rock reaches the ship about twelve seconds in): a test
+  # fixture's game takes no score.
   play over.rec
   point_at 100 40
   xdotool click 1
   close_box Graviks-Sound
-  expect_end_within 5 0 "closing the game-over box while the locks are held"
+  escape_scores "${title[sound]}"
+  expect_end_within 5 0 "Escape on the best scores while the locks are held"
   grep -q '<- this game$' "$work/game.out" || fail "no table shown: $(cat "$work/game.out")"
   grep -q 'scores-sound: its lock .scores-sound.lock: another program held it' "$work/game.err" ||
     fail "no word of the score that was not kept: $(cat "$work/game.err")"
@@ -628,7 +630,8 @@ run_refused() {
   point_at 100 40
   xdotool click 1
   close_box Graviks-Sound
-  expect_exit_0 "closing the game-over box"
+  escape_scores "${title[sound]}"
+  expect_exit_0 "Escape on the best scores after the game-over box"
   readable_again
   cmp -s "$kept" "$work/good-game" || fail "the kept game changed: $(ls -a "$folder")"
   cmp -s "$folder/scores-sound" "$work/good-scores" || fail "the table changed: $(ls -a "$folder")"
