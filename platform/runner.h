@@ -40,6 +40,9 @@ inline constexpr std::int64_t kMaxFixtureRocks = 800;
 inline constexpr std::int64_t kMaxFixtureOverlaps = 4096;
 inline constexpr std::int64_t kMaxFixtureLevelRocks = 128;
 
+// How long the word for a setting just changed (the sound, full screen) stays over the field.
+inline constexpr std::chrono::milliseconds kSayingShown{1500};
+
 // A game's recording longer than this goes on into the store rather than in memory: about an
 // hour and a half of play (an hour's recording is about 10 MB).
 inline constexpr std::size_t kRecordingInMemory = std::size_t{16} << 20;
@@ -143,14 +146,28 @@ class GameRunner final : private Host {
   // The player's settings are kept in `store` from now on; those kept are in force at once.
   void keepSettingsIn(Store& store);
 
-  // A key of the player's (keyUses() in platform/controls.h). Dropped while a message box is
-  // open. Full screen is the platform's own: it reaches the runner only to start a waiting game.
-  void key(Key key);
+  // A key of the player's (keyUses() in platform/controls.h), pressed at `now`. Dropped while a
+  // message box is open. Full screen is the platform's own: it reaches the runner only to start
+  // a waiting game. A key that changes a setting says what it did over the field for
+  // kSayingShown. F2 starts a new game at once while the game waits for the player; in a game
+  // in play it asks first (asking()), the game paused meanwhile, and F2 again gives the game up.
+  void key(Key key, std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
   // Any other key in the window: starts a game that waits for the player.
   void otherKey();
+  // Whether F2 asks, in a game in play, whether to give it up for a new one: the platform sends
+  // the answer's keys (Enter and Escape on the desktop) to answer().
+  bool asking() const { return pause_ == Pause::kAsking; }
+  // The answer to F2's question: give the game up for a new game, whose entry goes into the best
+  // scores as at the rules' game over and which is no longer kept, or play on.
+  void answer(bool giveUp);
   // A new game at once: the rules' start-up state, as the program starts, waiting for the
-  // player. A recording ends with the game it recorded.
+  // player. A recording ends with the game it recorded; the game left stays the one kept.
   void newGame();
+  // The platform's full screen started or ended at `now`: the word for it goes over the field.
+  void fullScreen(bool on,
+                  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+  // When the word for a setting leaves the field, if one shows: the platform presents then.
+  std::optional<std::chrono::steady_clock::time_point> sayingUntil() const;
 
   // The player's mouse, in twips of the client area, routed to the control under the point.
   // Dropped while a message box is open or the game is paused; a press starts a game that waits
@@ -167,9 +184,11 @@ class GameRunner final : private Host {
 
   // Shows the game's frame if it may have changed since the one on screen. A frame is built and
   // compared only when `whole` (the platform lost what it showed, or its output changed size),
-  // when the pause or the controls' notice changed, or when a handler or a fixture ran and left
-  // the form unlike the one of the frame on screen.
-  void present(bool whole);
+  // when the pause or the controls' notice changed, when the word for a setting came or went
+  // (by `now`), or when a handler or a fixture ran and left the form unlike the one of the frame
+  // on screen.
+  void present(bool whole,
+               std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
   // The game is over for the program: the recording gets its last event and final state, and the
   // game in play is handed to be kept (as last written, when a box is open: its handler is
@@ -195,14 +214,22 @@ class GameRunner final : private Host {
   [[noreturn]] void endProgram() override;
   // Writes a document of the store's beside the loop, or at once without a writer.
   void write(std::string document, std::function<void()> job);
-  enum class Pause { kPlaying, kPaused, kWaiting };
+  // kAsking: F2 asks whether to give the game in play up.
+  enum class Pause { kPlaying, kPaused, kWaiting, kAsking };
   void pause(Pause pause);
   // The recording's end, at the end of the program or of a game.
   void finishRecording();
   // The game's recording, started at its first use; null when nothing is recorded.
   script::Recorder* recorder();
-  // Acts on the sound setting: a changed one is kept and heard at once.
-  void changeSound(Key key);
+  // Acts on the sound setting: a changed one is kept and heard at once, and said.
+  void changeSound(Key key, std::chrono::steady_clock::time_point now);
+  // The word over the field until kSayingShown after `now`.
+  void say(std::string word, std::chrono::steady_clock::time_point now);
+  // The best scores take the game's entry, as the rules end it or the player gives it up: the
+  // table with it, once written; nothing valid where no scores are kept.
+  std::future<std::string> takeEntry();
+  // The rules' start-up state, waiting for the player, with a recording of its own.
+  void startAfresh();
   // True when the input only starts a game that waits for the player, or is dropped for a
   // pause or a box.
   bool inputDropped(bool starts);
@@ -224,6 +251,7 @@ class GameRunner final : private Host {
   GameKeeper* keeper_ = nullptr;          // none where nothing can be kept
   Writer* writer_ = nullptr;              // none: the store's writes are done at once
   std::future<std::string> scoresTaken_;  // the best scores with the game's entry, once over
+  std::future<std::string> givenUp_;      // likewise for a game given up, shown once written
   bool played_ = false;  // the player has started or pressed in this game, or continued it
   std::optional<OuterSize> lastRead_;  // the outer size the game read last
   Frame shown_;
@@ -234,6 +262,9 @@ class GameRunner final : private Host {
   Pause pause_ = Pause::kPlaying;
   bool controlsShown_ = false;  // the edition's controls over the field (F1)
   std::optional<std::pair<int, int>> pointerMark_;
+  // The word for a setting just changed, and when it goes.
+  std::string saying_;
+  std::chrono::steady_clock::time_point sayingUntil_{};
   Settings settings_;
   Store* settingsStore_ = nullptr;  // none: the settings are not kept
   bool test_ = false;               // a fixture was applied
