@@ -214,7 +214,9 @@ class Program final : public Port, public DisplayLoss {
   bool answer(const SDL_KeyboardEvent& e);
   bool fullScreen() const;
   void watchKey(const SDL_KeyboardEvent& e);
-  void setFullScreen(bool on);
+  // With `opened`, the outer size of the window as it opens (--fullscreen), before a window
+  // manager has said what frame it gives it.
+  void setFullScreen(bool on, std::optional<OuterSize> opened = std::nullopt);
   void leftFullScreen();
   void runDueTicks();
   // Draws and presents the frame if it differs from the one on screen and a display refresh has
@@ -254,6 +256,7 @@ class Program final : public Port, public DisplayLoss {
   // Full screen without a window manager to make it so: where the window was before it covered
   // the screen itself.
   std::optional<SDL_Rect> coveredFrom_;
+  bool startFullScreen_ = false;        // --fullscreen
   std::optional<OuterSize> fullOuter_;  // full screen: the outer size the rules read
   // Full screen just left: the window's size then, which it keeps until the display has given it
   // its own back, and the outer size the rules read until then.
@@ -322,7 +325,9 @@ Program::Program(const Edition& edition, EndSignals& signals, FolderStore* setti
     std::cerr << edition_.program << ": " << message << '\n';
   }
   pointer_.emplace(runner_, std::move(keys));
-  if (play.fullScreen) setFullScreen(true);
+  // Full screen from the start for the rules, the window once it has shown a frame.
+  startFullScreen_ = play.fullScreen;
+  if (startFullScreen_) fullOuter_ = kDefaultOuterSize;
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
     signals_.cutOffWhenStuck(*display);
@@ -396,13 +401,12 @@ bool Program::fullScreen() const {
   return coveredFrom_ || (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
-void Program::setFullScreen(bool on) {
+void Program::setFullScreen(bool on, std::optional<OuterSize> opened) {
   const bool was = fullScreen();
   if (on == was) return;
-  // What full screen shows and the rules read: the field and the outer size the window had, or
-  // as it opens when it starts full screen, before any frame of a window manager's.
+  // What full screen shows and the rules read: the field and the outer size the window had.
   const PixelRect field = output_->field();
-  const OuterSize outer = showing_ ? outerSize() : kDefaultOuterSize;
+  const OuterSize outer = opened ? *opened : outerSize();
   if (coveredFrom_) {
     if (on) return;
     uncoverScreen(window_.get(), *coveredFrom_);
@@ -421,6 +425,9 @@ void Program::setFullScreen(bool on) {
     } else {
       leftFullScreen();
     }
+  } else if (on) {
+    // Refused: the window's own size, as it shows.
+    fullOuter_.reset();
   }
   outer_.reset();
   damaged_ = true;
@@ -691,6 +698,12 @@ std::optional<Clock::duration> Program::present() {
   showIn_.reset();
   const bool watchChanged = watch_ != nullptr && watch_->takeChanged();
   runner_.present(damaged_ || watchChanged);
+  // --fullscreen once the window has shown a frame: weston, asked before, showed the window's
+  // first size centred on the screen, a part of the field in it.
+  if (startFullScreen_ && showing_) {
+    startFullScreen_ = false;
+    setFullScreen(true, kDefaultOuterSize);
+  }
   return showIn_;
 }
 

@@ -68,13 +68,15 @@ size_of() { xwininfo -id "$1" | awk '/Width/ {w = $2} /Height/ {h = $2} END {pri
 
 # letterbox SCALE [X Y W H]: a screenshot shows, on the screen or its part X Y W H, the
 # field of the window's screenshot $work/window.png (client area at ${window_at[@]}) at SCALE,
-# filling the screen as letterbox_check.py says; $work/field gets the field's place, or why not.
+# filling the screen as letterbox_check.py says; with SCALE 0 the field's place only. $work/field
+# gets the field's place, or why not.
 letterbox() {
-  local area=("${@:2}")
+  local area=("${@:2}") window=()
   shoot || return 1
   ((${#area[@]})) || read -ra area <<<"0 0 $(identify -format '%w %h' "$work/shot.png")"
+  (($1 == 0)) || window=("$work/window.png" "${window_at[@]}" "$1")
   /usr/bin/python3 "$(dirname "$0")/letterbox_check.py" "$work/shot.png" "${area[@]}" \
-    "$work/window.png" "${window_at[@]}" "$1" >"$work/field"
+    ${window[@]+"${window[@]}"} >"$work/field"
 }
 
 # press_at_centre SCALE X Y WHERE: clicks the fire button at the field's centre, (X, Y) of the
@@ -446,6 +448,54 @@ case $case_name in
     [ "$(grep '^outer' "$work/game.rec" | sort -u)" = "outer 13740 9225" ] ||
       fail "the rules read other sizes than the window's: $(grep '^outer' "$work/game.rec" | sort -u)"
     replays_to_its_end silent
+    ;;
+  fullscreen-wayland)
+    # Under weston, --fullscreen: the waiting game's field fills weston's screen of 1200 x 900
+    # (at scale 2 a window of twice that on the X screen) between black bars, pixel for pixel the
+    # field of the window under X at weston's scale 1 (at scale 2 weston blends the window's
+    # pixels as it doubles them: the field's place only), and a press at the field's centre
+    # reaches the rules at the window's centre.
+    start_x 2560x2048
+    # The frame to compare with: the same waiting game in a window under X.
+    xdotool mousemove 5 1015
+    start_game "${program[silent]}"
+    show_window "${title[silent]}"
+    wait_for 30 notice_shown || fail "no waiting game under X"
+    cp "$work/shot.png" "$work/window.png"
+    window_at=("$wx" "$wy")
+    "$x_close" "$wid"
+    expect_exit_0 "closing the window under X"
+    for scale in 1 2; do
+      # Weston draws its pointer into the picture: it waits in the bottom bar, and the check
+      # leaves out the edges of the bars, 30 pixels of weston's each (should weston not have seen
+      # the pointer come in, it draws it in its top-left corner).
+      start_weston 1200 900 "$scale"
+      xdotool mousemove $((600 * scale)) $((900 * scale - 20)) sleep 0.2 \
+        mousemove $((600 * scale)) $((900 * scale - 15))
+      game_args=(--fullscreen)
+      start_game "${program[silent]}" GRAVIKS_RECORD="$work/game.rec" "${wayland_env[@]}" \
+        ASAN_OPTIONS=detect_leaks=0
+      margin=$((30 * scale))
+      wait_for 60 letterbox $((scale == 1 ? 1 : 0)) 0 "$margin" $((1200 * scale)) $((900 * scale - 2 * margin)) ||
+        fail "weston at scale $scale: $(cat "$work/field")"
+      read -r fx fy fw fh <"$work/field"
+      fy=$((fy + margin))
+      ((fw == 1200 * scale)) || fail "weston at scale $scale: the field is ${fw} x ${fh}, not the screen's width"
+      # The first press starts the waiting game and is not acted on; the second is.
+      xdotool mousemove $((fx + fw / 2 - 1)) $((fy + fh / 2)) mousemove $((fx + fw / 2)) $((fy + fh / 2))
+      xdotool click "${fire_button[silent]}"
+      sleep 0.5
+      press_at_centre "$scale" $((fx + fw / 2)) $((fy + fh / 2)) "weston"
+      kill -TERM "$game_pid"
+      expect_exit 143 "ending the game with SIGTERM"
+      [ "$(grep '^outer' "$work/game.rec" | sort -u)" = "outer 13860 9630" ] ||
+        fail "weston at scale $scale: the rules read $(grep '^outer' "$work/game.rec" | sort -u)"
+      replays_to_its_end silent
+      kill "$weston_pid"
+      wait "$weston_pid" 2>/dev/null || true
+      weston_pid=
+      rm -rf "$work/runtime"
+    done
     ;;
   *)
     fail "unknown case $case_name"
