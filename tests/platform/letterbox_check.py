@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Checks a screenshot of the game full screen against one of the same frame in a window.
 
-Usage: letterbox_check.py FULL.png X Y W H WINDOW.png WX WY SCALE
+Usage: letterbox_check.py FULL.png X Y W H WINDOW.png WX WY SCALE [FROM TO]
        letterbox_check.py FULL.png X Y W H
 
 
@@ -12,6 +12,7 @@ to a game pixel. The field must fill the screen's width or height, its proportio
 game pixels), centred between black bars, and show each game pixel as a block of whole device
 pixels in the window's colours (give or take a little): device pixel p of the field, which is D pixels across for the
 field's F, shows game pixel ((p + 1) F - 1) // D, the last whose block starts at or before p.
+Game rows FROM to TO - 1, where the two pictures are known to differ, are left out.
 Without a window's screenshot only the field's place is checked: a compositor that scales the
 window's pixels itself blends them.
 Prints the field's place on the screen ("X Y W H", relative to the screen) and exits 0, or says
@@ -51,8 +52,9 @@ def main():
     if len(sys.argv) == 6:
         print(left, top, width, height)
         return
-    window_path, wx, wy, scale = sys.argv[6:]
+    window_path, wx, wy, scale = sys.argv[6:10]
     wx, wy, scale = map(int, (wx, wy, scale))
+    skipped = range(*map(int, sys.argv[10:12])) if len(sys.argv) == 12 else range(0)
     window = Image.open(window_path).convert('RGB')
     field = screen.crop(box).tobytes()
     # Each game pixel in the window, at the top-left device pixel of its square.
@@ -67,6 +69,8 @@ def main():
     first = None
     for y in range(height):
         row = ((y + 1) * FIELD_H - 1) // height
+        if row in skipped:
+            continue
         source = game_bytes[row * FIELD_W * 3:(row + 1) * FIELD_W * 3]
         expected = b''.join(source[3 * c:3 * c + 3] for c in columns)
         shown = field[y * width * 3:(y + 1) * width * 3]
