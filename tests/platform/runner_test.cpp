@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -586,6 +587,36 @@ TEST(GameRunner, AKeyThatChangesASettingSaysWhatItDidForAMoment) {
   silent.present(false, t0);
   EXPECT_EQ(silentPort.notice, "");
   EXPECT_EQ(silent.sayingUntil(), std::nullopt);
+}
+
+TEST(GameRunner, TheWordJoinsAPortsOwnNoticeUnderItsPointerMark) {
+  // A watch's port: its own notice and the recorded mouse's mark in every frame.
+  struct WatchingPort final : public Port {
+    OuterSize outerSize() override { return kDefaultOuterSize; }
+    Frame frameOf(const Form1& form) override {
+      Frame frame = platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
+      frame.items.push_back(noticeItem({"Paused"}, frame.width, frame.height));
+      frame.items.push_back(*pointerItem(3000, 3000));
+      return frame;
+    }
+    void show(const Frame& frame, const Frame&) override { last = frame; }
+    void playSound(std::string_view) override {}
+    void messageBox(std::string_view) override {}
+    [[noreturn]] void end() override { throw Ended{}; }
+    void runTimers(bool) override {}
+    void soundLevel(double) override {}
+    Frame last;
+  } port;
+  GameRunner runner(kSoundEdition, port);
+  runner.fullScreen(true);
+  runner.present(false);
+  std::vector<DrawItem::Kind> kinds;
+  for (const DrawItem& item : port.last.items) kinds.push_back(item.kind);
+  ASSERT_GE(kinds.size(), 2u);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), DrawItem::kNotice), 1);
+  EXPECT_EQ(kinds[kinds.size() - 2], DrawItem::kNotice);
+  EXPECT_EQ(kinds.back(), DrawItem::kPointer);
+  EXPECT_EQ(noticeOf(port.last), "Full screen\n\nPaused\n");
 }
 
 TEST(GameRunner, SoundKeysStepTheLevelAndKeepIt) {
