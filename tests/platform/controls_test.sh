@@ -466,6 +466,10 @@ case $case_name in
     "$x_close" "$wid"
     expect_exit_0 "closing the window under X"
     for scale in 1 2; do
+      # Each weston on an X server of its own: a second one on the same server saw no pointer.
+      kill "$xvfb_pid"
+      wait "$xvfb_pid" 2>/dev/null || true
+      start_x 2560x2048
       # Weston draws its pointer into the picture: it waits in the bottom bar, and the check
       # leaves out the edges of the bars, 30 pixels of weston's each (should weston not have seen
       # the pointer come in, it draws it in its top-left corner).
@@ -481,10 +485,16 @@ case $case_name in
       read -r fx fy fw fh <"$work/field"
       fy=$((fy + margin))
       ((fw == 1200 * scale)) || fail "weston at scale $scale: the field is ${fw} x ${fh}, not the screen's width"
-      # The first press starts the waiting game and is not acted on; the second is.
-      xdotool mousemove $((fx + fw / 2 - 1)) $((fy + fh / 2)) mousemove $((fx + fw / 2)) $((fy + fh / 2))
-      xdotool click "${fire_button[silent]}"
-      sleep 0.5
+      # The first press that reaches it starts the waiting game and is not acted on; the next is.
+      # The pointer moves inside the field first, as a hand does: entering alone may tell the
+      # program no position.
+      started() {
+        xdotool mousemove $((fx + fw / 2 - 2)) $((fy + fh / 2)) sleep 0.1 \
+          mousemove $((fx + fw / 2)) $((fy + fh / 2)) sleep 0.1 click "${fire_button[silent]}"
+        sleep 1
+        grep -q '^tick' "$work/game.rec"
+      }
+      wait_for 20 started || fail "weston at scale $scale: no press started the game"
       press_at_centre "$scale" $((fx + fw / 2)) $((fy + fh / 2)) "weston"
       kill -TERM "$game_pid"
       expect_exit 143 "ending the game with SIGTERM"
