@@ -408,7 +408,6 @@ void Program::setFullScreen(bool on, std::optional<OuterSize> opened) {
   const PixelRect field = output_->field();
   const OuterSize outer = opened ? *opened : outerSize();
   if (coveredFrom_) {
-    if (on) return;
     uncoverScreen(window_.get(), *coveredFrom_);
     coveredFrom_.reset();
   } else if (on && !windowManagerFillsScreen(window_.get())) {
