@@ -322,7 +322,7 @@ void GameRunner::present(bool whole, std::chrono::steady_clock::time_point now) 
       }
     }
     if (controlsShown_) {
-      if (!lines.empty()) lines.emplace_back();
+      gap();
       for (std::string& line : controlsLines(game_.edition)) lines.push_back(std::move(line));
     }
     // Under a watch's pointer mark, which lies over everything.
