@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::array kKeyUses = {
     KeyUse{Key::kPause, "P or Pause", "pause, and play on", false},
-    KeyUse{Key::kNewGame, "F2", "a new game", false},
+    KeyUse{Key::kNewGame, "F2", "a new game (in play, asks first)", false},
     KeyUse{Key::kControls, "F1", "show or hide these controls", false},
     KeyUse{Key::kFullScreen, "F11", "full screen, and back", false},
     KeyUse{Key::kLeaveFullScreen, "Escape", "leave full screen", false},
