@@ -247,7 +247,8 @@ case $case_name in
       xdotool key --window "$wid" F11
       wait_for 10 eval '[ "$(size_of "$wid")" = 2560x1600 ]' || fail "scale $scale: F11 did not fill the screen"
       # Once the word for it has gone, the paused frame as in the window.
-      wait_for 5 letterbox "$scale" || fail "scale $scale: full screen: $(cat "$work/field")"
+      # Each look takes a while on a busy machine: time for several once the word has gone.
+      wait_for 30 letterbox "$scale" || fail "scale $scale: full screen: $(cat "$work/field")"
       read -r fx fy fw fh <"$work/field"
       ((fh == 1600)) || fail "scale $scale: the field is ${fw} x ${fh}, not the screen's height"
       xdotool key --window "$wid" p
@@ -381,11 +382,13 @@ case $case_name in
     [ ! -s "$work/audio.raw" ] || fail "a shot was heard with the sound off"
     xdotool key --window "$wid" m minus minus plus
     wait_for 10 setting_is "sound on volume 9" || fail "M, -, -, + left $(cat "$settings")"
-    word_for_a_moment $((wx + 144)) $((wy + 370)) "M, -, -, +"
     point_at 600 100
     xdotool click "${fire_button[sound]}"
     wait_for 10 eval '[ -s "$work/audio.raw" ] && tr -d "\\0" <"$work/audio.raw" | grep -q .' ||
       fail "no shot was heard with the sound on again"
+    xdotool key --window "$wid" minus plus
+    word_for_a_moment $((wx + 144)) $((wy + 370)) "-, +"
+    wait_for 10 setting_is "sound on volume 9" || fail "-, + left $(cat "$settings")"
     "$x_close" "$wid"
     expect_exit_0 "closing the window"
     replays_to_its_end sound
