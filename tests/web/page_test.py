@@ -526,7 +526,7 @@ class Page(unittest.TestCase):
             self.assertEqual(self.kept("graviks/scores-sound").count("\n"), 2 + 2)
             self.assertEqual(self.errors(), [])
         finally:
-            self.browser.execute_script("localStorage.clear();")
+            self.leave_played_game()
 
     def test_a_setting_changed_says_so_over_the_field_for_a_moment(self):
         """M, - and + and the sound button, and full screen, each leave their word over the field
@@ -548,7 +548,13 @@ class Page(unittest.TestCase):
             self.browser.find_element(By.ID, "full-screen").click()
             self.assertEqual(self.errors(), [])
         finally:
-            self.browser.execute_script("localStorage.clear();")
+            self.leave_played_game()
+
+    def leave_played_game(self):
+        """Leaves a page whose game was played, which keeps it as it goes, then clears the
+        storage: cleared first, the game kept on leaving would be offered to the next test."""
+        self.open("index.html")
+        self.browser.execute_script("localStorage.clear();")
 
     def test_the_sound_button_and_keys_are_kept_for_the_next_visit(self):
         read = "return localStorage.getItem('graviks/settings');"
