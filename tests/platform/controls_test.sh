@@ -477,8 +477,9 @@ case $case_name in
       # leaves out the edges of the bars, 30 pixels of weston's each (should weston not have seen
       # the pointer come in, it draws it in its top-left corner).
       start_weston 1200 900 "$scale"
-      xdotool mousemove $((600 * scale)) $((900 * scale - 20)) sleep 0.2 \
-        mousemove $((600 * scale)) $((900 * scale - 15))
+      # From outside weston's window into it, so that weston hears the pointer come in.
+      xdotool mousemove 2500 2000 sleep 0.3 mousemove $((600 * scale)) $((900 * scale - 20)) \
+        sleep 0.2 mousemove $((600 * scale)) $((900 * scale - 15))
       game_args=(--fullscreen)
       start_game "${program[silent]}" GRAVIKS_RECORD="$work/game.rec" "${wayland_env[@]}" \
         ASAN_OPTIONS=detect_leaks=0
