@@ -175,8 +175,9 @@ case $case_name in
       wm_pid=
       start_weston 1200 900
       # Weston draws its pointer into the picture: it waits in the bottom bar, which the check
-      # leaves out with the top one's edge.
-      xdotool mousemove 600 880 sleep 0.2 mousemove 600 885
+      # leaves out with the top one's edge, come from outside weston's window, so that weston
+      # hears it come in.
+      xdotool mousemove 1250 1000 sleep 0.3 mousemove 600 880 sleep 0.2 mousemove 600 885
       game_args=(--watch "$work/game.rec" --fullscreen)
       start_game Graviks-Sound GRAVIKS_RECORD="$work/watch.rec" "${wayland_env[@]}" \
         ASAN_OPTIONS=detect_leaks=0
