@@ -176,6 +176,52 @@ void playFrames(benchmark::State& state, std::int64_t crowd) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Full screen on a screen of 2560 x 1600: the frames of changedParts at level 1 drawn into the
+// field's canvas and stretched onto the window as its letterbox says, the whole frame with its
+// bars (`whole`), or the changed parts alone, as the window presents them in play. A window of
+// SDL's dummy driver: its pixels are memory, sent nowhere.
+void fullScreen(benchmark::State& state, bool whole) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  {
+    const WindowPtr window(SDL_CreateWindow("bench", 0, 0, 2560, 1600, 0));
+    const RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+    WindowOutput output(window.get(), renderer.get(), 1);
+    output.fillScreen(PixelRect{0, 0, kClientPixelsWide, kClientPixelsHigh});
+    output.fit();
+    Painter painter(renderer.get(), findFont(kLabelFontFamily, kLabelFontPixels));
+    test::QuietHost host;
+    Game game(kSoundEdition, host);
+    Form_Load(game);
+    std::vector<Frame> frames;
+    for (int step = 0; step < 2; ++step) {
+      game.form.Shape1.left += 100;
+      game.form.Line1.x1 += 100;
+      game.form.Line1.x2 += 100;
+      for (Shape& shot : game.form.bullet) shot.left += 150;
+      frames.push_back(painter.frameOf(game.form));
+    }
+    painter.draw(frames[0]);
+    output.present();
+    std::size_t shown = 0;
+    for (auto _ : state) {
+      const std::size_t next = 1 - shown;
+      if (whole) {
+        painter.draw(frames[next]);
+        output.present();
+      } else {
+        const std::vector<PixelRect> areas = changedAreas(frames[shown], frames[next]);
+        painter.draw(frames[next], areas);
+        output.present(areas);
+      }
+      shown = next;
+    }
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 BENCHMARK_CAPTURE(wholeFrame, Level1, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(wholeFrame, Rocks4096, 4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(changedParts, Level1, 0)->Unit(benchmark::kMicrosecond);
@@ -185,6 +231,8 @@ BENCHMARK_CAPTURE(changedParts, Crowd800, 800)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(playFrames, Crowd50, 50)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(playFrames, Crowd200, 200)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(playFrames, Crowd800, 800)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fullScreen, Whole, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fullScreen, ChangedParts, false)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace graviks::platform

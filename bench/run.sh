@@ -98,6 +98,8 @@ echo "--- drawing one frame, 916 x 615, software renderer (Google Benchmark)"
 row "whole frame, level 1" "" "$(us render wholeFrame/Level1)" us
 row "whole frame, 4096 visible rocks" "" "$(us render wholeFrame/Rocks4096)" us
 row "changed parts of a level-1 frame of play" "" "$(us render changedParts/Level1)" us
+row "full screen 2560 x 1600, whole frame and bars" "" "$(us render fullScreen/Whole)" us
+row "full screen 2560 x 1600, changed parts of a frame of play" "" "$(us render fullScreen/ChangedParts)" us
 
 echo "--- whole program under Xvfb, sound edition, 30 s of play ($runs runs)"
 row "CPU (user + sys) over 30 s of play" "<= 5" "$(prog cpu_pct)" "%" 'v <= 5'

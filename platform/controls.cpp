@@ -4,12 +4,14 @@
 #include <array>
 #include <utility>
 
+#include "platform/settings.h"
+
 namespace graviks::platform {
 namespace {
 
 constexpr std::array kKeyUses = {
     KeyUse{Key::kPause, "P or Pause", "pause, and play on", false},
-    KeyUse{Key::kNewGame, "F2", "a new game", false},
+    KeyUse{Key::kNewGame, "F2", "a new game (in play, asks first)", false},
     KeyUse{Key::kControls, "F1", "show or hide these controls", false},
     KeyUse{Key::kFullScreen, "F11", "full screen, and back", false},
     KeyUse{Key::kLeaveFullScreen, "Escape", "leave full screen", false},
@@ -66,6 +68,28 @@ std::vector<std::string> pausedLines(bool waitingForPlayer, bool touch) {
     return {"Paused", "Click in the field or press a key to start", "F1: the controls"};
   }
   return {"Paused", "P or Pause: play on"};
+}
+
+std::vector<std::string> newGameLines(bool touch) {
+  if (touch) {
+    return {"Paused: give this game up for a new one?", "The New game button again: a new game",
+            "The Play on button: play on"};
+  }
+  return {"Paused: give this game up for a new one?", "F2 again or Enter: a new game",
+          "Escape: play on"};
+}
+
+std::string soundWords(bool soundOn, int volume, bool soundKey) {
+  if (!soundOn) return "Sound off";
+  const std::string level =
+      "Volume " + std::to_string(volume) + " of " + std::to_string(kVolumeSteps);
+  // On at volume 0 is silence, and says so.
+  if (volume == 0) return level + ": no sound";
+  return soundKey ? "Sound on" : level;
+}
+
+std::string fullScreenWords(bool on) {
+  return on ? "Full screen" : "Window";
 }
 
 }  // namespace graviks::platform

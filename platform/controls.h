@@ -46,4 +46,14 @@ std::vector<std::string> pointerLines();
 // touch, and the page's buttons and words under the field.
 std::vector<std::string> pausedLines(bool waitingForPlayer, bool touch = false);
 
+// The lines of the notice over a game paused by F2 while in play, which asks before the game is
+// given up for a new one.
+std::vector<std::string> newGameLines(bool touch = false);
+
+// The word over the field for the sound's setting just changed by M (`soundKey`) or by - or +:
+// what the player hears from now on, never "on" at volume 0.
+std::string soundWords(bool soundOn, int volume, bool soundKey);
+// The word over the field as full screen starts or ends.
+std::string fullScreenWords(bool on);
+
 }  // namespace graviks::platform

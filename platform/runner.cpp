@@ -165,7 +165,7 @@ bool GameRunner::inputDropped(bool starts) {
   return true;
 }
 
-void GameRunner::key(Key key) {
+void GameRunner::key(Key key, std::chrono::steady_clock::time_point now) {
   if (boxOpen_) return;
   // On the scores' screen F2 plays again; the pause and the controls belong to a game in play.
   if (screen_ && (key == Key::kPause || key == Key::kControls)) return;
@@ -174,7 +174,15 @@ void GameRunner::key(Key key) {
       pause(pause_ == Pause::kPlaying ? Pause::kPaused : Pause::kPlaying);
       break;
     case Key::kNewGame:
-      newGame();
+      // A game that waits has not been played, and one on the best scores' screen has ended:
+      // nothing to ask.
+      if (screen_ || pause_ == Pause::kWaiting) {
+        newGame();
+      } else if (pause_ == Pause::kAsking) {
+        answer(true);
+      } else {
+        pause(Pause::kAsking);
+      }
       break;
     case Key::kControls:
       controlsShown_ = !controlsShown_;
@@ -186,16 +194,45 @@ void GameRunner::key(Key key) {
     case Key::kSoundOnOff:
     case Key::kVolumeDown:
     case Key::kVolumeUp:
-      changeSound(key);
+      changeSound(key, now);
       break;
   }
+}
+
+void GameRunner::answer(bool giveUp) {
+  if (pause_ != Pause::kAsking) return;
+  if (!giveUp) {
+    pause(Pause::kPlaying);
+    return;
+  }
+  // Given up, the game has ended as surely as at the rules' game over: its score is taken and
+  // nothing of it is left to continue.
+  givenUp_ = takeEntry();
+  if (keeper_ != nullptr) keeper_->gameOver();
+  finishRecording();
+  startAfresh();
+}
+
+void GameRunner::fullScreen(bool on, std::chrono::steady_clock::time_point now) {
+  say(fullScreenWords(on), now);
+}
+
+void GameRunner::say(std::string word, std::chrono::steady_clock::time_point now) {
+  saying_ = std::move(word);
+  sayingUntil_ = now + kSayingShown;
+  changed_ = true;
+}
+
+std::optional<std::chrono::steady_clock::time_point> GameRunner::sayingUntil() const {
+  if (saying_.empty()) return std::nullopt;
+  return sayingUntil_;
 }
 
 void GameRunner::otherKey() {
   inputDropped(true);
 }
 
-void GameRunner::changeSound(Key key) {
+void GameRunner::changeSound(Key key, std::chrono::steady_clock::time_point now) {
   if (!game_.edition.sounds) return;
   Settings changed = settings_;
   if (key == Key::kSoundOnOff) {
@@ -206,6 +243,8 @@ void GameRunner::changeSound(Key key) {
     changed.volume += key == Key::kVolumeUp ? 1 : -1;
     changed.volume = std::clamp(changed.volume, 0, kVolumeSteps);
   }
+  // Said even at the end of the scale, where the key changes nothing.
+  say(soundWords(changed.soundOn, changed.volume, key == Key::kSoundOnOff), now);
   if (changed == settings_) return;
   settings_ = changed;
   port_.soundLevel(settings_.gain());
@@ -229,6 +268,10 @@ void GameRunner::newGame() {
   // the new one is played, it is the one to continue.
   keepNow();
   finishRecording();
+  startAfresh();
+}
+
+void GameRunner::startAfresh() {
   // The new game has a recording of its own, in memory.
   recordingEnded_ = false;
   played_ = false;  // the game kept stays until the player starts the new one
@@ -370,7 +413,18 @@ void GameRunner::pointerMark(std::optional<std::pair<int, int>> at) {
   changed_ = true;
 }
 
-bool GameRunner::present(bool whole, bool refreshed) {
+bool GameRunner::present(bool whole, bool refreshed, std::chrono::steady_clock::time_point now) {
+  if (!saying_.empty() && now >= sayingUntil_) {
+    saying_.clear();
+    changed_ = true;
+  }
+  // Written beside the loop, the table of a game given up shows once it is there, and the game's
+  // recording goes beside it if it made the table.
+  if (givenUp_.valid() && givenUp_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    const TakenScore taken = givenUp_.get();
+    port_.showScores(scoresText(game_.edition, taken.table, taken.place));
+    if (taken.place) shelve(taken.table, *taken.place);
+  }
   // The frame is made of the form and the notice only: most ticks change neither what the form
   // shows nor the notice, and comparing the form costs far less than building its frame.
   if (!whole && !changed_) {
@@ -400,14 +454,42 @@ bool GameRunner::present(bool whole, bool refreshed) {
   }
   // The platform's words go over the field, and under a box of the rules, which the platform
   // draws over everything.
-  if (!screen_ && (pause_ != Pause::kPlaying || controlsShown_)) {
+  if (!screen_ && (pause_ != Pause::kPlaying || controlsShown_ || !saying_.empty())) {
     std::vector<std::string> lines;
-    if (pause_ != Pause::kPlaying) lines = pausedLines(pause_ == Pause::kWaiting, port_.touch());
-    if (controlsShown_) {
+    if (!saying_.empty()) lines.push_back(saying_);
+    const auto gap = [&] {
       if (!lines.empty()) lines.emplace_back();
+    };
+    // The port's own notice (a watch's) joins these: one notice over the field.
+    const auto own = std::find_if(frame.items.begin(), frame.items.end(), [](const DrawItem& item) {
+      return item.kind == DrawItem::kNotice;
+    });
+    if (own != frame.items.end()) {
+      gap();
+      for (std::size_t start = 0, end; (end = own->caption.find('\n', start)) != std::string::npos;
+           start = end + 1) {
+        lines.push_back(own->caption.substr(start, end - start));
+      }
+      frame.items.erase(own);
+    }
+    if (pause_ == Pause::kAsking) {
+      gap();
+      for (std::string& line : newGameLines(port_.touch())) lines.push_back(std::move(line));
+    } else if (pause_ != Pause::kPlaying) {
+      gap();
+      for (std::string& line : pausedLines(pause_ == Pause::kWaiting, port_.touch())) {
+        lines.push_back(std::move(line));
+      }
+    }
+    if (controlsShown_) {
+      gap();
       for (std::string& line : controlsLines(game_.edition)) lines.push_back(std::move(line));
     }
-    frame.items.push_back(noticeItem(lines, frame.width, frame.height));
+    // Under a watch's pointer mark, which lies over everything.
+    const auto mark =
+        std::find_if(frame.items.begin(), frame.items.end(),
+                     [](const DrawItem& item) { return item.kind == DrawItem::kPointer; });
+    frame.items.insert(mark, noticeItem(lines, frame.width, frame.height));
   }
   if (pointerMark_ && !screen_) {
     if (std::optional<DrawItem> mark =
@@ -485,15 +567,20 @@ void GameRunner::gameOver() {
   // window closed, a signal), nothing is left to continue and the score is taken.
   if (keeper_ != nullptr) keeper_->gameOver();
   keeper_ = nullptr;
-  if (scores_ == nullptr) return;
+  scoresTaken_ = takeEntry();
+}
+
+std::future<TakenScore> GameRunner::takeEntry() {
+  if (scores_ == nullptr) return {};
   std::promise<TakenScore> taken;
-  scoresTaken_ = taken.get_future();
+  std::future<TakenScore> table = taken.get_future();
   write(scoresDocument(game_.edition),
         [store = scores_, &edition = game_.edition,
          entry = entryOf(game_.form, utcDate(std::chrono::system_clock::now())),
          taken = std::make_shared<std::promise<TakenScore>>(std::move(taken))] {
           taken->set_value(scoresAtGameEnd(*store, edition, entry));
         });
+  return table;
 }
 
 void GameRunner::endProgram() {

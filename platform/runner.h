@@ -43,6 +43,9 @@ inline constexpr std::int64_t kMaxFixtureRocks = 800;
 inline constexpr std::int64_t kMaxFixtureOverlaps = 4096;
 inline constexpr std::int64_t kMaxFixtureLevelRocks = 128;
 
+// How long the word for a setting just changed (the sound, full screen) stays over the field.
+inline constexpr std::chrono::milliseconds kSayingShown{1500};
+
 // A game's recording longer than this goes on into the store rather than in memory: about an
 // hour and a half of play (an hour's recording is about 10 MB).
 inline constexpr std::size_t kRecordingInMemory = std::size_t{16} << 20;
@@ -169,14 +172,28 @@ class GameRunner final : private Host {
   // The player has chosen a name for the hall of fame: kept with the settings.
   void keepHallName(std::string name);
 
-  // A key of the player's (keyUses() in platform/controls.h). Dropped while a message box is
-  // open. Full screen is the platform's own: it reaches the runner only to start a waiting game.
-  void key(Key key);
+  // A key of the player's (keyUses() in platform/controls.h), pressed at `now`. Dropped while a
+  // message box is open. Full screen is the platform's own: it reaches the runner only to start
+  // a waiting game. A key that changes a setting says what it did over the field for
+  // kSayingShown. F2 starts a new game at once while the game waits for the player; in a game
+  // in play it asks first (asking()), the game paused meanwhile, and F2 again gives the game up.
+  void key(Key key, std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
   // Any other key in the window: starts a game that waits for the player.
   void otherKey();
+  // Whether F2 asks, in a game in play, whether to give it up for a new one: the platform sends
+  // the answer's keys (Enter and Escape on the desktop) to answer().
+  bool asking() const { return pause_ == Pause::kAsking; }
+  // The answer to F2's question: give the game up for a new game, whose entry goes into the best
+  // scores as at the rules' game over and which is no longer kept, or play on.
+  void answer(bool giveUp);
   // A new game at once: the rules' start-up state, as the program starts, waiting for the
-  // player. A recording ends with the game it recorded.
+  // player. A recording ends with the game it recorded; the game left stays the one kept.
   void newGame();
+  // The platform's full screen started or ended at `now`: the word for it goes over the field.
+  void fullScreen(bool on,
+                  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+  // When the word for a setting leaves the field, if one shows: the platform presents then.
+  std::optional<std::chrono::steady_clock::time_point> sayingUntil() const;
 
   // The best scores' screen, where the port shows one (Port::showsScoresScreen): the rules' end
   // does not end the program but leaves the field as it stood, with the table over it, its rows
@@ -211,11 +228,13 @@ class GameRunner final : private Host {
 
   // Shows the game's frame if it may have changed since the one on screen. A frame is built and
   // compared only when `whole` (the platform lost what it showed, or its output changed size),
-  // when the pause or the controls' notice changed, or when a handler or a fixture ran and left
-  // the form unlike the one of the frame on screen. `refreshed` says whether the platform can
-  // show a frame now (false until a display refresh has passed since its last): when it cannot,
-  // none is built, and present() returns false if one is due, to be called again once it can.
-  bool present(bool whole, bool refreshed = true);
+  // when the pause or the controls' notice changed, when the word for a setting came or went
+  // (by `now`), or when a handler or a fixture ran and left the form unlike the one of the frame
+  // on screen. `refreshed` says whether the platform can show a frame now (false until a display
+  // refresh has passed since its last): when it cannot, none is built, and present() returns
+  // false if one is due, to be called again once it can.
+  bool present(bool whole, bool refreshed = true,
+               std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
   // The game is over for the program: the recording gets its last event and final state, and the
   // game in play is handed to be kept (as last written, when a box is open: its handler is
@@ -248,14 +267,22 @@ class GameRunner final : private Host {
   [[noreturn]] void endProgram() override;
   // Writes a document of the store's beside the loop, or at once without a writer.
   void write(std::string document, std::function<void()> job);
-  enum class Pause { kPlaying, kPaused, kWaiting };
+  // kAsking: F2 asks whether to give the game in play up.
+  enum class Pause { kPlaying, kPaused, kWaiting, kAsking };
   void pause(Pause pause);
   // The recording's end, at the end of the program or of a game.
   void finishRecording();
   // The game's recording, started at its first use; null when nothing is recorded.
   script::Recorder* recorder();
-  // Acts on the sound setting: a changed one is kept and heard at once.
-  void changeSound(Key key);
+  // Acts on the sound setting: a changed one is kept and heard at once, and said.
+  void changeSound(Key key, std::chrono::steady_clock::time_point now);
+  // The word over the field until kSayingShown after `now`.
+  void say(std::string word, std::chrono::steady_clock::time_point now);
+  // The best scores take the game's entry, as the rules end it or the player gives it up: the
+  // table with it, once written; nothing valid where no scores are kept.
+  std::future<TakenScore> takeEntry();
+  // The rules' start-up state, waiting for the player, with a recording of its own.
+  void startAfresh();
   // True when the input only starts a game that waits for the player, or is dropped for a
   // pause or a box.
   bool inputDropped(bool starts);
@@ -291,6 +318,7 @@ class GameRunner final : private Host {
   std::future<TakenScore> scoresTaken_;  // the best scores with the game's entry, once over
   std::optional<ScoresScreen> screen_;   // the best scores' screen is up
   std::vector<std::string> hallLines_;   // under the screen
+  std::future<TakenScore> givenUp_;      // likewise for a game given up, shown once written
   bool played_ = false;  // the player has started or pressed in this game, or continued it
   std::optional<OuterSize> lastRead_;  // the outer size the game read last
   Frame shown_;
@@ -301,6 +329,9 @@ class GameRunner final : private Host {
   Pause pause_ = Pause::kPlaying;
   bool controlsShown_ = false;  // the edition's controls over the field (F1)
   std::optional<std::pair<int, int>> pointerMark_;
+  // The word for a setting just changed, and when it goes.
+  std::string saying_;
+  std::chrono::steady_clock::time_point sayingUntil_{};
   Settings settings_;
   Store* settingsStore_ = nullptr;  // none: the settings are not kept
   bool test_ = false;               // a fixture was applied

@@ -36,4 +36,37 @@ OuterSize outerSizeAt(int outerDeviceWidth, int outerDeviceHeight, int scale);
 // A rectangle of game pixels as the device pixels that show it.
 PixelRect scaled(const PixelRect& rect, int scale);
 
+// Full screen: a field of game pixels shown as large as an output of device pixels holds, its
+// proportions kept, centred, with black bars where they differ. Nearest-neighbour: each game
+// pixel is a block of whole device pixels, the blocks one device pixel wider or higher here and
+// there when the scale is no whole number, never a blend of two game pixels, so that the field
+// stays as sharp as the screen allows and the field's pixels keep their colours. The mapping both
+// ways is one: drawing puts game pixel g at device pixels start(g) to start(g + 1) - 1, and a
+// device pixel in there is game pixel g again, so that a press lands on the twips of the game
+// pixel it shows.
+class Letterbox {
+ public:
+  // A field of fieldWidth x fieldHeight game pixels on an output of outputWidth x outputHeight
+  // device pixels; every size at least 1.
+  Letterbox(int fieldWidth, int fieldHeight, int outputWidth, int outputHeight);
+
+  int fieldWidth() const { return fieldW_; }
+  int fieldHeight() const { return fieldH_; }
+  // The device pixels the field covers; the rest of the output is the bars.
+  PixelRect shown() const { return shown_; }
+  // The first device column (row) of game column (row) g, 0 to the field's width (height): the
+  // field's width gives the column after its last.
+  int columnStart(int g) const;
+  int rowStart(int g) const;
+  // The device pixels that show a rectangle of game pixels inside the field.
+  PixelRect shownOf(const PixelRect& area) const;
+  // The game column (row) that device column (row) p shows; nothing in the bars.
+  std::optional<int> columnAt(int p) const;
+  std::optional<int> rowAt(int p) const;
+
+ private:
+  int fieldW_, fieldH_;
+  PixelRect shown_;
+};
+
 }  // namespace graviks::platform

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/controls.h"
@@ -195,6 +196,8 @@ class Program final : public Port, public DisplayLoss {
   void step(MessageBox* box);
   void handle(const SDL_Event& e);
   void handleKey(const SDL_KeyboardEvent& e);
+  // A key that answers F2's question; false for any other.
+  bool answer(const SDL_KeyboardEvent& e);
   bool fullScreen() const;
   void watchKey(const SDL_KeyboardEvent& e);
   // A key on the best scores' screen; false when it is none of the screen's own.
@@ -203,7 +206,10 @@ class Program final : public Port, public DisplayLoss {
   GameRunner& shownRunner() { return watchedRunner_ ? *watchedRunner_ : runner_; }
   // Back from a watch to the scores' screen it was started from.
   void endWatchFromScores();
-  void setFullScreen(bool on);
+  // With `opened`, the outer size of the window as it opens (--fullscreen), before a window
+  // manager has said what frame it gives it.
+  void setFullScreen(bool on, std::optional<OuterSize> opened = std::nullopt);
+  void leftFullScreen();
   // Draws and presents the frame if it differs from the one on screen and a display refresh has
   // passed since the last one. Returns how long to wait before trying again, if it has to.
   std::optional<Clock::duration> present();
@@ -241,6 +247,15 @@ class Program final : public Port, public DisplayLoss {
   // Full screen without a window manager to make it so: where the window was before it covered
   // the screen itself.
   std::optional<SDL_Rect> coveredFrom_;
+  bool startFullScreen_ = false;        // --fullscreen
+  std::optional<OuterSize> fullOuter_;  // full screen: the outer size the rules read
+  // Full screen just left: the window's size then, which it keeps until the display has given it
+  // its own back, and the outer size the rules read until then.
+  struct Leaving {
+    int w, h;
+    OuterSize outer;
+  };
+  std::optional<Leaving> leaving_;
   Clock::duration refresh_ = std::chrono::microseconds(16667);
   Clock::time_point nextPresent_{};
   std::optional<Clock::duration> redrawIn_;
@@ -292,7 +307,9 @@ Program::Program(const Edition& edition, EndSignals& signals, OpenSounds openSou
   if (edition_.sounds && openSounds != nullptr) {
     sound_ = startStep("the sound player", openSounds);
   }
-  if (play.fullScreen) setFullScreen(true);
+  // Full screen from the start for the rules, the window once it has shown a frame.
+  startFullScreen_ = play.fullScreen;
+  if (startFullScreen_) fullOuter_ = kDefaultOuterSize;
   signalSlot_ = waiter_.watch(signals_.descriptor());
   if (const std::optional<int> display = displayDescriptor(window_.get())) {
     signals_.cutOffWhenStuck(*display);
@@ -375,9 +392,13 @@ bool Program::fullScreen() const {
   return coveredFrom_ || (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
-void Program::setFullScreen(bool on) {
+void Program::setFullScreen(bool on, std::optional<OuterSize> opened) {
+  const bool was = fullScreen();
+  if (on == was) return;
+  // What full screen shows and the rules read: the field and the outer size the window had.
+  const PixelRect field = output_->field();
+  const OuterSize outer = opened ? *opened : outerSize();
   if (coveredFrom_) {
-    if (on) return;
     uncoverScreen(window_.get(), *coveredFrom_);
     coveredFrom_.reset();
   } else if (on && !windowManagerFillsScreen(window_.get())) {
@@ -387,8 +408,29 @@ void Program::setFullScreen(bool on) {
     // The desktop's full screen: the screen's own mode, no change of resolution.
     std::cerr << edition_.program << ": full screen: " << SDL_GetError() << '\n';
   }
+  if (fullScreen() != was) {
+    if (on) {
+      fullOuter_ = outer;
+      output_->fillScreen(field);
+    } else {
+      leftFullScreen();
+    }
+  } else if (on) {
+    // Refused: the window's own size, as it shows.
+    fullOuter_.reset();
+  }
   outer_.reset();
   damaged_ = true;
+}
+
+void Program::leftFullScreen() {
+  // The window takes its size back a moment later, when the display says so: until then it
+  // still has the screen's, which the rules must not read.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_.get(), &w, &h);
+  if (fullOuter_) leaving_ = Leaving{w, h, *fullOuter_};
+  fullOuter_.reset();
+  output_->fillScreen(std::nullopt);
 }
 
 void Program::step(MessageBox* box) {
@@ -413,6 +455,8 @@ void Program::step(MessageBox* box) {
     }
     if (!displaySlot_) sooner(Clock::now() + kInputPollWithoutDisplay);
     if (const std::optional<Clock::time_point> at = pointer_->wakeAt(refresh_)) sooner(*at);
+    // The word for a setting leaves the field on time, in a pause too.
+    if (const std::optional<Clock::time_point> at = runner_.sayingUntil()) sooner(*at);
     waiter_.waitUntil(until);
     if (waiter_.ready(signalSlot_)) {
       if (const std::optional<int> s = signals_.take()) end(s);
@@ -482,13 +526,13 @@ void Program::handle(const SDL_Event& e) {
       break;
     // With a box open the runner drops what the mouse does to the game window.
     case SDL_MOUSEMOTION: {
-      // A watched game's mouse is the recording's.
+      // A watched game's mouse is the recording's; full screen's bars are no part of the field.
       if (watch_ != nullptr) break;
-      const float x = twipsAt(e.motion.x, output_->scale());
-      const float y = twipsAt(e.motion.y, output_->scale());
-      pointer_->mouseMoved(static_cast<int>(x) / kTwipsPerPixel,
-                           static_cast<int>(y) / kTwipsPerPixel);
-      runner_.mouseMove(x, y);
+      const std::optional<std::pair<float, float>> at = output_->twipsOf(e.motion.x, e.motion.y);
+      if (!at) break;
+      pointer_->mouseMoved(static_cast<int>(at->first) / kTwipsPerPixel,
+                           static_cast<int>(at->second) / kTwipsPerPixel);
+      runner_.mouseMove(at->first, at->second);
       break;
     }
     case SDL_TEXTINPUT:
@@ -503,19 +547,38 @@ void Program::handle(const SDL_Event& e) {
         break;
       }
       if (e.type == SDL_KEYDOWN && runner_.onScoresScreen() && scoresKey(e.key)) break;
+      // While F2 asks, Enter and Escape answer, Enter before the pointer's fly key.
+      if (e.type == SDL_KEYDOWN && runner_.asking() && answer(e.key)) break;
       // The pointer's keys first: Shift and the arrows are theirs, held and let go.
       if (pointer_->key(e.key)) break;
       if (e.type == SDL_KEYDOWN) handleKey(e.key);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (watch_ != nullptr) break;
-      runner_.mouseDown(mouseButton(e.button.button), twipsAt(e.button.x, output_->scale()),
-                        twipsAt(e.button.y, output_->scale()));
+      if (const std::optional<std::pair<float, float>> at =
+              output_->twipsOf(e.button.x, e.button.y)) {
+        runner_.mouseDown(mouseButton(e.button.button), at->first, at->second);
+      }
       break;
     default:
       // A watched game's pad is the recording's too.
       if (watch_ == nullptr) pointer_->controller(e);
       break;
+  }
+}
+
+bool Program::answer(const SDL_KeyboardEvent& e) {
+  if (e.repeat != 0) return false;
+  switch (e.keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      runner_.answer(true);
+      return true;
+    case SDLK_ESCAPE:
+      runner_.answer(false);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -537,10 +600,12 @@ void Program::handleKey(const SDL_KeyboardEvent& e) {
       break;
     case SDLK_F11:
       setFullScreen(!fullScreen);
+      runner_.fullScreen(this->fullScreen());
       break;
     case SDLK_ESCAPE:
       if (fullScreen) {
         setFullScreen(false);
+        runner_.fullScreen(this->fullScreen());
       } else {
         runner_.otherKey();
       }
@@ -596,6 +661,7 @@ void Program::watchKey(const SDL_KeyboardEvent& e) {
       break;
     case SDLK_F11:
       setFullScreen(!fullScreen);
+      shownRunner().fullScreen(this->fullScreen());
       break;
     case SDLK_ESCAPE:
       key = WatchPlayer::Key::kStop;
@@ -670,12 +736,21 @@ std::optional<Clock::duration> Program::present() {
     damaged_ = true;
     return std::nullopt;
   }
+  // A window manager may end full screen itself.
+  if (output_->fillsScreen() && !fullScreen()) leftFullScreen();
   if (output_->fit()) damaged_ = true;
   if (!output_->drawable()) return std::nullopt;
   const bool watchChanged = watch_ != nullptr && watch_->takeChanged();
   // At most one frame a display refresh.
   const Clock::time_point now = Clock::now();
-  if (shownRunner().present(damaged_ || watchChanged, now >= nextPresent_)) return std::nullopt;
+  const bool done = shownRunner().present(damaged_ || watchChanged, now >= nextPresent_, now);
+  // --fullscreen once the window has shown a frame: weston, asked before, showed the window's
+  // first size centred on the screen, a part of the field in it.
+  if (startFullScreen_ && showing_) {
+    startFullScreen_ = false;
+    setFullScreen(true, kDefaultOuterSize);
+  }
+  if (done) return std::nullopt;
   return nextPresent_ - now;
 }
 
@@ -698,6 +773,14 @@ void Program::show(const Frame& frame, const Frame& shown) {
 OuterSize Program::outerSize() {
   // A watched game reads the sizes its recording says.
   if (watchInput_ != nullptr) return watchInput_->outer;
+  // Full screen the rules read the window's size as it was: the same game, only larger.
+  if (fullOuter_) return *fullOuter_;
+  if (leaving_) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    if (w == leaving_->w && h == leaving_->h) return leaving_->outer;
+    leaving_.reset();
+  }
   if (!outer_) outer_ = outerSizeOf(window_.get(), output_->scale());
   return *outer_;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -432,9 +433,30 @@ void scaleGameWindow(SDL_Window* window, int scale) {
 
 WindowOutput::WindowOutput(SDL_Window* window, SDL_Renderer* renderer, int scale)
     : window_(window), renderer_(renderer), scale_(scale) {
-  if (scale_ > 1 && !makeCanvas()) {
+  const PixelRect game = field();
+  if (scale_ > 1 && !makeCanvas(game.w, game.h)) {
     throw std::runtime_error(std::string("cannot make the scaled canvas: ") + SDL_GetError());
   }
+}
+
+PixelRect WindowOutput::field() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  // Every device pixel belongs to a game pixel: a partly shown one at the right and bottom edges.
+  return {0, 0, std::max((w + scale_ - 1) / scale_, 1), std::max((h + scale_ - 1) / scale_, 1)};
+}
+
+void WindowOutput::fillScreen(std::optional<PixelRect> field) {
+  field_ = field;
+  letterbox_.reset();
+}
+
+std::optional<std::pair<float, float>> WindowOutput::twipsOf(int x, int y) const {
+  if (!field_) return std::pair{twipsAt(x, scale_), twipsAt(y, scale_)};
+  if (!letterbox_) return std::nullopt;
+  const std::optional<int> column = letterbox_->columnAt(x), row = letterbox_->rowAt(y);
+  if (!column || !row) return std::nullopt;
+  return std::pair{twipsAt(*column, 1), twipsAt(*row, 1)};
 }
 
 bool WindowOutput::fit() {
@@ -444,21 +466,42 @@ bool WindowOutput::fit() {
   const bool drawable = w <= kLargestWindowSide && h <= kLargestWindowSide;
   const bool changed = drawable != drawable_;
   drawable_ = drawable;
-  if (!drawable_ || scale_ == 1) return changed;
-  if ((w + scale_ - 1) / scale_ == canvasW_ && (h + scale_ - 1) / scale_ == canvasH_) {
-    return changed;
+  if (!drawable_) return changed;
+  if (field_) {
+    if (letterbox_ && w == outputW_ && h == outputH_) return changed;
+    if ((canvasW_ != field_->w || canvasH_ != field_->h || !canvas_) &&
+        !makeCanvas(field_->w, field_->h)) {
+      return changed;
+    }
+    letterbox_.emplace(field_->w, field_->h, w, h);
+    outputW_ = w;
+    outputH_ = h;
+    const PixelRect shown = letterbox_->shown();
+    columns_.resize(static_cast<std::size_t>(shown.w));
+    for (int x = 0; x < shown.w; ++x) {
+      columns_[static_cast<std::size_t>(x)] = letterbox_->columnAt(shown.x + x).value_or(0);
+    }
+    return true;
   }
+  // Out of full screen the window shows its own pixels again, straight at scale 1.
+  const bool left = letterbox_.has_value();
+  letterbox_.reset();
+  if (scale_ == 1) {
+    if (left) {
+      canvas_.reset();
+      canvasW_ = canvasH_ = 0;
+      SDL_SetRenderTarget(renderer_, nullptr);
+    }
+    return changed || left;
+  }
+  const PixelRect game = field();
+  if (game.w == canvasW_ && game.h == canvasH_) return changed || left;
   // Without memory for a new canvas the old one stays, and shows what it can.
-  makeCanvas();
+  makeCanvas(game.w, game.h);
   return true;
 }
 
-bool WindowOutput::makeCanvas() {
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  // Every device pixel belongs to a game pixel: a partly shown one at the right and bottom edges.
-  w = std::max((w + scale_ - 1) / scale_, 1);
-  h = std::max((h + scale_ - 1) / scale_, 1);
+bool WindowOutput::makeCanvas(int w, int h) {
   // In the window's own format the copies are plain stretches, pixel for pixel.
   TexturePtr canvas(SDL_CreateTexture(renderer_, SDL_GetWindowPixelFormat(window_),
                                       SDL_TEXTUREACCESS_TARGET, w, h));
@@ -474,6 +517,12 @@ bool WindowOutput::makeCanvas() {
 }
 
 void WindowOutput::present() {
+  if (letterbox_) {
+    const std::vector<SDL_Rect> rects =
+        stretchOut(std::array{PixelRect{0, 0, canvasW_, canvasH_}}, true);
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    return;
+  }
   if (canvas_) copyOut(std::array{PixelRect{0, 0, canvasW_, canvasH_}});
   SDL_RenderPresent(renderer_);
   if (canvas_) SDL_SetRenderTarget(renderer_, canvas_.get());
@@ -481,7 +530,9 @@ void WindowOutput::present() {
 
 void WindowOutput::present(std::span<const PixelRect> areas) {
   std::vector<SDL_Rect> rects;
-  if (canvas_) {
+  if (letterbox_) {
+    rects = stretchOut(areas, false);
+  } else if (canvas_) {
     rects = copyOut(areas);
   } else {
     rects.resize(areas.size());
@@ -492,6 +543,64 @@ void WindowOutput::present(std::span<const PixelRect> areas) {
   SDL_RenderFlush(renderer_);
   SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
   if (canvas_) SDL_SetRenderTarget(renderer_, canvas_.get());
+}
+
+std::vector<SDL_Rect> WindowOutput::stretchOut(std::span<const PixelRect> areas, bool whole) {
+  std::vector<SDL_Rect> rects;
+  SDL_Surface* screen = SDL_GetWindowSurface(window_);
+  if (screen == nullptr) return rects;
+  const int bytes = screen->format->BytesPerPixel;
+  if (whole) {
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    rects.push_back({0, 0, screen->w, screen->h});
+  }
+  const PixelRect shown = letterbox_->shown();
+  // The letterbox was made for the window's size; its surface is that size too.
+  if (shown.x + shown.w > screen->w || shown.y + shown.h > screen->h) return rects;
+  SDL_LockSurface(screen);
+  for (const PixelRect& asked : areas) {
+    // Only the field is stretched: the canvas holds nothing else.
+    const int x0 = std::max(asked.x, 0), y0 = std::max(asked.y, 0);
+    const int x1 = std::min(asked.x + asked.w, canvasW_),
+              y1 = std::min(asked.y + asked.h, canvasH_);
+    if (x1 <= x0 || y1 <= y0) continue;
+    const PixelRect area{x0, y0, x1 - x0, y1 - y0};
+    const int pitch = area.w * bytes;
+    pixels_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(area.h));
+    const SDL_Rect from = toSdl(area);
+    if (SDL_RenderReadPixels(renderer_, &from, screen->format->format, pixels_.data(), pitch) !=
+        0) {
+      continue;
+    }
+    const PixelRect to = letterbox_->shownOf(area);
+    auto* const pixels = static_cast<Uint8*>(screen->pixels);
+    const auto rowOf = [&](int y) {
+      return pixels + static_cast<std::ptrdiff_t>(y) * screen->pitch;
+    };
+    int lastRow = -1;
+    for (int y = to.y; y < to.y + to.h; ++y) {
+      Uint8* const row = rowOf(y) + static_cast<std::ptrdiff_t>(to.x) * bytes;
+      const int gameRow = letterbox_->rowAt(y).value_or(area.y);
+      if (gameRow == lastRow) {
+        // The next device row of the same game row: the same pixels.
+        std::memcpy(row, rowOf(y - 1) + static_cast<std::ptrdiff_t>(to.x) * bytes,
+                    static_cast<std::size_t>(to.w * bytes));
+        continue;
+      }
+      lastRow = gameRow;
+      const Uint8* const source =
+          pixels_.data() + static_cast<std::ptrdiff_t>(gameRow - area.y) * pitch;
+      for (int x = to.x; x < to.x + to.w; ++x) {
+        const int column = columns_[static_cast<std::size_t>(x - shown.x)];
+        std::memcpy(row + static_cast<std::ptrdiff_t>(x - to.x) * bytes,
+                    source + static_cast<std::ptrdiff_t>(column - area.x) * bytes,
+                    static_cast<std::size_t>(bytes));
+      }
+    }
+    if (!whole) rects.push_back(toSdl(to));
+  }
+  SDL_UnlockSurface(screen);
+  return rects;
 }
 
 std::vector<SDL_Rect> WindowOutput::copyOut(std::span<const PixelRect> areas) {

@@ -12,11 +12,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editions/edition.h"
 #include "game/state/form.h"
 #include "platform/frame.h"
+#include "platform/scale.h"
 #include "platform/sdl/i_font.h"
 
 namespace graviks::platform {
@@ -130,7 +132,8 @@ void scaleGameWindow(SDL_Window* window, int scale);
 // The window's pixels at the desktop's integer scale. At scale 1 the renderer draws straight into
 // the window. Above it the renderer draws into a canvas of game pixels, and each pixel goes to
 // the window as a scale x scale square, nearest-neighbour, so that everything is larger and
-// still sharp.
+// still sharp. Full screen, the canvas keeps the field the window had, and the field fills the
+// screen's height or width as a Letterbox (platform/scale.h) shows it, black bars beside it.
 class WindowOutput {
  public:
   // The renderer is the window's software renderer. std::runtime_error if there is no canvas.
@@ -139,8 +142,16 @@ class WindowOutput {
   WindowOutput& operator=(const WindowOutput&) = delete;
 
   int scale() const { return scale_; }
-  // Gives the canvas the window's size in game pixels; true when it changed, and the next frame
-  // must then be drawn whole.
+  // The window's client area in game pixels, the field that full screen shows.
+  PixelRect field() const;
+  // Full screen from the next fit() on, showing `field`; nothing: the window's own pixels again.
+  void fillScreen(std::optional<PixelRect> field);
+  bool fillsScreen() const { return field_.has_value(); }
+  // The twips of the game pixel a device pixel of the window shows; nothing in full screen's
+  // bars, which are no part of the field.
+  std::optional<std::pair<float, float>> twipsOf(int x, int y) const;
+  // Gives the canvas the window's size in game pixels, or full screen the field; true when it
+  // changed, and the next frame must then be drawn whole.
   bool fit();
   // Whether the window, as fit() last found it, is small enough to draw into.
   bool drawable() const { return drawable_; }
@@ -150,16 +161,25 @@ class WindowOutput {
   void present(std::span<const PixelRect> areas);
 
  private:
-  bool makeCanvas();
+  // A canvas of w x h game pixels, the renderer's target.
+  bool makeCanvas(int w, int h);
   // Copies the areas of the canvas to the window; the device pixels they cover.
   std::vector<SDL_Rect> copyOut(std::span<const PixelRect> areas);
+  // Full screen: stretches the areas of the canvas onto the window as the letterbox maps them,
+  // and with `whole` paints the bars; the device pixels they cover.
+  std::vector<SDL_Rect> stretchOut(std::span<const PixelRect> areas, bool whole);
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   int scale_;
   bool drawable_ = true;
-  TexturePtr canvas_;  // none at scale 1
+  TexturePtr canvas_;  // none at scale 1 in a window
   int canvasW_ = 0, canvasH_ = 0;
+  std::optional<PixelRect> field_;      // full screen: the field shown
+  std::optional<Letterbox> letterbox_;  // full screen, as fit() last found the window
+  int outputW_ = 0, outputH_ = 0;       // the window's size the letterbox was made for
+  std::vector<int> columns_;            // the game column of each device column of the field
+  std::vector<Uint8> pixels_;           // an area of the canvas, read to be stretched
 };
 
 }  // namespace graviks::platform

@@ -185,6 +185,11 @@ class Program final : public Port {
     if (!ended_) runner_.keepNow();
   }
 
+  // The browser's full screen began or ended: the word for it over the field.
+  void fullScreen(bool on) {
+    if (!ended_) runner_.fullScreen(on);
+  }
+
   // Runs the ticks that are due; returns the milliseconds to the next deadline.
   double wake() {
     runner_.runDueTicks(timers_.schedule(), [](Timer timer, Clock::time_point) {
@@ -293,6 +298,12 @@ class Program final : public Port {
     const std::string_view name = e->key;
     // The pointer's keys are held and let go, and neither scroll the page nor act twice.
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    // While F2 asks, Enter and Escape answer, Enter before the pointer's fly key.
+    if (down && !program.ended_ && !e->repeat && program.runner_.asking() &&
+        (name == "Enter" || name == "Escape")) {
+      program.runner_.answer(name == "Enter");
+      return EM_TRUE;
+    }
     const bool browsers =
         (e->ctrlKey && name != "Control") || (e->altKey && name != "Alt") || e->metaKey;
     // The best scores take their own keys, before the pointer's.
@@ -434,6 +445,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void graviks_button(int button) {
   if (button >= 0 && button < 3) graviks::platform::program->key(kButtons[button]);
   if (button == 3) graviks::platform::program->continueKept();
   if (button == 4) graviks::platform::program->watchThis();
+}
+
+// The browser's full screen began (1) or ended (0) (fullscreenchange).
+extern "C" EMSCRIPTEN_KEEPALIVE void graviks_full_screen(int on) {
+  if (graviks::platform::program != nullptr) graviks::platform::program->fullScreen(on != 0);
 }
 
 // The page is hidden or left (visibilitychange, pagehide).

@@ -97,14 +97,15 @@ start_openbox() {
 }
 
 # Starts weston, a Wayland compositor, in a window W x H ($1 x $2) at the top-left corner of the X
-# screen, and waits for its socket. The programs reach it through $wayland_env. Its X11 backend
+# screen, at the output scale $3 (default 1: a window's pixel is the screen's), and waits for its
+# socket. The programs reach it through $wayland_env. Its X11 backend
 # takes real X input; its headless one has no input seat, which SDL cannot start without. With
 # --debug, `weston-debug proto` shows what the clients ask of it.
 start_weston() {
   local runtime=$work/runtime
   mkdir -m 700 "$runtime"
   XDG_RUNTIME_DIR=$runtime weston --debug --backend=x11-backend.so --socket=graviks-test \
-    --use-pixman --idle-time=0 --width="$1" --height="$2" >"$work/weston.log" 2>&1 &
+    --use-pixman --idle-time=0 --width="$1" --height="$2" --scale="${3:-1}" >"$work/weston.log" 2>&1 &
   weston_pid=$!
   wait_for 30 test -S "$runtime/graviks-test" || fail "weston did not start"
   wayland_env=(SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=graviks-test)

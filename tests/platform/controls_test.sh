@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The player's keys in the real programs, with real X input under openbox (and under weston for
-# Wayland): a game that waits for the first press or key, the pause, a new game, the controls over
-# the field, full screen, and the sound edition's sound keys with their setting kept. The timing
+# Wayland): a game that waits for the first press or key, the pause, a new game (F2 asks first in
+# a game in play), the controls over the field, full screen (the field the window had, filling the
+# screen's height or width between black bars, pressed at the same twips), and the sound
+# edition's sound keys with their setting kept and the words they leave over the field. The timing
 # log tells when each tick ran; a recording replayed by the headless driver must end where the
 # game did.
 #
 # Usage: controls_test.sh CASE PROGRAM_DIR X_CLOSE
-#   CASE: pause (waiting, pause, new game, controls) | fullscreen | fullscreen-bare | sound |
-#         wayland
+#   CASE: pause (waiting, pause, new game, controls) | new-game (F2 asks, Escape, Enter, the best
+#         scores) | fullscreen | fullscreen-bare | sound | wayland | fullscreen-wayland
 set -euo pipefail
 
 case_name=$1
@@ -62,6 +64,51 @@ replays_to_its_end() {
     fail "the replay ends in $(tail -n 1 "$work/replay.out"), the game in $final"
 }
 
+size_of() { xwininfo -id "$1" | awk '/Width/ {w = $2} /Height/ {h = $2} END {print w "x" h}'; }
+
+# letterbox SCALE [X Y W H]: a screenshot shows, on the screen or its part X Y W H, the
+# field of the window's screenshot $work/window.png (client area at ${window_at[@]}) at SCALE,
+# filling the screen as letterbox_check.py says; with SCALE 0 the field's place only. $work/field
+# gets the field's place, or why not.
+letterbox() {
+  local area=("${@:2}") window=()
+  shoot || return 1
+  ((${#area[@]})) || read -ra area <<<"0 0 $(identify -format '%w %h' "$work/shot.png")"
+  (($1 == 0)) || window=("$work/window.png" "${window_at[@]}" "$1")
+  /usr/bin/python3 "$(dirname "$0")/letterbox_check.py" "$work/shot.png" "${area[@]}" \
+    ${window[@]+"${window[@]}"} >"$work/field"
+}
+
+# press_at_centre SCALE X Y WHERE: clicks the fire button at the field's centre, (X, Y) of the
+# screen, or with X = 0 the centre of the window's client area at SCALE; the press must reach the
+# rules at the twips of the field's centre pixel, (458, 307), as in the window.
+press_at_centre() {
+  local x=$2 y=$3 downs
+  if ((x == 0)); then
+    x=$((wx + 458 * $1))
+    y=$((wy + 307 * $1))
+  fi
+  downs=$(grep -c '^down' "$work/game.rec" || true)
+  xdotool mousemove "$x" "$y" click "${fire_button[silent]}"
+  wait_for 10 eval '(($(grep -c "^down" "$work/game.rec") > downs))' ||
+    fail "scale $1, $4: the press at the field's centre did not reach the game"
+  [ "$(grep '^down' "$work/game.rec" | tail -n 1)" = "down $(driver_button "${fire_button[silent]}") 6870 4605" ] ||
+    fail "scale $1, $4: the press at the field's centre reached the game as $(grep '^down' "$work/game.rec" | tail -n 1)"
+}
+
+# word_for_a_moment X Y WHAT: the screen's pixel (X, Y) shows the face of the notice that says
+# what a key did, and within 2.5 s no longer does (the word shows for 1.5 s).
+word_for_a_moment() {
+  local face="[ \"\$(screen_pixel $1 $2)\" = '240 240 240' ]"
+  wait_for 2 eval "shoot && $face" || fail "$3: no word over the field ($(screen_pixel "$1" "$2"))"
+  local shown=$SECONDS
+  wait_for 4 eval "shoot && ! $face" || fail "$3: the word stays"
+  ((SECONDS - shown <= 3)) || fail "$3: the word stayed $((SECONDS - shown)) s"
+}
+
+# The colour of pixel (X, Y) of the screen in the last screenshot, as "R G B".
+screen_pixel() { (wx=0 wy=0 && pixel "$1" "$2"); }
+
 case $case_name in
   pause)
     start_x
@@ -99,7 +146,12 @@ case $case_name in
     point_at 400 100
     xdotool click "${fire_button[silent]}"
     sleep 1
-    # F2: a new game at once, which waits; the recording ends with the game it recorded.
+    # F2 in play asks first, the game paused; F2 again: a new game, which waits; the recording
+    # ends with the game it recorded.
+    xdotool key --window "$wid" F2
+    wait_for 10 notice_shown || fail "F2 did not ask"
+    asked=$(now_ns)
+    sleep 1
     xdotool key --window "$wid" F2
     renewed=$(now_ns)
     wait_for 10 notice_shown || fail "F2 did not start a new game that waits"
@@ -114,49 +166,138 @@ case $case_name in
     # At most one tick of each timer as the game goes on, then their own pace.
     n=$(ticks_between "$resumed" $((resumed + margin)))
     ((n <= 4 + 13 + 13)) || fail "$n ticks in the 0.3 s after the pause: a burst"
+    (($(ticks_between $((asked + margin)) "$renewed") == 0)) || fail "ticks ran while F2 asked"
     (($(ticks_between $((renewed + margin)) "$ended") == 0)) || fail "ticks ran while the new game waited"
     # The press while playing only: neither the one that started the game nor the one in the pause.
     (($(grep -c '^down' "$work/game.rec") == 1)) ||
       fail "presses that start or meet a paused game were acted on: $(grep '^down' "$work/game.rec")"
     replays_to_its_end silent
     ;;
+  new-game)
+    # F2 in play asks, the game paused meanwhile: Escape plays on; F2 again or Enter gives the
+    # game up: its score enters the best scores as at a game over, nothing of it is left to
+    # continue, and a new game waits.
+    start_x
+    start_openbox
+    start sound
+    kept=$XDG_DATA_HOME/graviks/game-sound
+    xdotool key --window "$wid" space
+    point_at 300 100
+    xdotool click "${fire_button[sound]}"
+    # The kept game is written every few seconds of play.
+    wait_for 10 test -s "$kept" || fail "the game in play was not kept"
+    xdotool key --window "$wid" F2
+    wait_for 10 notice_shown || fail "F2 did not ask"
+    asked=$(now_ns)
+    sleep 1
+    resumed=$(now_ns)
+    xdotool key --window "$wid" Escape
+    wait_for 10 notice_gone || fail "Escape did not play on"
+    sleep 1
+    [ ! -s "$work/game.out" ] || fail "Escape ended the game: $(cat "$work/game.out")"
+    xdotool key --window "$wid" F2
+    wait_for 10 notice_shown || fail "F2 did not ask again"
+    xdotool key --window "$wid" Return
+    wait_for 10 eval 'grep -q "<- this game" "$work/game.out"' ||
+      fail "the game given up did not enter the best scores: $(cat "$work/game.out")"
+    wait_for 10 eval '[ -f "$kept" ] && [ ! -s "$kept" ]' || fail "the game given up is still kept"
+    wait_for 10 ship_at_start || fail "Enter did not start a new game"
+    notice_shown || fail "the new game does not wait"
+    # The new game, played and given up by F2 twice, enters the table too.
+    xdotool key --window "$wid" space
+    sleep 0.5
+    xdotool key --window "$wid" F2
+    wait_for 10 notice_shown || fail "F2 did not ask in the second game"
+    xdotool key --window "$wid" F2
+    wait_for 10 eval '(($(grep -c "<- this game" "$work/game.out") == 2))' ||
+      fail "the second game given up did not enter the best scores: $(cat "$work/game.out")"
+    "$x_close" "$wid"
+    expect_exit_0 "closing the window"
+    "$bin/${program[sound]}" --scores >"$work/scores"
+    (($(grep -cE '^ *[0-9]+\. ' "$work/scores") == 2)) || fail "--scores lists $(cat "$work/scores")"
+    # The timing log, written out at the end: no tick while F2 asked, ticks again after Escape.
+    margin=300000000
+    (($(ticks_between $((asked + margin)) "$resumed") == 0)) || fail "ticks ran while F2 asked"
+    (($(ticks_between $((resumed + margin)) $((resumed + 3 * margin))) > 0)) ||
+      fail "no tick ran after Escape"
+    # The recording of the game the program started with ends where it was given up.
+    replays_to_its_end sound
+    ;;
   fullscreen)
-    # F11 and Escape, then --fullscreen at the desktop's scale 2: the rules read the screen's size
-    # as the outer size, as for a window of that size, in twips of the game's pixels.
+    # F11 and Escape, then F11 and --fullscreen at the desktop's scale 2: the field the window
+    # had fills the screen's height between black bars, each game pixel a block of the window's
+    # colour; a press at the field's centre is the press at the window's centre; the rules read
+    # the window's outer size throughout, as before full screen.
     start_x 2560x1600
     start_openbox
+    for scale in 1 2; do
+      if [ "$scale" = 2 ]; then xrdb -merge <<<"Xft.dpi: 192"; fi
+      start silent
+      locate_client "$wid"
+      framed=$(size_of "$wid")
+      xdotool key --window "$wid" space
+      press_at_centre "$scale" 0 0 window
+      # Paused, the frame stands still for the screenshots.
+      xdotool key --window "$wid" p
+      wait_for 10 eval 'shoot && is $((144 * scale)) $((390 * scale)) 240 240 240' ||
+        fail "scale $scale: P did not pause"
+      cp "$work/shot.png" "$work/window.png"
+      window_at=("$wx" "$wy")
+      outers=$(grep -c '^outer' "$work/game.rec")
+      xdotool key --window "$wid" F11
+      wait_for 10 eval '[ "$(size_of "$wid")" = 2560x1600 ]' || fail "scale $scale: F11 did not fill the screen"
+      # Once the word for it has gone, the paused frame as in the window.
+      # Each look takes a while on a busy machine: time for several once the word has gone.
+      wait_for 30 letterbox "$scale" || fail "scale $scale: full screen: $(cat "$work/field")"
+      read -r fx fy fw fh <"$work/field"
+      ((fh == 1600)) || fail "scale $scale: the field is ${fw} x ${fh}, not the screen's height"
+      xdotool key --window "$wid" p
+      press_at_centre "$scale" $((fx + fw / 2)) $((fy + fh / 2)) "full screen"
+      [ "$(grep -c '^outer' "$work/game.rec")" = "$outers" ] ||
+        fail "scale $scale: full screen, the rules read another outer size: $(grep '^outer' "$work/game.rec")"
+      # Escape leaves full screen, and says so over the field for a moment; F11 goes back, and
+      # says so too, over the field where it now lies (the notice's left margin, game pixel
+      # (144, 370), at the first device pixel of its block).
+      xdotool key --window "$wid" Escape
+      wait_for 10 eval '[ "$(size_of "$wid")" = "$framed" ]' ||
+        fail "scale $scale: Escape did not bring the window back"
+      locate_client "$wid"
+      word_for_a_moment $((wx + 144 * scale)) $((wy + 370 * scale)) "scale $scale: Escape"
+      xdotool key --window "$wid" F11
+      wait_for 10 eval '[ "$(size_of "$wid")" = 2560x1600 ]' || fail "scale $scale: F11 did not fill the screen again"
+      word_for_a_moment $((fx + 144 * fw / 916)) $((fy + 370 * fh / 615)) "scale $scale: F11"
+      xdotool key --window "$wid" F11
+      wait_for 10 eval '[ "$(size_of "$wid")" = "$framed" ]' ||
+        fail "scale $scale: F11 did not leave full screen"
+      "$x_close" "$wid"
+      expect_exit_0 "closing the window"
+      replays_to_its_end silent
+    done
+    xrdb -merge <<<"Xft.dpi: 96"
+
+    # F11 twice, and the window's size is read again as it changes.
     start silent
-    framed=$(xwininfo -id "$wid" | awk '/Width/ {w = $2} /Height/ {h = $2} END {print w "x" h}')
+    framed=$(size_of "$wid")
+    xdotool key --window "$wid" space F11
+    wait_for 10 eval '[ "$(size_of "$wid")" = 2560x1600 ]' || fail "F11 again did not fill the screen"
     xdotool key --window "$wid" F11
-    wait_for 10 eval '[[ $(xwininfo -id "$wid") == *"Width: 2560"*"Height: 1600"* ]]' ||
-      fail "F11 did not fill the screen"
-    xdotool key --window "$wid" space
-    wait_for 10 eval 'grep -q "^outer 38400 24000$" "$work/game.rec"' ||
-      fail "the rules never read the screen's size in full screen"
-    xdotool key --window "$wid" Escape
-    wait_for 10 eval '[[ $(xwininfo -id "$wid" | awk "/Width/ {w = \$2} /Height/ {h = \$2} END {print w \"x\" h}") == "$framed" ]]' ||
-      fail "Escape did not bring the window back"
-    sleep 0.5
-    xdotool key --window "$wid" F11
-    wait_for 10 eval '[[ $(xwininfo -id "$wid") == *"Width: 2560"* ]]' || fail "F11 again did not fill the screen"
-    xdotool key --window "$wid" F11
-    wait_for 10 eval '[[ $(xwininfo -id "$wid") != *"Width: 2560"* ]]' || fail "F11 did not leave full screen"
-    # The rules read the window's size again (the recording is written at least once a second).
-    wait_for 10 eval '[ "$(grep "^outer" "$work/game.rec" | tail -n 1)" != "outer 38400 24000" ]' ||
-      fail "out of full screen the rules still read the screen's size"
+    wait_for 10 eval '[ "$(size_of "$wid")" = "$framed" ]' || fail "F11 did not leave full screen"
+    xdotool windowsize "$wid" 700 500
+    wait_for 10 eval 'grep "^outer" "$work/game.rec" | tail -n 1 | grep -q "^outer 10[0-9]* 7[0-9]*$"' ||
+      fail "out of full screen the rules do not read the window's size: $(grep '^outer' "$work/game.rec")"
     "$x_close" "$wid"
     expect_exit_0 "closing the window"
     replays_to_its_end silent
 
-    xrdb -merge <<<"Xft.dpi: 192"
+    # --fullscreen: the window's size as it opens, before a frame, is what the rules read.
     start silent --fullscreen
-    wait_for 10 eval '[[ $(xwininfo -id "$wid") == *"Width: 2560"*"Height: 1600"* ]]' ||
-      fail "--fullscreen did not fill the screen"
+    wait_for 10 eval '[ "$(size_of "$wid")" = 2560x1600 ]' || fail "--fullscreen did not fill the screen"
     xdotool key --window "$wid" space
-    wait_for 10 eval 'grep -q "^outer 19200 12000$" "$work/game.rec"' ||
-      fail "at scale 2 the rules did not read the screen's size in game pixels: $(grep '^outer' "$work/game.rec")"
+    wait_for 10 eval 'grep -q "^tick" "$work/game.rec"' || fail "--fullscreen: the game never played"
     "$x_close" "$wid"
     expect_exit_0 "closing the window"
+    [ "$(grep '^outer' "$work/game.rec")" = "outer 13860 9630" ] ||
+      fail "--fullscreen: the rules read $(grep '^outer' "$work/game.rec")"
     replays_to_its_end silent
 
     # --continue goes with it, in either order: the game kept as the last one closed goes on
@@ -166,8 +307,7 @@ case $case_name in
     for order in "--continue --fullscreen" "--fullscreen --continue"; do
       # shellcheck disable=SC2086 # the arguments are meant to be split
       start silent $order
-      wait_for 10 eval '[[ $(xwininfo -id "$wid") == *"Width: 2560"*"Height: 1600"* ]]' ||
-        fail "$order did not fill the screen"
+      wait_for 10 eval '[ "$(size_of "$wid")" = 2560x1600 ]' || fail "$order did not fill the screen"
       xdotool key --window "$wid" space
       wait_for 10 eval '(($(grep -c "^tick" "$work/game.rec") > $(grep -c "^tick" "$work/played.script")))' ||
         fail "$order: the game never played"
@@ -195,8 +335,8 @@ case $case_name in
     point_at 300 200
     xdotool key space F11
     wait_for 10 eval '[ "$(size)" = 1280x1024 ]' || fail "F11 did not fill the screen: $(size)"
-    wait_for 10 eval 'grep -q "^outer 19200 15360$" "$work/game.rec"' ||
-      fail "the rules never read the screen's size: $(grep '^outer' "$work/game.rec")"
+    # The rules go on reading the window's size (the recording is written at least once a second).
+    wait_for 10 eval '(($(grep -c "^tick" "$work/game.rec") > 50))' || fail "the game does not play full screen"
     xdotool mousemove 640 512 key Escape
     wait_for 10 eval '[ "$(size)" = "$unframed" ]' || fail "Escape did not bring the window back: $(size)"
     locate_client "$wid"
@@ -219,6 +359,8 @@ case $case_name in
     ((busy * 2 * (pressed - quiet) >= calm * (done - pressed))) ||
       fail "$busy ticks in $(((done - pressed) / 1000000)) ms of F11 presses, $calm in $(((pressed - quiet) / 1000000)) ms before"
     echo "ticks: $calm in $(((pressed - quiet) / 1000000)) ms quiet, $busy in $(((done - pressed) / 1000000)) ms of F11 presses"
+    [ "$(grep '^outer' "$work/game.rec" | sort -u)" = "outer 13740 9225" ] ||
+      fail "the rules read other sizes than the window's: $(grep '^outer' "$work/game.rec" | sort -u)"
     replays_to_its_end sound
     ;;
   sound)
@@ -230,6 +372,8 @@ case $case_name in
     setting_is() { [ "$(tail -n 2 "$settings" 2>/dev/null | tr '\n' ' ')" = "$1 " ]; }
     start sound
     xdotool key --window "$wid" space m
+    # Each sound key says what it did over the field, for a moment.
+    word_for_a_moment $((wx + 144)) $((wy + 370)) "M"
     wait_for 10 setting_is "sound off volume 10" || fail "M did not turn the sound off"
     point_at 300 100
     xdotool click "${fire_button[sound]}"
@@ -242,6 +386,9 @@ case $case_name in
     xdotool click "${fire_button[sound]}"
     wait_for 10 eval '[ -s "$work/audio.raw" ] && tr -d "\\0" <"$work/audio.raw" | grep -q .' ||
       fail "no shot was heard with the sound on again"
+    xdotool key --window "$wid" minus plus
+    word_for_a_moment $((wx + 144)) $((wy + 370)) "-, +"
+    wait_for 10 setting_is "sound on volume 9" || fail "-, + left $(cat "$settings")"
     "$x_close" "$wid"
     expect_exit_0 "closing the window"
     replays_to_its_end sound
@@ -264,8 +411,11 @@ case $case_name in
     # The silent edition keeps no settings: M is just a key.
     rm -rf "$XDG_CONFIG_HOME"
     start silent
-    xdotool key --window "$wid" m minus
+    xdotool key --window "$wid" space m minus
     sleep 0.5
+    shoot
+    [ "$(screen_pixel $((wx + 144)) $((wy + 370)))" != "240 240 240" ] ||
+      fail "the silent edition's M and - said something"
     "$x_close" "$wid"
     expect_exit_0 "closing the window"
     [ ! -e "$XDG_CONFIG_HOME" ] || fail "the silent edition wrote settings"
@@ -284,8 +434,7 @@ case $case_name in
     sleep 0.5
     started=$(now_ns)
     xdotool key space
-    wait_for 20 eval 'grep -q "^outer 18000 13500$" "$work/game.rec"' ||
-      fail "in full screen the rules did not read weston's screen: $(grep '^outer' "$work/game.rec")"
+    wait_for 20 eval '(($(grep -c "^tick" "$work/game.rec") > 50))' || fail "the game does not play full screen"
     xdotool key p
     paused=$(now_ns)
     sleep 1.5
@@ -298,7 +447,69 @@ case $case_name in
     (($(ticks_between 0 "$started") == 0)) || fail "ticks ran while the game waited"
     (($(ticks_between $((paused + margin)) "$resumed") == 0)) || fail "ticks ran while paused"
     (($(ticks_between "$resumed" $((resumed + 2 * margin))) > 0)) || fail "P did not play on"
+    # Full screen the rules read the window's size as before, not weston's screen.
+    [ "$(grep '^outer' "$work/game.rec" | sort -u)" = "outer 13740 9225" ] ||
+      fail "the rules read other sizes than the window's: $(grep '^outer' "$work/game.rec" | sort -u)"
     replays_to_its_end silent
+    ;;
+  fullscreen-wayland)
+    # Under weston, --fullscreen: the waiting game's field fills weston's screen of 1200 x 900
+    # (at scale 2 a window of twice that on the X screen) between black bars, pixel for pixel the
+    # field of the window under X at weston's scale 1 (at scale 2 weston blends the window's
+    # pixels as it doubles them: the field's place only), and a press at the field's centre
+    # reaches the rules at the window's centre.
+    start_x 2560x2048
+    # The frame to compare with: the same waiting game in a window under X.
+    xdotool mousemove 5 1015
+    start_game "${program[silent]}"
+    show_window "${title[silent]}"
+    wait_for 30 notice_shown || fail "no waiting game under X"
+    cp "$work/shot.png" "$work/window.png"
+    window_at=("$wx" "$wy")
+    "$x_close" "$wid"
+    expect_exit_0 "closing the window under X"
+    for scale in 1 2; do
+      # Each weston on an X server of its own: a second one on the same server saw no pointer.
+      kill "$xvfb_pid"
+      wait "$xvfb_pid" 2>/dev/null || true
+      start_x 2560x2048
+      # Weston draws its pointer into the picture: it waits in the bottom bar, and the check
+      # leaves out the edges of the bars, 30 pixels of weston's each (should weston not have seen
+      # the pointer come in, it draws it in its top-left corner).
+      start_weston 1200 900 "$scale"
+      # From outside weston's window into it, so that weston hears the pointer come in.
+      xdotool mousemove 2500 2000 sleep 0.3 mousemove $((600 * scale)) $((900 * scale - 20)) \
+        sleep 0.2 mousemove $((600 * scale)) $((900 * scale - 15))
+      game_args=(--fullscreen)
+      start_game "${program[silent]}" GRAVIKS_RECORD="$work/game.rec" "${wayland_env[@]}" \
+        ASAN_OPTIONS=detect_leaks=0
+      margin=$((30 * scale))
+      wait_for 60 letterbox $((scale == 1 ? 1 : 0)) 0 "$margin" $((1200 * scale)) $((900 * scale - 2 * margin)) ||
+        fail "weston at scale $scale: $(cat "$work/field")"
+      read -r fx fy fw fh <"$work/field"
+      fy=$((fy + margin))
+      ((fw == 1200 * scale)) || fail "weston at scale $scale: the field is ${fw} x ${fh}, not the screen's width"
+      # The first press that reaches it starts the waiting game and is not acted on; the next is.
+      # The pointer moves inside the field first, as a hand does: entering alone may tell the
+      # program no position.
+      started() {
+        xdotool mousemove $((fx + fw / 2 - 2)) $((fy + fh / 2)) sleep 0.1 \
+          mousemove $((fx + fw / 2)) $((fy + fh / 2)) sleep 0.1 click "${fire_button[silent]}"
+        sleep 1
+        grep -q '^tick' "$work/game.rec"
+      }
+      wait_for 20 started || fail "weston at scale $scale: no press started the game"
+      press_at_centre "$scale" $((fx + fw / 2)) $((fy + fh / 2)) "weston"
+      kill -TERM "$game_pid"
+      expect_exit 143 "ending the game with SIGTERM"
+      [ "$(grep '^outer' "$work/game.rec" | sort -u)" = "outer 13860 9630" ] ||
+        fail "weston at scale $scale: the rules read $(grep '^outer' "$work/game.rec" | sort -u)"
+      replays_to_its_end silent
+      kill "$weston_pid"
+      wait "$weston_pid" 2>/dev/null || true
+      weston_pid=
+      rm -rf "$work/runtime"
+    done
     ;;
   *)
     fail "unknown case $case_name"

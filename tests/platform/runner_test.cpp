@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -224,10 +225,26 @@ TEST(GameRunner, ANewGameKeepsTheGameItLeavesAsItStands) {
   }
   const std::string left = script::writeSavedGame(runner.game(), kDefaultOuterSize, runner.draws());
   ASSERT_NE(store.documents[keptGameName(kSoundEdition)], left);
+  // In play F2 asks first, the game standing meanwhile: closed then, it is kept as it stands.
   runner.key(Key::kNewGame);
+  EXPECT_TRUE(runner.asking());
+  runner.finish();
+  EXPECT_EQ(store.documents[keptGameName(kSoundEdition)], left);
+
+  // Continued, the game waits for the player, and F2 leaves it for a new game at once, without
+  // asking: the game left is kept as it stands.
+  GameKeeper again(store, kSoundEdition, GameKeeper::Writes::kAtOnce);
+  GameRunner next(kSoundEdition, port);
+  next.keepWith(again);
+  const std::optional<script::SavedGame> kept = again.kept();
+  ASSERT_TRUE(kept);
+  next.continueFrom(*kept);
+  next.waitForPlayer();
+  next.key(Key::kNewGame);
+  EXPECT_FALSE(next.asking());
   EXPECT_EQ(store.documents[keptGameName(kSoundEdition)], left);
   // The new game is closed before its first press: the game left stays the one to continue.
-  runner.finish();
+  next.finish();
   EXPECT_EQ(store.documents[keptGameName(kSoundEdition)], left);
 }
 
@@ -297,8 +314,10 @@ class ShowingPort final : public Port {
   void runTimers(bool run) override { timers.push_back(run); }
   void soundLevel(double gain) override { gains.push_back(gain); }
   bool touch() override { return touchScreen; }
+  void showScores(std::string_view table) override { scores.push_back(std::string(table)); }
 
   std::string notice;
+  std::vector<std::string> scores;
   bool touchScreen = false;
   std::vector<bool> timers;
   std::vector<double> gains;
@@ -459,8 +478,11 @@ TEST(GameRunner, ANewGameIsTheStartUpStateAgainAndWaits) {
   for (int i = 0; i < 20; ++i) {
     for (const Timer timer : kTimers) runner.tick(timer);
   }
+  // F2 asks first, and F2 again gives the game up.
+  runner.key(Key::kNewGame);
   runner.key(Key::kNewGame);
   EXPECT_TRUE(runner.paused());
+  EXPECT_FALSE(runner.asking());
   EXPECT_EQ(dumped(runner), dumped(fresh));
   // The same random numbers as at program start.
   runner.key(Key::kPause);
@@ -471,6 +493,172 @@ TEST(GameRunner, ANewGameIsTheStartUpStateAgainAndWaits) {
     }
   }
   EXPECT_EQ(dumped(runner), dumped(fresh));
+}
+
+TEST(GameRunner, F2InAGameInPlayAsksFirstWithTheGamePaused) {
+  // Each answer: Escape plays on, F2 again or Enter gives the game up for a new one.
+  struct Case {
+    const char* what;
+    std::function<void(GameRunner&)> answer;
+    bool givenUp;
+  } cases[] = {
+      {"Escape", [](GameRunner& r) { r.answer(false); }, false},
+      {"the pause key", [](GameRunner& r) { r.key(Key::kPause); }, false},
+      {"F2 again", [](GameRunner& r) { r.key(Key::kNewGame); }, true},
+      {"Enter", [](GameRunner& r) { r.answer(true); }, true},
+  };
+  for (const Case& c : cases) {
+    MemoryStore store;
+    GameKeeper keeper(store, kSoundEdition, GameKeeper::Writes::kAtOnce);
+    ShowingPort port;
+    GameRunner runner(kSoundEdition, port);
+    runner.keepScores(store);
+    runner.keepWith(keeper);
+    runner.waitForPlayer();
+    runner.otherKey();
+    // A score to take: a hit's worth, put in place.
+    const std::string score = "set caption Score 250";
+    runner.set(script::splitWords(score), score);
+    runner.mouseDown(kSoundEdition.fireButton, 9000, 2000);
+    for (const Timer timer : kTimers) runner.tick(timer);
+    runner.keepNow();
+    const std::string game = keptGameName(kSoundEdition);
+    ASSERT_FALSE(store.documents[game].empty()) << c.what;
+    const std::string before = dumped(runner);
+    runner.key(Key::kNewGame);
+    EXPECT_TRUE(runner.asking()) << c.what;
+    EXPECT_TRUE(runner.paused()) << c.what;
+    EXPECT_EQ(port.timers, (std::vector<bool>{false, true, false})) << c.what;
+    runner.present(false);
+    EXPECT_EQ(port.notice,
+              "Paused: give this game up for a new one?\nF2 again or Enter: a new game\n"
+              "Escape: play on\n")
+        << c.what;
+    // Meanwhile the mouse and other keys do nothing.
+    runner.mouseDown(kSoundEdition.fireButton, 3000, 3000);
+    runner.otherKey();
+    EXPECT_TRUE(runner.asking()) << c.what;
+    EXPECT_EQ(dumped(runner), before) << c.what;
+    c.answer(runner);
+    EXPECT_FALSE(runner.asking()) << c.what;
+    runner.present(false);
+    if (!c.givenUp) {
+      EXPECT_FALSE(runner.paused()) << c.what;
+      EXPECT_EQ(port.timers, (std::vector<bool>{false, true, false, true})) << c.what;
+      EXPECT_EQ(port.notice, "") << c.what;
+      EXPECT_EQ(dumped(runner), before) << c.what;
+      EXPECT_EQ(store.documents.count(scoresDocument(kSoundEdition)), 0u) << c.what;
+      continue;
+    }
+    // Given up: the game's entry is in the best scores, shown as at a game over, nothing of it
+    // is left to continue, and a new game waits for the player.
+    EXPECT_EQ(store.documents[scoresDocument(kSoundEdition)].rfind(
+                  "graviks-scores 1\nentries 1\n250 1 0 ", 0),
+              0u)
+        << c.what << ": " << store.documents[scoresDocument(kSoundEdition)];
+    ASSERT_EQ(port.scores.size(), 1u) << c.what;
+    EXPECT_NE(port.scores[0].find("<- this game"), std::string::npos) << port.scores[0];
+    EXPECT_EQ(store.documents[game], "") << c.what;
+    EXPECT_TRUE(runner.paused()) << c.what;
+    EXPECT_NE(port.notice.find("to start"), std::string::npos) << c.what << ": " << port.notice;
+    ASSERT_NE(runner.recordedGame(), nullptr) << c.what;
+    // The new game is kept once played; closed before, it leaves nothing to continue.
+    runner.finish();
+    EXPECT_EQ(store.documents[game], "") << c.what;
+  }
+}
+
+TEST(GameRunner, F2StartsAtOnceWhileTheGameWaits) {
+  ShowingPort port;
+  GameRunner runner(kSilentEdition, port);
+  runner.waitForPlayer();
+  runner.key(Key::kNewGame);
+  EXPECT_FALSE(runner.asking());
+  runner.present(false);
+  EXPECT_NE(port.notice.find("to start"), std::string::npos) << port.notice;
+}
+
+TEST(GameRunner, AKeyThatChangesASettingSaysWhatItDidForAMoment) {
+  using namespace std::chrono_literals;
+  const auto t0 = std::chrono::steady_clock::now();
+  MemoryStore store;
+  ShowingPort port;
+  GameRunner runner(kSoundEdition, port);
+  runner.keepSettingsIn(store);
+  // Each key, and the word it leaves over the field: what the player hears from then on.
+  const std::vector<std::pair<std::function<void(GameRunner&)>, std::string>> steps = {
+      {[&](GameRunner& r) { r.key(Key::kSoundOnOff, t0); }, "Sound off"},
+      {[&](GameRunner& r) { r.key(Key::kSoundOnOff, t0); }, "Sound on"},
+      {[&](GameRunner& r) { r.key(Key::kVolumeUp, t0); }, "Volume 10 of 10"},  // full already
+      {[&](GameRunner& r) { r.key(Key::kVolumeDown, t0); }, "Volume 9 of 10"},
+      {[&](GameRunner& r) {
+         for (int i = 0; i < 12; ++i) r.key(Key::kVolumeDown, t0);
+       },
+       "Volume 0 of 10: no sound"},
+      {[&](GameRunner& r) {
+         r.key(Key::kSoundOnOff, t0);
+         r.key(Key::kSoundOnOff, t0);
+       },
+       "Volume 0 of 10: no sound"},  // on again at volume 0 is no sound
+      {[&](GameRunner& r) { r.key(Key::kVolumeUp, t0); }, "Volume 1 of 10"},
+      {[&](GameRunner& r) { r.fullScreen(true, t0); }, "Full screen"},
+      {[&](GameRunner& r) { r.fullScreen(false, t0); }, "Window"},
+  };
+  for (const auto& [press, word] : steps) {
+    press(runner);
+    runner.present(false, t0);
+    EXPECT_EQ(port.notice, word + "\n");
+  }
+  // It stays for a moment, and goes by itself; the platform learns when.
+  EXPECT_EQ(runner.sayingUntil(), t0 + kSayingShown);
+  runner.present(false, t0 + kSayingShown - 1ms);
+  EXPECT_EQ(port.notice, "Window\n");
+  runner.present(false, t0 + kSayingShown);
+  EXPECT_EQ(port.notice, "");
+  EXPECT_EQ(runner.sayingUntil(), std::nullopt);
+  // Over a paused game, above the pause's words.
+  runner.key(Key::kPause, t0);
+  runner.key(Key::kSoundOnOff, t0);
+  runner.present(false, t0);
+  EXPECT_EQ(port.notice, "Sound off\n\nPaused\nP or Pause: play on\n");
+  // The silent edition has no sound keys: they say nothing.
+  ShowingPort silentPort;
+  GameRunner silent(kSilentEdition, silentPort);
+  silent.key(Key::kSoundOnOff, t0);
+  silent.key(Key::kVolumeUp, t0);
+  silent.present(false, t0);
+  EXPECT_EQ(silentPort.notice, "");
+  EXPECT_EQ(silent.sayingUntil(), std::nullopt);
+}
+
+TEST(GameRunner, TheWordJoinsAPortsOwnNoticeUnderItsPointerMark) {
+  // A watch's port: its own notice and the recorded mouse's mark in every frame.
+  struct WatchingPort final : public Port {
+    OuterSize outerSize() override { return kDefaultOuterSize; }
+    Frame frameOf(const Form1& form) override {
+      Frame frame = platform::frameOf(form, kClientPixelsWide, kClientPixelsHigh);
+      frame.items.push_back(noticeItem({"Paused"}, frame.width, frame.height));
+      frame.items.push_back(*pointerItem(3000, 3000));
+      return frame;
+    }
+    void show(const Frame& frame, const Frame&) override { last = frame; }
+    void playSound(std::string_view) override {}
+    void messageBox(std::string_view) override {}
+    [[noreturn]] void end() override { throw Ended{}; }
+    void runTimers(bool) override {}
+    void soundLevel(double) override {}
+    Frame last;
+  } port;
+  GameRunner runner(kSoundEdition, port);
+  runner.fullScreen(true);
+  runner.present(false);
+  std::vector<DrawItem::Kind> kinds;
+  for (const DrawItem& item : port.last.items) kinds.push_back(item.kind);
+  ASSERT_GE(kinds.size(), 2u);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), DrawItem::kNotice), 1);
+  EXPECT_EQ(kinds[kinds.size() - 2], DrawItem::kNotice);
+  EXPECT_EQ(kinds.back(), DrawItem::kPointer);
+  EXPECT_EQ(noticeOf(port.last), "Full screen\n\nPaused\n");
 }
 
 TEST(GameRunner, SoundKeysStepTheLevelAndKeepIt) {

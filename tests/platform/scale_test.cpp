@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -114,6 +115,71 @@ TEST(Scaled, CoversTheGamePixelsDevicePixels) {
   EXPECT_EQ(scaled({3, 4, 5, 6}, 1), (PixelRect{3, 4, 5, 6}));
   EXPECT_EQ(scaled({3, 4, 5, 6}, 2), (PixelRect{6, 8, 10, 12}));
   EXPECT_EQ(scaled({-1, 0, 916, 615}, 3), (PixelRect{-3, 0, 2748, 1845}));
+}
+
+TEST(Letterbox, ShowsTheFieldAsLargeAsTheOutputHoldsCentredBetweenBars) {
+  struct Case {
+    int fieldW, fieldH, outputW, outputH;
+    PixelRect shown;
+  };
+  const std::vector<Case> cases = {
+      {916, 615, 916, 615, {0, 0, 916, 615}},        // the window's own size: unscaled
+      {916, 615, 1832, 1230, {0, 0, 1832, 1230}},    // twice, no bars
+      {916, 615, 1280, 1024, {0, 82, 1280, 859}},    // bars above and below
+      {916, 615, 2560, 1600, {88, 0, 2383, 1600}},   // bars left and right
+      {916, 615, 1200, 900, {0, 47, 1200, 805}},     // weston's screen in the tests
+      {700, 500, 1280, 1024, {0, 55, 1280, 914}},    // a window made smaller first
+      {1834, 1255, 1280, 1024, {0, 74, 1280, 875}},  // a field larger than the screen
+  };
+  for (const Case& c : cases) {
+    const Letterbox box(c.fieldW, c.fieldH, c.outputW, c.outputH);
+    EXPECT_EQ(box.shown(), c.shown)
+        << c.fieldW << " x " << c.fieldH << " on " << c.outputW << " x " << c.outputH;
+  }
+}
+
+TEST(Letterbox, MapsEveryDevicePixelBackToTheGamePixelDrawnThere) {
+  struct Case {
+    int fieldW, fieldH, outputW, outputH;
+  };
+  const std::vector<Case> cases = {
+      {916, 615, 1832, 1230}, {916, 615, 1280, 1024}, {916, 615, 2560, 1600},
+      {916, 615, 1200, 900},  {700, 500, 1280, 1024}, {916, 615, 917, 616},
+  };
+  for (const Case& c : cases) {
+    const Letterbox box(c.fieldW, c.fieldH, c.outputW, c.outputH);
+    const PixelRect shown = box.shown();
+    const std::string what = std::to_string(c.fieldW) + " x " + std::to_string(c.fieldH) + " on " +
+                             std::to_string(c.outputW) + " x " + std::to_string(c.outputH);
+    // Across: the bars are no game pixel; each device pixel of the field shows the game column
+    // whose block holds it, and the blocks, of whole pixels, differ in width by one at most.
+    EXPECT_EQ(box.columnAt(shown.x - 1), std::nullopt) << what;
+    EXPECT_EQ(box.columnAt(shown.x + shown.w), std::nullopt) << what;
+    EXPECT_EQ(box.columnStart(0), shown.x) << what;
+    EXPECT_EQ(box.columnStart(c.fieldW), shown.x + shown.w) << what;
+    const int narrow = shown.w / c.fieldW;
+    for (int g = 0; g < c.fieldW; ++g) {
+      const int start = box.columnStart(g), end = box.columnStart(g + 1);
+      ASSERT_TRUE(end - start == narrow || end - start == narrow + 1) << what << ", column " << g;
+      for (int p = start; p < end; ++p) ASSERT_EQ(box.columnAt(p), g) << what << ", device " << p;
+    }
+    // Down, likewise.
+    EXPECT_EQ(box.rowAt(shown.y - 1), std::nullopt) << what;
+    EXPECT_EQ(box.rowAt(shown.y + shown.h), std::nullopt) << what;
+    EXPECT_EQ(box.rowStart(c.fieldH), shown.y + shown.h) << what;
+    const int low = shown.h / c.fieldH;
+    for (int g = 0; g < c.fieldH; ++g) {
+      const int start = box.rowStart(g), end = box.rowStart(g + 1);
+      ASSERT_TRUE(end - start == low || end - start == low + 1) << what << ", row " << g;
+      for (int p = start; p < end; ++p) ASSERT_EQ(box.rowAt(p), g) << what << ", device " << p;
+    }
+    // An area of the field covers exactly the blocks of its pixels.
+    const PixelRect area{10, 20, 30, 40};
+    EXPECT_EQ(box.shownOf(area), (PixelRect{box.columnStart(10), box.rowStart(20),
+                                            box.columnStart(40) - box.columnStart(10),
+                                            box.rowStart(60) - box.rowStart(20)}))
+        << what;
+  }
 }
 
 }  // namespace

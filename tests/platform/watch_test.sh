@@ -9,6 +9,7 @@
 #            state, and its watch ends on the frame the game showed last
 #   keys:    pause stops every tick, speed 8 ticks eight times as often, Escape stops the watch;
 #            the pacing is read from the timing log
+#   end-wayland, keys-wayland: the same under weston, with real keys (the end full screen)
 set -euo pipefail
 
 case_name=$1
@@ -110,7 +111,7 @@ case $case_name in
     done
     [ "$(kept)" = "$before" ] || fail "the files the game keeps changed"
     ;;
-  end)
+  end | end-wayland)
     start_x
     start_openbox
     # The rocks stand still, so that nothing ends the game before the test does; the fixture's
@@ -156,48 +157,96 @@ case $case_name in
 
     # The game's window must be gone, or the watch's could be taken for it.
     wait_for 10 eval '! has_window "${title[sound]}"' || fail "the game's window stays"
-    watch "$work/game.rec" GRAVIKS_RECORD="$work/watch.rec"
-    wait_for 60 watch_ended || fail "the watch never ended"
-    sleep 0.5
-    locate_client "$wid"
-    shoot
-    [ "$(region_sum 0 0 916 340)" = "$top" ] && [ "$(region_sum 0 425 916 190)" = "$bottom" ] ||
-      fail "the watch does not end on the game's last frame"
-    # The window may be gone before xdotool sends the key's release.
-    xdotool key --window "$wid" Escape 2>/dev/null || true
+    if [ "$case_name" = end ]; then
+      watch "$work/game.rec" GRAVIKS_RECORD="$work/watch.rec"
+      wait_for 60 watch_ended || fail "the watch never ended"
+      sleep 0.5
+      locate_client "$wid"
+      shoot
+      [ "$(region_sum 0 0 916 340)" = "$top" ] && [ "$(region_sum 0 425 916 190)" = "$bottom" ] ||
+        fail "the watch does not end on the game's last frame"
+      # The window may be gone before xdotool sends the key's release.
+      xdotool key --window "$wid" Escape 2>/dev/null || true
+    else
+      # Under weston, full screen: the field as large as weston's screen holds, each game pixel a
+      # block of the game's last frame's colour, but for the notices (game rows 340 to 424).
+      cp "$work/shot.png" "$work/window.png"
+      kill "$wm_pid"
+      wm_pid=
+      start_weston 1200 900
+      # Weston draws its pointer into the picture: it waits in the bottom bar, which the check
+      # leaves out with the top one's edge, come from outside weston's window, so that weston
+      # hears it come in.
+      xdotool mousemove 1250 1000 sleep 0.3 mousemove 600 880 sleep 0.2 mousemove 600 885
+      game_args=(--watch "$work/game.rec" --fullscreen)
+      start_game Graviks-Sound GRAVIKS_RECORD="$work/watch.rec" "${wayland_env[@]}" \
+        ASAN_OPTIONS=detect_leaks=0
+      wait_for 60 watch_ended || fail "the watch never ended under weston"
+      last_frame() {
+        shoot && /usr/bin/python3 "$(dirname "$0")/letterbox_check.py" "$work/shot.png" \
+          0 30 1200 840 "$work/window.png" "$wx" "$wy" 1 340 425 >"$work/field"
+      }
+      wait_for 10 last_frame || fail "the watch under weston does not end on the game's last frame: $(cat "$work/field")"
+      xdotool key Escape
+    fi
     expect_exit_0 "Escape"
     [ ! -e "$work/watch.rec" ] || fail "the watch wrote a recording"
     [ "$(find "$XDG_DATA_HOME" -newer "$work/game.rec" -type f | wc -l)" -eq 0 ] ||
       fail "the watch wrote into the data folder: $(find "$XDG_DATA_HOME" -newer "$work/game.rec")"
     ;;
-  keys)
+  keys | keys-wayland)
     start_x
     # 40 s of drift ticks at the game's own pace.
     # The rocks stand still: nothing ends the game before the recording does.
     mapfile -t still < <(for i in $(seq 0 15); do echo "set drift $i 0 0"; done)
     recording "$work/long.rec" "${still[@]}" "outer 13860 9630" "move 4000 3000" "tick rocks 400"
-    watch "$work/long.rec" GRAVIKS_TIMING_LOG="$work/timing"
+    if [ "$case_name" = keys ]; then
+      watch "$work/long.rec" GRAVIKS_TIMING_LOG="$work/timing"
+      # Keys go to the watch's window.
+      keys() { xdotool key --window "$wid" "$@"; }
+    else
+      # Under weston, which gives the new window the keyboard: real keys, as a player's.
+      start_weston 1200 900
+      xdotool mousemove 600 450
+      game_args=(--watch "$work/long.rec")
+      start_game Graviks-Sound GRAVIKS_TIMING_LOG="$work/timing" "${wayland_env[@]}" \
+        ASAN_OPTIONS=detect_leaks=0
+      # The watch shows the recording's parked shots, red, once its window is up.
+      red_shown() {
+        shoot && [[ $(convert "$work/shot.png" -fill black +opaque '#FF0000' -format '%@' info: 2>/dev/null) =~ ^[1-9] ]]
+      }
+      wait_for 60 red_shown || fail "the watch shows nothing under weston"
+      keys() { xdotool key "$@"; }
+    fi
     sleep 1
-    xdotool key --window "$wid" space
+    keys space
     # Paused, a full stop plays one event: one tick here.
     for _ in 1 2 3; do
       sleep 0.5
-      xdotool key --window "$wid" period
+      keys period
     done
     sleep 0.5
-    xdotool key --window "$wid" space
+    keys space
     sleep 1
-    xdotool key --window "$wid" 8
+    keys 8
     wait_for 60 watch_ended || fail "the watch never ended at speed 8"
-    # With no window manager, F11 covers the screen and F11 again brings the window back.
-    size() { xwininfo -id "$wid" | awk '/Width/ {w = $2} /Height/ {h = $2} END {print w "x" h}'; }
-    unframed=$(size)
-    xdotool key --window "$wid" F11
-    wait_for 10 eval '[ "$(size)" = 1280x1024 ]' || fail "F11 did not fill the screen: $(size)"
-    xdotool key --window "$wid" F11
-    wait_for 10 eval '[ "$(size)" = "$unframed" ]' || fail "F11 again left the window at $(size)"
+    if [ "$case_name" = keys ]; then
+      # With no window manager, F11 covers the screen and F11 again brings the window back.
+      size() { xwininfo -id "$wid" | awk '/Width/ {w = $2} /Height/ {h = $2} END {print w "x" h}'; }
+      unframed=$(size)
+      keys F11
+      wait_for 10 eval '[ "$(size)" = 1280x1024 ]' || fail "F11 did not fill the screen: $(size)"
+      keys F11
+      wait_for 10 eval '[ "$(size)" = "$unframed" ]' || fail "F11 again left the window at $(size)"
+    else
+      # Weston's screen filled: the field's status line reaches its last rows but for the bar.
+      keys F11
+      wait_for 10 eval 'shoot && (wx=0 wy=0 && is 600 850 1 0 66)' || fail "F11 did not fill weston's screen"
+      keys F11
+      wait_for 10 eval 'shoot && ! (wx=0 wy=0 && is 600 850 1 0 66)' || fail "F11 again did not leave full screen"
+    fi
     # The window may be gone before xdotool sends the key's release.
-    xdotool key --window "$wid" Escape 2>/dev/null || true
+    keys Escape 2>/dev/null || true
     expect_exit_0 "Escape"
     # The ticks' deadlines and when they ran, in ms: the pause is four long gaps, split by the
     # three ticks stepped through; ticks come every 100 ms until the speed changes and every

@@ -486,8 +486,9 @@ run_lock_held() {
   same_as_final before.rec
 }
 
-# F2 leaves a game that was played for a new one, closed before its first press: the game kept is
-# the one left, as it stood at F2, not as last written a few seconds before.
+# F2 in a game that was played asks first, the game paused, and the window is closed before the
+# answer: the game kept is the one asked about, as it stood at F2, not as last written a few
+# seconds before.
 run_new_game() {
   play before.rec
   act 3.5
@@ -498,7 +499,7 @@ run_new_game() {
   sleep 1
   "$x_close" "$wid"
   expect_exit_0 "closing the new game"
-  # The recording ends with the game F2 left.
+  # The recording ends with the game F2 paused.
   same_as_final before.rec
   continue_and_compare before.rec
 }

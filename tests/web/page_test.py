@@ -513,7 +513,12 @@ class Page(unittest.TestCase):
         self.mouse(200, 150, button=0)
         time.sleep(0.5)
         self.assertFalse(self.ship_at_start())
-        # A new game at once, as the page starts: the ship back, waiting for the player.
+        # In play the New game button asks first, the game paused; again: a new game, as the
+        # page starts, the ship back, waiting for the player.
+        self.browser.find_element(By.ID, "new-game").click()
+        self.eventually(self.notice_shown, "the question")
+        self.assertEqual(pause.text, "Play on")
+        self.assertFalse(self.ship_at_start())
         self.browser.find_element(By.ID, "new-game").click()
         self.eventually(self.ship_at_start, "the ship at its start-up place")
         self.assertTrue(self.notice_shown())
@@ -521,6 +526,69 @@ class Page(unittest.TestCase):
         self.assertFalse(self.browser.find_element(By.ID, "sound").is_displayed())
         self.assertIn("P or Pause, pause", self.browser.find_element(By.ID, "controls").text)
         self.assertEqual(self.errors(), [])
+
+    def test_f2_asks_in_play_and_a_game_given_up_enters_the_best_scores(self):
+        """F2 in a game in play asks, the game paused: Escape plays on, F2 again or Enter gives
+        the game up, whose score the table under the field shows, and a new game waits."""
+        self.open("index.html")
+        self.browser.execute_script("localStorage.clear();")
+        try:
+            self.open("index.html?timing", waits=True)
+            self.mouse(200, 150, button=0)
+            self.mouse(300, 100, button=2)
+            self.eventually(lambda: not self.ship_at_start(), "the ship flown")
+            self.key(Keys.F2)
+            self.eventually(self.notice_shown, "the question")
+            before = self.ticks()
+            time.sleep(0.5)
+            self.assertEqual(self.ticks(), before)
+            self.key(Keys.ESCAPE)
+            self.eventually(lambda: not self.notice_shown(), "play on")
+            self.wait_for(f"window.graviksTicks.flat().length > {before}", "ticks after Escape")
+            self.assertFalse(self.browser.find_element(By.ID, "scores").is_displayed())
+            for answer in (Keys.ENTER, Keys.F2):
+                self.key(Keys.F2)
+                self.eventually(self.notice_shown, "the question")
+                self.key(answer)
+                self.eventually(self.ship_at_start, "a new game")
+                self.wait_for("document.getElementById('scores').offsetParent !== null",
+                              "the best scores")
+                self.assertIn("this game", self.browser.find_element(By.ID, "scores").text)
+                self.mouse(200, 150, button=0)
+                self.mouse(300, 100, button=2)
+                self.eventually(lambda: not self.ship_at_start(), "the ship flown")
+            self.assertEqual(self.kept("graviks/scores-sound").count("\n"), 2 + 2)
+            self.assertEqual(self.errors(), [])
+        finally:
+            self.leave_played_game()
+
+    def test_a_setting_changed_says_so_over_the_field_for_a_moment(self):
+        """M, - and + and the sound button, and full screen, each leave their word over the field
+        for about 1.5 s, drawn as the pause's notice is."""
+        self.open("index.html")
+        self.browser.execute_script("localStorage.clear();")
+        try:
+            self.open("index.html", waits=True)
+            self.mouse(200, 150, button=0)
+            self.eventually(lambda: not self.notice_shown(), "the game started")
+            for press in (lambda: self.key("m"), lambda: self.key("-"),
+                          lambda: self.browser.find_element(By.ID, "sound").click(),
+                          lambda: self.browser.find_element(By.ID, "full-screen").click()):
+                press()
+                self.eventually(self.notice_shown, "the word", seconds=1)
+                shown = time.monotonic()
+                self.eventually(lambda: not self.notice_shown(), "the word gone", seconds=4)
+                self.assertLess(time.monotonic() - shown, 3)
+            self.browser.find_element(By.ID, "full-screen").click()
+            self.assertEqual(self.errors(), [])
+        finally:
+            self.leave_played_game()
+
+    def leave_played_game(self):
+        """Leaves a page whose game was played, which keeps it as it goes, then clears the
+        storage: cleared first, the game kept on leaving would be offered to the next test."""
+        self.open("index.html")
+        self.browser.execute_script("localStorage.clear();")
 
     def test_the_sound_button_and_keys_are_kept_for_the_next_visit(self):
         read = "return localStorage.getItem('graviks/settings');"
@@ -830,6 +898,8 @@ class Page(unittest.TestCase):
             self.wait_for("document.getElementById('continue').hidden", "Continue gone")
             self.browser.find_element(By.ID, "pause").click()
             self.assertEqual(self.shown_buttons(), ["Play on", "New game", "Full screen"])
+            # A game played asks first: the button again gives it up.
+            self.browser.find_element(By.ID, "new-game").click()
             self.browser.find_element(By.ID, "new-game").click()
             self.key("x")
             self.assertEqual(self.shown_buttons(), ["Pause", "New game", "Full screen"])
@@ -1098,11 +1168,15 @@ class Page(unittest.TestCase):
         self.assertTrue(mark[0] <= 472 <= mark[2] and mark[1] <= 88 <= mark[3], mark)
         tap(1)
         self.eventually(lambda: not self.ship_at_start(), "the ship flown by B")
-        # Start pauses, Back starts a new game, which waits for the player.
+        # Start pauses; Back asks for a new game, and Back again starts it, which waits for the
+        # player.
         tap(9)
         self.eventually(self.notice_shown, "the pause")
         tap(9)
         self.eventually(lambda: not self.notice_shown(), "play on")
+        tap(8)
+        self.eventually(self.notice_shown, "the question")
+        self.assertFalse(self.ship_at_start())
         tap(8)
         self.eventually(self.ship_at_start, "a new game")
         self.assertTrue(self.notice_shown())
