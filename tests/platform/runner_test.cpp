@@ -512,7 +512,7 @@ TEST(GameRunner, F2InAGameInPlayAsksFirstWithTheGamePaused) {
     GameKeeper keeper(store, kSoundEdition, GameKeeper::Writes::kAtOnce);
     ShowingPort port;
     GameRunner runner(kSoundEdition, port);
-    runner.keepScores(store);
+    runner.bestScoresIn(store);
     runner.keepWith(keeper);
     runner.waitForPlayer();
     runner.otherKey();
@@ -584,7 +584,7 @@ TEST(GameRunner, AKeyThatChangesASettingSaysWhatItDidForAMoment) {
   MemoryStore store;
   ShowingPort port;
   GameRunner runner(kSoundEdition, port);
-  runner.keepSettingsIn(store);
+  runner.settingsIn(store);
   // Each key, and the word it leaves over the field: what the player hears from then on.
   const std::vector<std::pair<std::function<void(GameRunner&)>, std::string>> steps = {
       {[&](GameRunner& r) { r.key(Key::kSoundOnOff, t0); }, "Sound off"},
@@ -606,27 +606,27 @@ TEST(GameRunner, AKeyThatChangesASettingSaysWhatItDidForAMoment) {
   };
   for (const auto& [press, word] : steps) {
     press(runner);
-    runner.present(false, t0);
+    runner.present(false, true, t0);
     EXPECT_EQ(port.notice, word + "\n");
   }
   // It stays for a moment, and goes by itself; the platform learns when.
   EXPECT_EQ(runner.sayingUntil(), t0 + kSayingShown);
-  runner.present(false, t0 + kSayingShown - 1ms);
+  runner.present(false, true, t0 + kSayingShown - 1ms);
   EXPECT_EQ(port.notice, "Window\n");
-  runner.present(false, t0 + kSayingShown);
+  runner.present(false, true, t0 + kSayingShown);
   EXPECT_EQ(port.notice, "");
   EXPECT_EQ(runner.sayingUntil(), std::nullopt);
   // Over a paused game, above the pause's words.
   runner.key(Key::kPause, t0);
   runner.key(Key::kSoundOnOff, t0);
-  runner.present(false, t0);
+  runner.present(false, true, t0);
   EXPECT_EQ(port.notice, "Sound off\n\nPaused\nP or Pause: play on\n");
   // The silent edition has no sound keys: they say nothing.
   ShowingPort silentPort;
   GameRunner silent(kSilentEdition, silentPort);
   silent.key(Key::kSoundOnOff, t0);
   silent.key(Key::kVolumeUp, t0);
-  silent.present(false, t0);
+  silent.present(false, true, t0);
   EXPECT_EQ(silentPort.notice, "");
   EXPECT_EQ(silent.sayingUntil(), std::nullopt);
 }
