@@ -14,7 +14,7 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kOutboxHeader = "graviks-outbox 1";
-constexpr std::string_view kRecordingLine = "recording";
+constexpr std::string_view kRecordingLine = "recording", kRecordingApartLine = "recording apart";
 
 constexpr std::string_view stateName(OutboxEntry::State state) {
   switch (state) {
@@ -178,7 +178,7 @@ bool validHallName(std::string_view name) {
          !name.starts_with(' ') && !name.ends_with(' ');
 }
 
-std::string outboxText(const OutboxEntry& entry) {
+std::string outboxText(const OutboxEntry& entry, OutboxRecording recording) {
   std::string text = std::string(kOutboxHeader) + "\nedition " + entry.edition + "\nstate " +
                      std::string(stateName(entry.state)) + "\ntries " +
                      std::to_string(entry.tries) + "\nnext " + std::to_string(entry.nextTry) + "\n";
@@ -189,11 +189,15 @@ std::string outboxText(const OutboxEntry& entry) {
             std::to_string(entry.pieces) + " " + std::to_string(entry.rank) + " " +
             std::to_string(entry.of) + " " + entry.board + "\n";
   }
-  if (!entry.answered()) text += std::string(kRecordingLine) + "\n" + entry.recording;
+  if (!entry.answered()) {
+    text += recording == OutboxRecording::kApart
+                ? std::string(kRecordingApartLine) + "\n"
+                : std::string(kRecordingLine) + "\n" + entry.recording;
+  }
   return text;
 }
 
-OutboxEntry parseOutboxEntry(std::string_view text) {
+OutboxEntry parseOutboxEntry(std::string_view text, OutboxRecording recording) {
   OutboxEntry entry;
   int lineNumber = 0;
   const auto bad = [&](std::string_view what) {
@@ -266,6 +270,11 @@ OutboxEntry parseOutboxEntry(std::string_view text) {
     return entry;
   }
   if (entry.state == OutboxEntry::State::kRefused) throw bad("refused, with no reason");
+  if (recording == OutboxRecording::kApart) {
+    if (line != kRecordingApartLine) throw bad("not the \"recording apart\" line");
+    if (!text.empty()) throw bad("more after the recording's line");
+    return entry;
+  }
   if (line != kRecordingLine) throw bad("not the \"recording\" line");
   // The recording is the hall's to judge; a cut one is damage all the same.
   if (!script::isRecordingHeader(text.substr(0, text.find('\n'))) || !text.ends_with('\n') ||

@@ -54,9 +54,14 @@ struct OutboxEntry {
 };
 
 // An entry's document, and back; parseOutboxEntry throws std::invalid_argument, saying what is
-// wrong, for a text the game did not write.
-std::string outboxText(const OutboxEntry& entry);
-OutboxEntry parseOutboxEntry(std::string_view text);
+// wrong, for a text the game did not write. The recording is in the document (the desktop's), or
+// kept apart by the platform (the page's, where the document's store is too small for it), and
+// then the entry read back holds none.
+enum class OutboxRecording { kWithin, kApart };
+std::string outboxText(const OutboxEntry& entry,
+                       OutboxRecording recording = OutboxRecording::kWithin);
+OutboxEntry parseOutboxEntry(std::string_view text,
+                             OutboxRecording recording = OutboxRecording::kWithin);
 // The document of a game of the edition put in the outbox at `millis` (since 1970): "sound-T";
 // `attempt` 1, 2, ... while an earlier one has that name.
 std::string outboxName(const Edition& edition, std::int64_t millis, int attempt);

@@ -122,6 +122,26 @@ TEST(Outbox, ReadsBackWhatItWrites) {
             "listed 1234 5 77 12 3402 large\n");
 }
 
+TEST(Outbox, RecordingKeptApart) {
+  // The page keeps the recording elsewhere: the document holds the rest, and says so, so that
+  // neither kind of document passes for the other.
+  OutboxEntry queued = waiting();
+  queued.state = OutboxEntry::State::kQueued;
+  queued.id = "0123456789abcdef0123456789abcdef01234567";
+  for (OutboxEntry e : {waiting(), queued}) {
+    const std::string apart = outboxText(e, OutboxRecording::kApart);
+    EXPECT_TRUE(apart.ends_with("\nrecording apart\n")) << apart;
+    EXPECT_EQ(apart.find("# final"), std::string::npos) << apart;
+    e.recording.clear();
+    EXPECT_EQ(parseOutboxEntry(apart, OutboxRecording::kApart), e) << apart;
+    EXPECT_THROW(parseOutboxEntry(apart), std::invalid_argument);
+    EXPECT_THROW(parseOutboxEntry(apart + "more\n", OutboxRecording::kApart),
+                 std::invalid_argument);
+  }
+  EXPECT_THROW(parseOutboxEntry(outboxText(waiting()), OutboxRecording::kApart),
+               std::invalid_argument);
+}
+
 TEST(Outbox, DamageIsNamedByItsLine) {
   const std::string good = outboxText(waiting());
   const std::string head = "graviks-outbox 1\nedition sound\nstate waiting\ntries 0\nnext 0\n";
@@ -244,7 +264,9 @@ TEST(NameField, TheUsualEditingKeys) {
   field.type("\xc3\xb6", 24);    // ö, two bytes, one character
   EXPECT_EQ(field.shown(), "Z\xc3\xb6|e");
   field.edit(Edit::kLeft);
-  EXPECT_EQ(field.shown(), "Z|\xc3\xb6" "e");
+  EXPECT_EQ(field.shown(),
+            "Z|\xc3\xb6"
+            "e");
   field.edit(Edit::kDelete);
   EXPECT_EQ(field.shown(), "Z|e");
   field.edit(Edit::kHome);
@@ -294,6 +316,18 @@ TEST(HallChoice, NameFirstThenSendOnce) {
   later.escape();
   EXPECT_FALSE(later.naming());
   EXPECT_EQ(later.name(), "");
+  // A name from a field of the platform's own: judged as the game's field judges it, each try
+  // afresh.
+  HallChoice page("");
+  EXPECT_FALSE(page.send());
+  EXPECT_FALSE(page.enter(" Ada"));
+  EXPECT_EQ(page.fieldError(), "1 to 24 characters, not starting or ending with a space");
+  EXPECT_FALSE(page.sent());
+  EXPECT_TRUE(page.enter("Ada\n"));
+  EXPECT_EQ(page.name(), "Ada");
+  EXPECT_EQ(page.fieldError(), "");
+  EXPECT_TRUE(page.sent());
+  EXPECT_FALSE(page.naming());
 }
 
 }  // namespace
