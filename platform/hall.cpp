@@ -169,6 +169,21 @@ bool validKey(std::string_view key) {
          });
 }
 
+std::optional<std::string> keptKey(
+    Store& store, const std::function<bool(std::array<unsigned char, 32>&)>& random) {
+  const Document kept = store.read(kHallKeyDocument);
+  if (kept.kind == Document::Kind::kFailed) return std::nullopt;
+  if (kept.kind == Document::Kind::kText && validKey(kept.text)) return kept.text;
+  if (kept.kind != Document::Kind::kNone) {
+    store.keepAside(kHallKeyDocument, kept.kind == Document::Kind::kText ? "not a key" : kept.text);
+  }
+  std::array<unsigned char, 32> bits{};
+  if (!random(bits)) return std::nullopt;
+  std::string key = keyText(bits);
+  if (!store.replace(kHallKeyDocument, key)) return std::nullopt;
+  return key;
+}
+
 bool validHallName(std::string_view name) {
   std::size_t characters = 0;
   for (const char c : name) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "editions/edition.h"
+#include "platform/store.h"
 
 namespace graviks::platform {
 
@@ -30,6 +32,11 @@ std::string keyText(const std::array<unsigned char, 32>& randomBits);
 bool validKey(std::string_view key);
 // The store's document that holds the key.
 inline constexpr std::string_view kHallKeyDocument = "hall-key";
+// The player's key as the store keeps it, made (from `random`'s bits) and kept the first time; a
+// damaged one is kept aside and a new one made. None when the store cannot read or write it, or
+// `random` gives no bits.
+std::optional<std::string> keptKey(
+    Store& store, const std::function<bool(std::array<unsigned char, 32>&)>& random);
 
 // A name the hall takes: 1 to 24 characters, printable, no control characters, not starting or
 // ending with a space. The hall judges the rest (taken names, the finer rules of Unicode).

@@ -217,21 +217,12 @@ void HallPost::scan() {
 
 bool HallPost::ensureKey() {
   if (!key_.empty()) return true;
-  const Document kept = data_.read(kHallKeyDocument);
-  if (kept.kind == Document::Kind::kFailed) return false;
-  if (kept.kind == Document::Kind::kText && validKey(kept.text)) {
-    key_ = kept.text;
-    return true;
-  }
-  if (kept.kind != Document::Kind::kNone) {
-    data_.keepAside(kHallKeyDocument, kept.kind == Document::Kind::kText ? "not a key" : kept.text);
-  }
-  std::array<unsigned char, 32> bits{};
-  if (::getrandom(bits.data(), bits.size(), 0) != static_cast<ssize_t>(bits.size())) return false;
-  const std::string key = keyText(bits);
   // Written with mode 0600, as every file of the store.
-  if (!data_.replace(kHallKeyDocument, key)) return false;
-  key_ = key;
+  std::optional<std::string> key = keptKey(data_, [](std::array<unsigned char, 32>& bits) {
+    return ::getrandom(bits.data(), bits.size(), 0) == static_cast<ssize_t>(bits.size());
+  });
+  if (!key) return false;
+  key_ = std::move(*key);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/hall_choice.h"
 #include "platform/settings.h"
 #include "script/record.h"
+#include "tests/lib/memory_store.h"
 
 namespace graviks::platform {
 namespace {
@@ -59,6 +60,32 @@ TEST(HallKey, Base64OfTheRandomBits) {
                           "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\n"}) {
     EXPECT_FALSE(validKey(bad)) << bad;
   }
+}
+
+TEST(HallKey, MadeOnceAndKept) {
+  test::MemoryStore store;
+  int draws = 0;
+  const auto random = [&](std::array<unsigned char, 32>& bits) {
+    bits.fill(static_cast<unsigned char>(++draws));
+    return true;
+  };
+  const std::optional<std::string> made = keptKey(store, random);
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(validKey(*made));
+  EXPECT_EQ(store.documents[std::string(kHallKeyDocument)], *made);
+  EXPECT_EQ(keptKey(store, random), made);  // read back, not made again
+  EXPECT_EQ(draws, 1);
+  // A damaged key is kept aside and another made; none when nothing can be kept or drawn.
+  store.documents[std::string(kHallKeyDocument)] = "not a key";
+  const std::optional<std::string> again = keptKey(store, random);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, made);
+  EXPECT_EQ(store.asides, std::vector<std::string>{"not a key"});
+  store.documents.clear();
+  EXPECT_FALSE(keptKey(store, [](std::array<unsigned char, 32>&) { return false; }));
+  store.refuse = true;
+  EXPECT_FALSE(keptKey(store, random));
+  EXPECT_TRUE(store.documents.empty());
 }
 
 TEST(HallName, WhatTheHallCouldTake) {
