@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/keeper.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
+#include "platform/web/i_hall.h"
 #include "platform/web/i_pointer.h"
 #include "platform/web/i_shelf.h"
 #include "platform/web/i_sound.h"
@@ -90,6 +92,7 @@ class Program final : public Port {
     if (edition_.sounds) sound_.emplace();
     // Both editions: the player's pointer keys are settings too.
     runner_.keepSettingsIn(store_);
+    hall_ = PageHall::open(edition_, runner_, store_);
     setPageTitle(edition_.title);
     showControls(edition_);
     // A game waits for the player; tests that drive it from the start say so.
@@ -206,6 +209,7 @@ class Program final : public Port {
     if (runner_.onScoresScreen() != scoresShown_) {
       scoresShown_ = !scoresShown_;
       showScoresChoices(scoresShown_);
+      if (hall_) hall_->screen(scoresShown_);
     }
   }
   void playSound(std::string_view file) override {
@@ -296,6 +300,8 @@ class Program final : public Port {
     const std::string_view name = e->key;
     // The pointer's keys are held and let go, and neither scroll the page nor act twice.
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    // The hall's name field takes every key while it has them.
+    if (PageHall::typing()) return EM_FALSE;
     const bool browsers =
         (e->ctrlKey && name != "Control") || (e->altKey && name != "Alt") || e->metaKey;
     // The best scores take their own keys, before the pointer's.
@@ -328,6 +334,10 @@ class Program final : public Port {
     if (name == "ArrowUp") key = ScoresKey::kUp;
     if (name == "ArrowDown") key = ScoresKey::kDown;
     if (name == "w" || name == "W") key = ScoresKey::kWatchThis;
+    if ((name == "h" || name == "H") && hall_) {
+      if (!repeat) hall_->asked();
+      return true;
+    }
     if (!key) return false;
     // Held down, only the selection moves on.
     if (!repeat || key == ScoresKey::kUp || key == ScoresKey::kDown) runner_.scoresKey(*key);
@@ -386,6 +396,7 @@ class Program final : public Port {
   std::optional<script::SavedGame> kept_;  // the last visit's game, until a game is played
   PageShelf shelf_;                        // the recordings of the best scores' games
   GameRunner runner_;
+  std::unique_ptr<PageHall> hall_;  // with a hall of fame only
   PageTimers timers_;
   bool touch_;  // the page plays on a touch screen
   Canvas canvas_;
