@@ -282,6 +282,32 @@ class HallPage(unittest.TestCase):
         self.wait_for("Object.keys(localStorage).some(k => k.startsWith('graviks/outbox-silent-') "
                       "&& localStorage.getItem(k).includes('state listed'))", "listed entry")
 
+    def test_a_name_another_player_has_is_told_and_another_chosen(self):
+        """The hall refuses the name (another key holds it): the page says so, the game goes all
+        the same, and Send to the hall asks for another name, under which the game is listed."""
+        hall = self.hall("--site", SITE)
+        taken = urllib.request.Request(
+            f"{hall.url}/v1/players/me", method="PUT", data=json.dumps({"name": "Ada"}).encode(),
+            headers={"Authorization": "Key " + "another-player-0123456789", "Content-Type":
+                     "application/json"})
+        with urllib.request.urlopen(taken, timeout=10) as r:
+            self.assertEqual(r.status, 200)
+        shown = self.play_to_the_scores(f"{hall.url}/silent.html?start-at-once")
+        self.send_with_name("Ada")
+        self.wait_for("(document.getElementById('hall').textContent || '')"
+                      ".includes('The hall did not take the name (the name is taken)')",
+                      "name refused")
+        self.assertNotIn("hall-name = ", self.storage()["graviks/settings"])
+        self.browser.find_element(By.ID, "hall-send").click()
+        self.wait_for("!document.getElementById('hall-form').hidden", "name field again")
+        field = self.browser.switch_to.active_element
+        field.send_keys("Ada 2" + Keys.ENTER)
+        self.wait_for("(document.getElementById('hall').textContent || '')"
+                      ".includes('1st of 1 in the silent edition')", "standing")
+        self.assertEqual([(g["name"], g["score"]) for g in hall.board("silent")],
+                         [("Ada 2", shown[0])])
+        self.assertIn("hall-name = Ada 2\n", self.storage()["graviks/settings"])
+
     def test_a_damaged_outbox_entry_is_kept_aside_with_a_message(self):
         """An outbox entry the game did not write is kept aside, said on the page with its line,
         and the page plays on."""
