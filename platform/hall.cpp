@@ -145,6 +145,11 @@ std::optional<std::string> hallAddress(std::string_view written) {
   return scheme + std::string(rest);
 }
 
+std::string notAHall(std::string_view program, std::string_view written) {
+  return std::string(program) + ": the hall of fame's address " + std::string(written) +
+         " is not an http:// or https:// address of a host: no game is sent";
+}
+
 std::string keyText(const std::array<unsigned char, 32>& bits) {
   static constexpr std::string_view kDigits =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -25,6 +25,8 @@ namespace graviks::platform {
 // "https://", a host and perhaps a port and a path, no query, no fragment, no user, no trailing
 // slash. Nothing for anything else, which the platform tells the player and then ignores.
 std::optional<std::string> hallAddress(std::string_view written);
+// What the program says of an address hallAddress() does not take.
+std::string notAHall(std::string_view program, std::string_view written);
 
 // The player's key for the hall: 256 random bits, as base64 (44 characters).
 std::string keyText(const std::array<unsigned char, 32>& randomBits);

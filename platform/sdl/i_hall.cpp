@@ -124,8 +124,7 @@ std::unique_ptr<HallPost> openHall(const Edition& edition, const char* asked,
   if (written.empty()) return nullptr;
   const std::optional<std::string> hall = hallAddress(written);
   if (!hall) {
-    messages << edition.program << ": the hall of fame's address " << written
-             << " is not an http:// or https:// address of a host: no game is sent\n";
+    messages << notAHall(edition.program, written) << '\n';
     return nullptr;
   }
   const std::optional<std::string> folder = playerDataFolder();

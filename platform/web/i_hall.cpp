@@ -88,21 +88,29 @@ void onDue(void* self) {
 
 std::unique_ptr<PageHall> PageHall::open(const Edition& edition, GameRunner& runner,
                                          PageStore& store) {
+  const auto refuse = [&](const std::string& written) {
+    gk_hall_note(notAHall(edition.program, written).c_str());
+  };
   const Text served(gk_hall_served(), &std::free);
   std::string written = served.get();
   if (written.empty()) {
     const Text asked(gk_hall_asked(), &std::free);
-    const std::string_view given = asked.get();
-    if (!given.empty()) runner.keepHall(std::string(given.substr(1)));
+    if (*asked != '\0') {
+      // Kept only when it is a hall's address (or none): a mistyped one is said, and the hall
+      // kept before stays.
+      const std::string given = asked.get() + 1;
+      if (!given.empty() && !hallAddress(given)) {
+        refuse(given);
+        return nullptr;
+      }
+      runner.keepHall(given);
+    }
     written = runner.settings().hall;
   }
   if (written.empty()) return nullptr;
   const std::optional<std::string> address = hallAddress(written);
   if (!address) {
-    const std::string message = std::string(edition.program) + ": the hall of fame's address " +
-                                written +
-                                " is not an http:// or https:// address of a host: no game is sent";
-    gk_hall_note(message.c_str());
+    refuse(written);
     return nullptr;
   }
   auto opened = std::make_unique<PageHall>(*address, edition, runner, store);
@@ -285,7 +293,10 @@ void PageHall::answered(int kind, long status, std::string body, std::int64_t re
   if (!inFlight_) return;
   const std::string name = *std::exchange(inFlight_, std::nullopt);
   const auto found = entries_.find(name);
-  if (found == entries_.end()) return;
+  if (found == entries_.end()) {
+    pump();
+    return;
+  }
   OutboxEntry& entry = found->second;
   if (kind < 0) {
     // The recording is gone from the browser's storage (cleared by the player, say).

@@ -339,6 +339,12 @@ class HallPage(unittest.TestCase):
         self.closing.append(counter)
         site = self.site()
         self.open(f"{site.url}silent.html?start-at-once&hall={counter.url}")
+        # A mistyped hall is said and not kept: the one before stays, until forgotten.
+        self.open(f"{site.url}silent.html?start-at-once&hall=ftp://127.0.0.1")
+        self.assertIn("Graviks: the hall of fame's address ftp://127.0.0.1 is not an http:// or "
+                      "https:// address of a host: no game is sent",
+                      self.browser.find_element(By.ID, "note").text)
+        self.assertIn(f"hall = {counter.url}\n", self.storage()["graviks/settings"])
         self.open(f"{site.url}silent.html?start-at-once&hall=")
         self.assertNotIn("hall = ", self.storage().get("graviks/settings", ""))
         self.play_to_the_scores(f"{site.url}silent.html?start-at-once")
