@@ -144,6 +144,40 @@ class Counter:
         self.sock.close()
 
 
+class Garbage:
+    """Something that is no hall on a port of 127.0.0.1: every request, whatever it asks,
+    answered 200 with a page of HTML, and allowed across origins, so that the page reads it."""
+
+    def __init__(self):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def answer(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                self.rfile.read(length)
+                body = b"<html>not a hall</html>"
+                self.send_response(200)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Access-Control-Allow-Methods", "GET, POST, PUT")
+                self.send_header("Access-Control-Allow-Headers",
+                                 "Authorization, Content-Type, Content-Encoding")
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            do_GET = do_POST = do_PUT = do_OPTIONS = answer
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.url = f"http://127.0.0.1:{self.httpd.server_port}"
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
 class HallPage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -307,6 +341,25 @@ class HallPage(unittest.TestCase):
         self.assertEqual([(g["name"], g["score"]) for g in hall.board("silent")],
                          [("Ada 2", shown[0])])
         self.assertIn("hall-name = Ada 2\n", self.storage()["graviks/settings"])
+
+    def test_garbage_for_an_answer_is_said_and_the_game_waits_for_the_next_try(self):
+        """A server that is no hall answers HTML: the page says the answer made no sense, keeps
+        the game waiting in its outbox for another try, and plays again at once."""
+        garbage = Garbage()
+        self.closing.append(garbage)
+        site = self.site()
+        self.play_to_the_scores(f"{site.url}silent.html?start-at-once&hall={garbage.url}")
+        self.send_with_name("Ada")
+        self.wait_for("(document.getElementById('hall').textContent || '')"
+                      ".includes(\"Not sent yet (the hall's answer made no sense): tried again "
+                      "later\")", "garbage told")
+        outbox = [v for k, v in self.storage().items() if k.startswith("graviks/outbox-silent-")]
+        self.assertEqual(len(outbox), 1)
+        self.assertIn("state waiting\ntries 1\n", outbox[0])
+        # Play again: the game goes on, and the hall's line with the screen.
+        self.browser.find_element(By.ID, "new-game").click()
+        self.wait_for("document.getElementById('hall').hidden", "hall's line gone")
+        self.assertFalse(self.browser.find_element(By.ID, "hall-send").is_displayed())
 
     def test_a_damaged_outbox_entry_is_kept_aside_with_a_message(self):
         """An outbox entry the game did not write is kept aside, said on the page with its line,
