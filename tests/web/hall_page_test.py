@@ -366,8 +366,8 @@ class HallPage(unittest.TestCase):
         and the page plays on."""
         hall = self.hall("--site", SITE)
         self.open(f"{hall.url}/silent.html?start-at-once")
-        self.browser.execute_script(
-            "localStorage.setItem('graviks/outbox-silent-1', 'graviks-outbox 1\\nedition loud\\n');")
+        self.browser.execute_script("localStorage.setItem('graviks/outbox-silent-1', "
+                                    "'graviks-outbox 1\\nedition loud\\n');")
         self.open(f"{hall.url}/silent.html?start-at-once")
         note = self.browser.find_element(By.ID, "note")
         self.assertTrue(note.is_displayed())
