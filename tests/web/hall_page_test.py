@@ -316,6 +316,18 @@ class HallPage(unittest.TestCase):
         self.wait_for("Object.keys(localStorage).some(k => k.startsWith('graviks/outbox-silent-') "
                       "&& localStorage.getItem(k).includes('state listed'))", "listed entry")
 
+    def test_every_game_goes_without_asking_when_the_settings_say_so(self):
+        """The page's settings say every game goes: it is sent as the best scores come, under the
+        name kept, with no button to press."""
+        hall = self.hall("--site", SITE)
+        self.open(f"{hall.url}/silent.html?start-at-once")
+        self.browser.execute_script(
+            "localStorage.setItem('graviks/settings', 'graviks-settings 1\\nsound on\\n"
+            "volume 5\\nhall-name = Eve\\nhall-send = every-game\\n');")
+        shown = self.play_to_the_scores(f"{hall.url}/silent.html?start-at-once")
+        self.assertFalse(self.browser.find_element(By.ID, "hall-send").is_displayed())
+        self.assert_listed(hall, shown, "Eve")
+
     def test_a_name_another_player_has_is_told_and_another_chosen(self):
         """The hall refuses the name (another key holds it): the page says so, the game goes all
         the same, and Send to the hall asks for another name, under which the game is listed."""
