@@ -104,6 +104,9 @@ void applyAnswer(OutboxEntry& entry, const HallAnswer& answer, std::int64_t now)
 // What the hall said of a name: nothing when it took it, else why not, for the player.
 std::optional<std::string> nameRefusal(const HallAnswer& answer);
 
+// The seconds a whole request and its answer may take: a hall that hangs costs a try.
+inline constexpr int kLongestExchange = 120;
+
 // The wait before the next request after `tries` tries: a second, doubled at each try up to
 // kLongestRetryWait seconds, ten minutes.
 inline constexpr std::int64_t kLongestRetryWait = 600;

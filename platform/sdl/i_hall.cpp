@@ -24,10 +24,9 @@ namespace graviks::platform {
 namespace {
 
 // A connection made within this, an answer that moves at least a byte a second after the last,
-// and the whole exchange within the longest: a hall that hangs costs a try, never the game.
+// and the whole exchange within kLongestExchange: a hall that hangs costs a try, never the game.
 constexpr long kConnectSeconds = 10;
 constexpr long kStalledSeconds = 15;
-constexpr long kLongestSeconds = 120;
 // No answer of the hall's is longer; a longer one is no hall's.
 constexpr std::size_t kLongestAnswer = std::size_t{1} << 20;
 
@@ -269,7 +268,7 @@ HallAnswer HallPost::carry(const HallRequest& request) {
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, kLongestSeconds);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, long{kLongestExchange});
   curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);

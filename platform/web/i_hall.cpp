@@ -34,9 +34,9 @@ EM_JS(char*, gk_hall_asked, (), {
 // The request goes beside the game; its answer comes to graviks_hall_answer. A recording's body
 // is read from the outbox in the site's IndexedDB, as it was kept there, gzipped.
 EM_JS(void, gk_hall_fetch, (const char* method, const char* url, const char* headers,
-                            const char* body, const char* recording), {
+                            const char* body, const char* recording, int seconds), {
   Module.graviksHall.fetch(UTF8ToString(method), UTF8ToString(url), UTF8ToString(headers),
-                           UTF8ToString(body), UTF8ToString(recording));
+                           UTF8ToString(body), UTF8ToString(recording), seconds);
 });
 EM_JS(void, gk_hall_show, (bool send, bool naming, const char* status, const char* board,
                            const char* error), {
@@ -285,7 +285,7 @@ void PageHall::carry(const HallRequest& request, const std::string& entry) {
   // Only a game's request carries its recording, from the outbox.
   const std::string recording = request.method == "POST" ? entry : std::string();
   gk_hall_fetch(request.method.c_str(), request.url.c_str(), headers.c_str(), request.body.c_str(),
-                recording.c_str());
+                recording.c_str(), kLongestExchange);
 }
 
 void PageHall::answered(int kind, long status, std::string body, std::int64_t retryAfter,
