@@ -296,6 +296,38 @@ std::string Service::addressHash(const std::string& address) {
 }
 
 Response Service::handle(const Request& request, const std::string& address) {
+  const std::string_view target = request.target();
+  const std::string_view path = target.substr(0, target.find('?'));
+  // The calls a page served elsewhere makes to send a game (index.html?hall=URL): naming the
+  // player, the game itself and its standing. Nothing else, the boards and recordings included,
+  // is for another site's scripts. No cookie is involved (the key travels in its own header), so
+  // any origin may ask.
+  constexpr std::string_view kCrossOriginGames = "/v1/games", kCrossOriginName = "/v1/players/me";
+  const bool crossOrigin = path == kCrossOriginGames || path == kCrossOriginName ||
+                           (path.starts_with("/v1/games/") && !path.ends_with("/recording"));
+  if (crossOrigin && request.method() == http::verb::options) {
+    // The preflight of a request that carries the key or a gzipped game.
+    Response res{http::status::no_content, request.version()};
+    res.set(http::field::access_control_allow_origin, "*");
+    res.set(http::field::access_control_allow_methods, path == kCrossOriginGames  ? "POST"
+                                                       : path == kCrossOriginName ? "PUT"
+                                                                                  : "GET");
+    res.set(http::field::access_control_allow_headers,
+            "Authorization, Content-Type, Content-Encoding");
+    res.set(http::field::access_control_max_age, "600");
+    res.prepare_payload();
+    return res;
+  }
+  Response res = route(request, address);
+  if (crossOrigin) {
+    res.set(http::field::access_control_allow_origin, "*");
+    // How long a busy hall asks to be left alone.
+    res.set(http::field::access_control_expose_headers, "Retry-After");
+  }
+  return res;
+}
+
+Response Service::route(const Request& request, const std::string& address) {
   const unsigned v = request.version();
   const std::string_view target = request.target();
   const std::string_view path = target.substr(0, target.find('?'));
@@ -551,7 +583,17 @@ Response Service::site(const Request& request) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  Response res = answer(v, http::status::ok, bytes.str(), mimeType(file));
+  std::string body = bytes.str();
+  // The game's pages learn that this is their hall, with no request of their own: the address
+  // of the hall they are given, "/", is their own origin.
+  constexpr std::string_view kNoHall = R"(<meta name="graviks-hall" content="">)",
+                             kThisHall = R"(<meta name="graviks-hall" content="/">)";
+  if (file.extension() == ".html") {
+    if (const std::size_t at = body.find(kNoHall); at != std::string::npos) {
+      body.replace(at, kNoHall.size(), kThisHall);
+    }
+  }
+  Response res = answer(v, http::status::ok, std::move(body), mimeType(file));
   res.set(http::field::cache_control, "no-cache");
   return res;
 }

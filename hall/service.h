@@ -50,6 +50,8 @@ class Service {
   void stop();
 
  private:
+  // The answer to a request, before the headers a page of another site needs.
+  Response route(const Request& request, const std::string& address);
   Response post(const Request& request, const std::string& address);
   // The game's answer, not found when there is none or it is hidden.
   Response game(const std::optional<GameRow>& row, unsigned version);

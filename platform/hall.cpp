@@ -14,7 +14,7 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kOutboxHeader = "graviks-outbox 1";
-constexpr std::string_view kRecordingLine = "recording";
+constexpr std::string_view kRecordingLine = "recording", kRecordingApartLine = "recording apart";
 
 constexpr std::string_view stateName(OutboxEntry::State state) {
   switch (state) {
@@ -145,6 +145,11 @@ std::optional<std::string> hallAddress(std::string_view written) {
   return scheme + std::string(rest);
 }
 
+std::string notAHall(std::string_view program, std::string_view written) {
+  return std::string(program) + ": the hall of fame's address " + std::string(written) +
+         " is not an http:// or https:// address of a host: no game is sent";
+}
+
 std::string keyText(const std::array<unsigned char, 32>& bits) {
   static constexpr std::string_view kDigits =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -169,6 +174,21 @@ bool validKey(std::string_view key) {
          });
 }
 
+std::optional<std::string> keptKey(
+    Store& store, const std::function<bool(std::array<unsigned char, 32>&)>& random) {
+  const Document kept = store.read(kHallKeyDocument);
+  if (kept.kind == Document::Kind::kFailed) return std::nullopt;
+  if (kept.kind == Document::Kind::kText && validKey(kept.text)) return kept.text;
+  if (kept.kind != Document::Kind::kNone) {
+    store.setAside(kHallKeyDocument, kept.kind == Document::Kind::kText ? "not a key" : kept.text);
+  }
+  std::array<unsigned char, 32> bits{};
+  if (!random(bits)) return std::nullopt;
+  std::string key = keyText(bits);
+  if (!store.replace(kHallKeyDocument, key)) return std::nullopt;
+  return key;
+}
+
 bool validHallName(std::string_view name) {
   std::size_t characters = 0;
   for (const char c : name) {
@@ -178,7 +198,7 @@ bool validHallName(std::string_view name) {
          !name.starts_with(' ') && !name.ends_with(' ');
 }
 
-std::string outboxText(const OutboxEntry& entry) {
+std::string outboxText(const OutboxEntry& entry, OutboxRecording recording) {
   std::string text = std::string(kOutboxHeader) + "\nedition " + entry.edition + "\nstate " +
                      std::string(stateName(entry.state)) + "\ntries " +
                      std::to_string(entry.tries) + "\nnext " + std::to_string(entry.nextTry) + "\n";
@@ -189,11 +209,15 @@ std::string outboxText(const OutboxEntry& entry) {
             std::to_string(entry.pieces) + " " + std::to_string(entry.rank) + " " +
             std::to_string(entry.of) + " " + entry.board + "\n";
   }
-  if (!entry.answered()) text += std::string(kRecordingLine) + "\n" + entry.recording;
+  if (!entry.answered()) {
+    text += recording == OutboxRecording::kApart
+                ? std::string(kRecordingApartLine) + "\n"
+                : std::string(kRecordingLine) + "\n" + entry.recording;
+  }
   return text;
 }
 
-OutboxEntry parseOutboxEntry(std::string_view text) {
+OutboxEntry parseOutboxEntry(std::string_view text, OutboxRecording recording) {
   OutboxEntry entry;
   int lineNumber = 0;
   const auto bad = [&](std::string_view what) {
@@ -266,6 +290,11 @@ OutboxEntry parseOutboxEntry(std::string_view text) {
     return entry;
   }
   if (entry.state == OutboxEntry::State::kRefused) throw bad("refused, with no reason");
+  if (recording == OutboxRecording::kApart) {
+    if (line != kRecordingApartLine) throw bad("not the \"recording apart\" line");
+    if (!text.empty()) throw bad("more after the recording's line");
+    return entry;
+  }
   if (line != kRecordingLine) throw bad("not the \"recording\" line");
   // The recording is the hall's to judge; a cut one is damage all the same.
   if (!script::isRecordingHeader(text.substr(0, text.find('\n'))) || !text.ends_with('\n') ||

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "editions/edition.h"
+#include "platform/store.h"
 
 namespace graviks::platform {
 
@@ -23,6 +25,8 @@ namespace graviks::platform {
 // "https://", a host and perhaps a port and a path, no query, no fragment, no user, no trailing
 // slash. Nothing for anything else, which the platform tells the player and then ignores.
 std::optional<std::string> hallAddress(std::string_view written);
+// What the program says of an address hallAddress() does not take.
+std::string notAHall(std::string_view program, std::string_view written);
 
 // The player's key for the hall: 256 random bits, as base64 (44 characters).
 std::string keyText(const std::array<unsigned char, 32>& randomBits);
@@ -30,6 +34,11 @@ std::string keyText(const std::array<unsigned char, 32>& randomBits);
 bool validKey(std::string_view key);
 // The store's document that holds the key.
 inline constexpr std::string_view kHallKeyDocument = "hall-key";
+// The player's key as the store keeps it, made (from `random`'s bits) and kept the first time; a
+// damaged one is kept aside and a new one made. None when the store cannot read or write it, or
+// `random` gives no bits.
+std::optional<std::string> keptKey(
+    Store& store, const std::function<bool(std::array<unsigned char, 32>&)>& random);
 
 // A name the hall takes: 1 to 24 characters, printable, no control characters, not starting or
 // ending with a space. The hall judges the rest (taken names, the finer rules of Unicode).
@@ -54,9 +63,14 @@ struct OutboxEntry {
 };
 
 // An entry's document, and back; parseOutboxEntry throws std::invalid_argument, saying what is
-// wrong, for a text the game did not write.
-std::string outboxText(const OutboxEntry& entry);
-OutboxEntry parseOutboxEntry(std::string_view text);
+// wrong, for a text the game did not write. The recording is in the document (the desktop's), or
+// kept apart by the platform (the page's, where the document's store is too small for it), and
+// then the entry read back holds none.
+enum class OutboxRecording { kWithin, kApart };
+std::string outboxText(const OutboxEntry& entry,
+                       OutboxRecording recording = OutboxRecording::kWithin);
+OutboxEntry parseOutboxEntry(std::string_view text,
+                             OutboxRecording recording = OutboxRecording::kWithin);
 // The document of a game of the edition put in the outbox at `millis` (since 1970): "sound-T";
 // `attempt` 1, 2, ... while an earlier one has that name.
 std::string outboxName(const Edition& edition, std::int64_t millis, int attempt);
@@ -89,6 +103,9 @@ HallRequest nameRequest(std::string_view hall, std::string_view key, std::string
 void applyAnswer(OutboxEntry& entry, const HallAnswer& answer, std::int64_t now);
 // What the hall said of a name: nothing when it took it, else why not, for the player.
 std::optional<std::string> nameRefusal(const HallAnswer& answer);
+
+// The seconds a whole request and its answer may take: a hall that hangs costs a try.
+inline constexpr int kLongestExchange = 120;
 
 // The wait before the next request after `tries` tries: a second, doubled at each try up to
 // kLongestRetryWait seconds, ten minutes.

@@ -106,9 +106,16 @@ bool HallChoice::enter() {
     return false;
   }
   name_ = field_->text();
+  fieldError_.clear();
   field_.reset();
   sent_ = true;
   return true;
+}
+
+bool HallChoice::enter(std::string_view name) {
+  field_.emplace();
+  type(name);
+  return enter();
 }
 
 void HallChoice::escape() {

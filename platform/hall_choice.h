@@ -45,7 +45,14 @@ class HallChoice {
   // Enter in the field: true, the name chosen, when the hall could take it; the game is to be
   // sent then. Escape closes the field and sends nothing.
   bool enter();
+  // A name typed into a field of the platform's own (the page's form): as the game's field
+  // holding it and Enter.
+  bool enter(std::string_view name);
   void escape();
+  // Why the last Enter did not take the name; empty when it did.
+  const std::string& fieldError() const { return fieldError_; }
+  // Whether this game has gone, or is on its way, to the hall.
+  bool sent() const { return sent_; }
   // The game went without asking (the settings say every game goes).
   void sentAlready() { sent_ = true; }
   // The hall did not take the name: the next H asks for another.

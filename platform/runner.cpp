@@ -141,6 +141,16 @@ void GameRunner::settingsIn(Store& store) {
 void GameRunner::keepHallName(std::string name) {
   if (name == settings_.hallName) return;
   settings_.hallName = std::move(name);
+  saveSettingsLater();
+}
+
+void GameRunner::keepHall(std::string address) {
+  if (address == settings_.hall) return;
+  settings_.hall = std::move(address);
+  saveSettingsLater();
+}
+
+void GameRunner::saveSettingsLater() {
   if (settingsStore_ != nullptr) {
     write(std::string(kSettingsDocument),
           [store = settingsStore_, kept = settings_] { saveSettings(*store, kept); });
@@ -248,10 +258,7 @@ void GameRunner::changeSound(Key key, std::chrono::steady_clock::time_point now)
   if (changed == settings_) return;
   settings_ = changed;
   port_.soundLevel(settings_.gain());
-  if (settingsStore_ != nullptr) {
-    write(std::string(kSettingsDocument),
-          [store = settingsStore_, kept = settings_] { saveSettings(*store, kept); });
-  }
+  saveSettingsLater();
 }
 
 void GameRunner::write(std::string document, std::function<void()> job) {

@@ -171,6 +171,9 @@ class GameRunner final : private Host {
   void settingsIn(Store& store);
   // The player has chosen a name for the hall of fame: kept with the settings.
   void keepHallName(std::string name);
+  // The page was given a hall of fame to send to (or none, empty): kept with the settings, as
+  // the desktop's "hall = " line.
+  void keepHall(std::string address);
 
   // A key of the player's (keyUses() in platform/controls.h), pressed at `now`. Dropped while a
   // message box is open. Full screen is the platform's own: it reaches the runner only to start
@@ -267,6 +270,8 @@ class GameRunner final : private Host {
   [[noreturn]] void endProgram() override;
   // Writes a document of the store's beside the loop, or at once without a writer.
   void write(std::string document, std::function<void()> job);
+  // The settings as they stand now, written so, where they are kept.
+  void saveSettingsLater();
   // kAsking: F2 asks whether to give the game in play up.
   enum class Pause { kPlaying, kPaused, kWaiting, kAsking };
   void pause(Pause pause);

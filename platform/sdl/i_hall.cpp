@@ -26,10 +26,9 @@ namespace graviks::platform {
 namespace {
 
 // A connection made within this, an answer that moves at least a byte a second after the last,
-// and the whole exchange within the longest: a hall that hangs costs a try, never the game.
+// and the whole exchange within kLongestExchange: a hall that hangs costs a try, never the game.
 constexpr long kConnectSeconds = 10;
 constexpr long kStalledSeconds = 15;
-constexpr long kLongestSeconds = 120;
 // No answer of the hall's is longer; a longer one is no hall's.
 constexpr std::size_t kLongestAnswer = std::size_t{1} << 20;
 
@@ -126,8 +125,7 @@ std::unique_ptr<HallPost> openHall(const Edition& edition, const char* asked,
   if (written.empty()) return nullptr;
   const std::optional<std::string> hall = hallAddress(written);
   if (!hall) {
-    messages << edition.program << ": the hall of fame's address " << written
-             << " is not an http:// or https:// address of a host: no game is sent\n";
+    messages << notAHall(edition.program, written) << '\n';
     return nullptr;
   }
   const std::optional<std::string> folder = playerDataFolder();
@@ -219,21 +217,12 @@ void HallPost::scan() {
 
 bool HallPost::ensureKey() {
   if (!key_.empty()) return true;
-  const Document kept = data_.read(kHallKeyDocument);
-  if (kept.kind == Document::Kind::kFailed) return false;
-  if (kept.kind == Document::Kind::kText && validKey(kept.text)) {
-    key_ = kept.text;
-    return true;
-  }
-  if (kept.kind != Document::Kind::kNone) {
-    data_.setAside(kHallKeyDocument, kept.kind == Document::Kind::kText ? "not a key" : kept.text);
-  }
-  std::array<unsigned char, 32> bits{};
-  if (::getrandom(bits.data(), bits.size(), 0) != static_cast<ssize_t>(bits.size())) return false;
-  const std::string key = keyText(bits);
   // Written with mode 0600, as every file of the store.
-  if (!data_.replace(kHallKeyDocument, key)) return false;
-  key_ = key;
+  std::optional<std::string> key = keptKey(data_, [](std::array<unsigned char, 32>& bits) {
+    return ::getrandom(bits.data(), bits.size(), 0) == static_cast<ssize_t>(bits.size());
+  });
+  if (!key) return false;
+  key_ = std::move(*key);
   return true;
 }
 
@@ -281,7 +270,7 @@ HallAnswer HallPost::carry(const HallRequest& request) {
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, kLongestSeconds);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, long{kLongestExchange});
   curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);

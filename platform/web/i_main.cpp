@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "platform/player_game.h"
 #include "platform/runner.h"
 #include "platform/scale.h"
+#include "platform/web/i_hall.h"
 #include "platform/web/i_pointer.h"
 #include "platform/web/i_shelf.h"
 #include "platform/web/i_sound.h"
@@ -96,6 +98,7 @@ class Program final : public Port {
     // here; one that cannot be continued is put aside by the store, which says why.
     kept_ = game_.kept();
     showContinue(kept_.has_value());
+    hall_ = PageHall::open(edition_, runner_, store_);
     setPageTitle(edition_.title);
     showControls(edition_);
   }
@@ -208,6 +211,7 @@ class Program final : public Port {
     if (runner_.onScoresScreen() != scoresShown_) {
       scoresShown_ = !scoresShown_;
       showScoresChoices(scoresShown_);
+      if (hall_) hall_->screen(scoresShown_);
     }
   }
   void playSound(std::string_view file) override {
@@ -298,6 +302,8 @@ class Program final : public Port {
     const std::string_view name = e->key;
     // The pointer's keys are held and let go, and neither scroll the page nor act twice.
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    // The hall's name field takes every key while it has them.
+    if (PageHall::typing()) return EM_FALSE;
     // While F2 asks, Enter and Escape answer, Enter before the pointer's fly key.
     if (down && !program.ended_ && !e->repeat && program.runner_.asking() &&
         (name == "Enter" || name == "Escape")) {
@@ -336,6 +342,10 @@ class Program final : public Port {
     if (name == "ArrowUp") key = ScoresKey::kUp;
     if (name == "ArrowDown") key = ScoresKey::kDown;
     if (name == "w" || name == "W") key = ScoresKey::kWatchThis;
+    if ((name == "h" || name == "H") && hall_) {
+      if (!repeat) hall_->asked();
+      return true;
+    }
     if (!key) return false;
     // Held down, only the selection moves on.
     if (!repeat || key == ScoresKey::kUp || key == ScoresKey::kDown) runner_.scoresKey(*key);
@@ -394,6 +404,7 @@ class Program final : public Port {
   PageShelf shelf_;                        // the recordings of the best scores' games
   PlayerGame game_;
   GameRunner& runner_ = game_.runner();
+  std::unique_ptr<PageHall> hall_;  // with a hall of fame only
   PageTimers timers_;
   bool touch_;  // the page plays on a touch screen
   Canvas canvas_;

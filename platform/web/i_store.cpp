@@ -3,6 +3,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,19 @@ EM_JS(char*, gk_store_move, (const char* from, const char* to), {
   }
   return allocateUTF8(result);
 });
+// The names of the items whose keys start with the prefix, one a line, sorted.
+EM_JS(char*, gk_store_names, (const char* prefix), {
+  const start = UTF8ToString(prefix);
+  const names = [];
+  try {
+    for (let i = 0; i < window.localStorage.length; ++i) {
+      const name = window.localStorage.key(i);
+      if (name.startsWith(start)) names.push(name.slice(start.length));
+    }
+  } catch (e) {
+  }
+  return allocateUTF8(names.sort().join('\n'));
+});
 // A line the player should read without opening the console, under the field.
 EM_JS(void, gk_store_note, (const char* line), {
   Module.graviksNote(UTF8ToString(line));
@@ -80,6 +94,19 @@ Document PageStore::load(std::string_view name) {
     return {Document::Kind::kUnreadable, "larger than any the game writes"};
   }
   return {Document::Kind::kText, std::string(result.substr(1))};
+}
+
+std::vector<std::string> PageStore::names(std::string_view prefix) const {
+  const std::string start = key("");
+  const Text got(gk_store_names((start + std::string(prefix)).c_str()), &std::free);
+  std::vector<std::string> names;
+  std::string_view rest = got.get();
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    names.push_back(std::string(prefix) + std::string(rest.substr(0, end)));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return names;
 }
 
 bool PageStore::save(std::string_view name, std::string_view text) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/store.h"
 
@@ -16,6 +17,8 @@ class PageStore final : public Store {
   // Messages go to standard error (the browser's console), each starting with the program's name;
   // a document kept aside is told on the page too.
   explicit PageStore(std::string_view program) : program_(program) {}
+  // The names of the documents kept that start with `prefix`, in order.
+  std::vector<std::string> names(std::string_view prefix) const;
 
  private:
   Document load(std::string_view name) override;

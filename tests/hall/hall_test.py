@@ -9,7 +9,8 @@ Usage: hall_test.py CASE BUILD_DIR
         caps, the bodies' memory, a locked database) | full (the database's file system full) | stored (the stored
         games of every board replayed) | killed (SIGKILL while games are sent) | hostile
         (malformed, oversized, slow and flooding clients) | pages (the boards' HTML, the site, the
-        administrator's commands) | schema (a database of an earlier schema brought up to date) |
+        administrator's commands) | cors (what a page of another site may call; the hall's own pages
+        told that it is their hall) | schema (a database of an earlier schema brought up to date) |
         stop (SIGTERM with a request in flight) | postgresql (two halls on one PostgreSQL, a name
         taken at the same moment; run under pg_virtualenv)
 """
@@ -715,6 +716,62 @@ def case_pages():
         hall.stop()
     r = subprocess.run([HALL, "--state", state, "hide", "game", "nothing"], capture_output=True, text=True)
     check(r.returncode == 1 and "no game" in r.stderr, f"hiding no game: {r.returncode} {r.stderr}")
+
+
+def case_cors():
+    """A page of another site sends a game: the preflights and answers of the three calls it
+    makes, and nothing of the kind on the rest; the hall's own pages told that it is their hall."""
+    site = tempfile.mkdtemp(dir=work)
+    with open(os.path.join(site, "index.html"), "w") as f:
+        f.write('<!DOCTYPE html><meta name="graviks-hall" content=""><title>the game</title>')
+    with open(os.path.join(site, "notes.txt"), "w") as f:
+        f.write('<meta name="graviks-hall" content="">')
+    hall = Hall("--site", site)
+    page = {"Origin": "http://127.0.0.1:1"}
+    text, caps = play("sound", 30)
+    status, _, answer = hall.submit(text, key(1))
+    check(status == 202, f"a real game was answered {status}")
+    for path, method, headers in [
+            ("/v1/games", "POST", "authorization, content-type, content-encoding"),
+            ("/v1/games/" + answer["id"], "GET", ""),
+            ("/v1/players/me", "PUT", "authorization, content-type")]:
+        asked = {**page, "Access-Control-Request-Method": method}
+        if headers:
+            asked["Access-Control-Request-Headers"] = headers
+        status, head, body = hall.request("OPTIONS", path, headers=asked)
+        check(status == 204 and body == b"", f"the preflight of {method} {path}: {status} {body!r}")
+        check(head.get("Access-Control-Allow-Origin") == "*" and
+              head.get("Access-Control-Allow-Methods") == method,
+              f"the preflight of {method} {path} allows {head}")
+        allowed = {h.strip().lower() for h in head.get("Access-Control-Allow-Headers", "").split(",")}
+        check({h.strip() for h in headers.split(",") if h} <= allowed,
+              f"the preflight of {method} {path} allows the headers {allowed}")
+    # The calls themselves, as a page makes them: the answer readable, Retry-After too.
+    answers = [hall.request("POST", "/v1/games", text.encode(),
+                            {**page, "Authorization": "Key " + key(2), "Content-Type": "text/plain"}),
+               hall.request("GET", "/v1/games/" + answer["id"], headers=page),
+               hall.request("PUT", "/v1/players/me", json.dumps({"name": "cors"}).encode(),
+                            {**page, "Authorization": "Key " + key(2)}),
+               hall.request("GET", "/v1/games/" + "0" * 40, headers=page)]
+    for status, head, body in answers:
+        check(head.get("Access-Control-Allow-Origin") == "*" and
+              head.get("Access-Control-Expose-Headers") == "Retry-After",
+              f"an answer of {status} {body[:80]!r} is not for the page: {head}")
+    check(answers[0][0] in (200, 202) and answers[2][0] == 200 and answers[3][0] == 404,
+          f"the page's calls: {[a[0] for a in answers]}")
+    # No other call takes a page's preflight (the boards' JSON and the recordings are anyone's to
+    # read already), and the hall's own pages are its own.
+    for method, path in [("GET", "/boards/sound"), ("GET", "/"), ("OPTIONS", "/v1/boards/sound"), ("OPTIONS", "/index.html"),
+                         ("OPTIONS", f"/v1/games/{answer['id']}/recording")]:
+        status, head, _ = hall.request(method, path, headers={
+            **page, "Access-Control-Request-Method": "GET"})
+        check(not any(h.lower().startswith("access-control") for h in head),
+              f"{method} {path} answers another site's page: {status} {head}")
+    status, _, body = hall.request("GET", "/")
+    check(status == 200 and b'<meta name="graviks-hall" content="/">' in body,
+          f"the hall's page is not told it is served by a hall: {body!r}")
+    status, _, body = hall.request("GET", "/notes.txt")
+    check(body == b'<meta name="graviks-hall" content="">', f"a file that is no page was changed: {body!r}")
 
 
 def case_stored():

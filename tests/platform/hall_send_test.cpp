@@ -11,6 +11,7 @@
 #include "platform/hall_choice.h"
 #include "platform/settings.h"
 #include "script/record.h"
+#include "tests/lib/memory_store.h"
 
 namespace graviks::platform {
 namespace {
@@ -59,6 +60,32 @@ TEST(HallKey, Base64OfTheRandomBits) {
                           "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\n"}) {
     EXPECT_FALSE(validKey(bad)) << bad;
   }
+}
+
+TEST(HallKey, MadeOnceAndKept) {
+  test::MemoryStore store;
+  int draws = 0;
+  const auto random = [&](std::array<unsigned char, 32>& bits) {
+    bits.fill(static_cast<unsigned char>(++draws));
+    return true;
+  };
+  const std::optional<std::string> made = keptKey(store, random);
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(validKey(*made));
+  EXPECT_EQ(store.documents[std::string(kHallKeyDocument)], *made);
+  EXPECT_EQ(keptKey(store, random), made);  // read back, not made again
+  EXPECT_EQ(draws, 1);
+  // A damaged key is kept aside and another made; none when nothing can be kept or drawn.
+  store.documents[std::string(kHallKeyDocument)] = "not a key";
+  const std::optional<std::string> again = keptKey(store, random);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, made);
+  EXPECT_EQ(store.asides, std::vector<std::string>{"not a key"});
+  store.documents.clear();
+  EXPECT_FALSE(keptKey(store, [](std::array<unsigned char, 32>&) { return false; }));
+  store.refuse = true;
+  EXPECT_FALSE(keptKey(store, random));
+  EXPECT_TRUE(store.documents.empty());
 }
 
 TEST(HallName, WhatTheHallCouldTake) {
@@ -120,6 +147,26 @@ TEST(Outbox, ReadsBackWhatItWrites) {
   EXPECT_EQ(outboxText(listed),
             "graviks-outbox 1\nedition silent\nstate listed\ntries 0\nnext 0\nid ab\n"
             "listed 1234 5 77 12 3402 large\n");
+}
+
+TEST(Outbox, RecordingKeptApart) {
+  // The page keeps the recording elsewhere: the document holds the rest, and says so, so that
+  // neither kind of document passes for the other.
+  OutboxEntry queued = waiting();
+  queued.state = OutboxEntry::State::kQueued;
+  queued.id = "0123456789abcdef0123456789abcdef01234567";
+  for (OutboxEntry e : {waiting(), queued}) {
+    const std::string apart = outboxText(e, OutboxRecording::kApart);
+    EXPECT_TRUE(apart.ends_with("\nrecording apart\n")) << apart;
+    EXPECT_EQ(apart.find("# final"), std::string::npos) << apart;
+    e.recording.clear();
+    EXPECT_EQ(parseOutboxEntry(apart, OutboxRecording::kApart), e) << apart;
+    EXPECT_THROW(parseOutboxEntry(apart), std::invalid_argument);
+    EXPECT_THROW(parseOutboxEntry(apart + "more\n", OutboxRecording::kApart),
+                 std::invalid_argument);
+  }
+  EXPECT_THROW(parseOutboxEntry(outboxText(waiting()), OutboxRecording::kApart),
+               std::invalid_argument);
 }
 
 TEST(Outbox, DamageIsNamedByItsLine) {
@@ -244,7 +291,9 @@ TEST(NameField, TheUsualEditingKeys) {
   field.type("\xc3\xb6", 24);    // ö, two bytes, one character
   EXPECT_EQ(field.shown(), "Z\xc3\xb6|e");
   field.edit(Edit::kLeft);
-  EXPECT_EQ(field.shown(), "Z|\xc3\xb6" "e");
+  EXPECT_EQ(field.shown(),
+            "Z|\xc3\xb6"
+            "e");
   field.edit(Edit::kDelete);
   EXPECT_EQ(field.shown(), "Z|e");
   field.edit(Edit::kHome);
@@ -294,6 +343,18 @@ TEST(HallChoice, NameFirstThenSendOnce) {
   later.escape();
   EXPECT_FALSE(later.naming());
   EXPECT_EQ(later.name(), "");
+  // A name from a field of the platform's own: judged as the game's field judges it, each try
+  // afresh.
+  HallChoice page("");
+  EXPECT_FALSE(page.send());
+  EXPECT_FALSE(page.enter(" Ada"));
+  EXPECT_EQ(page.fieldError(), "1 to 24 characters, not starting or ending with a space");
+  EXPECT_FALSE(page.sent());
+  EXPECT_TRUE(page.enter("Ada\n"));
+  EXPECT_EQ(page.name(), "Ada");
+  EXPECT_EQ(page.fieldError(), "");
+  EXPECT_TRUE(page.sent());
+  EXPECT_FALSE(page.naming());
 }
 
 }  // namespace
