@@ -74,6 +74,7 @@ class Program final : public Port {
   explicit Program(const Edition& edition)
       : edition_(edition),
         store_(edition.program),
+        apart_(edition.program),
         keeper_(store_, edition, GameKeeper::Writes::kAtOnce),
         shelf_(edition.program),
         runner_(edition, *this),
@@ -84,6 +85,7 @@ class Program final : public Port {
     runner_.keepRecordingsOn(shelf_);
     // The game kept from the last visit waits for the Continue button until a game is played
     // here; one that cannot be continued is put aside by the store, which says why.
+    keeper_.carryRecordingsApart(apart_);
     kept_ = keeper_.kept();
     showContinue(kept_.has_value());
     runner_.keepWith(keeper_);
@@ -143,7 +145,7 @@ class Program final : public Port {
   // The Continue button: the kept game in place of this one, waiting for the player.
   void continueKept() {
     if (ended_ || !kept_) return;
-    runner_.continueFrom(*kept_);
+    runner_.continueFrom(*kept_, keeper_.keptRecording());
     dropKept();
     runner_.waitForPlayer();
   }
@@ -381,7 +383,8 @@ class Program final : public Port {
   }
 
   const Edition& edition_;
-  PageStore store_;  // the best scores, the game in play; the sound edition's settings
+  PageStore store_;           // the best scores, the game in play; the sound edition's settings
+  PageRecordingApart apart_;  // the game in play's recording
   GameKeeper keeper_;
   std::optional<script::SavedGame> kept_;  // the last visit's game, until a game is played
   PageShelf shelf_;                        // the recordings of the best scores' games
