@@ -1442,9 +1442,9 @@ class Page(unittest.TestCase):
         self.browser.execute_async_script(PUT_KEPT_RECORDING_SCRIPT, "game-" + edition, text)
 
     def test_a_game_continued_twice_on_the_page_replays_from_its_start(self):
-        """A game left twice, the page reloaded each time and the game continued, carries its
-        recording with it, beside the best scores' recordings: the part before each reload goes on
-        in the next, so the recording shelved with the game's best score, and the one just ended,
+        """A game left twice (the page reloaded, then F2 and a reload) and continued each time
+        carries its recording with it, beside the best scores' recordings: each part goes on in
+        the next, so the recording shelved with the game's best score, and the one just ended,
         play to their ends, from the game's first event."""
         self.clear_storage()
         try:
@@ -1469,6 +1469,12 @@ class Page(unittest.TestCase):
                     self.key("x")
                 self.mouse(800, 100, button=2)
                 time.sleep(2)
+                if part == 1:
+                    # Left for a new game, which the reload then leaves unplayed: F2 kept it.
+                    self.key(Keys.F2 + Keys.F2)
+                    self.wait_for("document.getElementById('continue').hidden && "
+                                  "document.getElementById('pause').textContent === 'Play on'",
+                                  "the new game waiting")
             self.wait_for("document.getElementById('box').open", "game-over box", seconds=60)
             self.browser.find_element(By.ID, "box-ok").click()
             self.wait_for_scores()
