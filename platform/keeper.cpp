@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/keeper.h"
 
+#include <functional>
 #include <utility>
 
 namespace graviks::platform {
@@ -48,10 +49,56 @@ std::optional<script::SavedGame> GameKeeper::kept() {
     // The game continued is this run's game: written again only when it changes, dropped when
     // it ends.
     handed_ = document.text;
+    if (apart_ != nullptr && !parts.recording) takeRecordingApart(parts.game);
     return saved;
   } catch (const script::BadSave& bad) {
     store_.setAside(name_, bad.message);
     return std::nullopt;
+  }
+}
+
+void GameKeeper::takeRecordingApart(std::string_view game) {
+  const Document apart = apart_->read(name_);
+  std::string why;
+  switch (apart.kind) {
+    case Document::Kind::kNone:
+      why = "is missing";
+      break;
+    case Document::Kind::kUnreadable:
+      why = "is damaged: " + apart.text;
+      break;
+    case Document::Kind::kFailed:
+      why = "cannot be read: " + apart.text;
+      break;
+    case Document::Kind::kText: {
+      const KeptDocument parts = splitKeptDocument(apart.text);
+      if (parts.game == game && parts.recording) {
+        keptRecording_ = std::string(*parts.recording);
+        apartHash_ = std::hash<std::string_view>{}(apart.text);
+        return;
+      }
+      // The store's game is written at once, its recording a moment later: a page stopped in
+      // between leaves the recording of the game as it stood before.
+      why = parts.game == game ? "is damaged: it holds no recording"
+                               : "was kept with another game, or an earlier moment of this one";
+      break;
+    }
+  }
+  apart_->say(std::string(edition_.program) + ": the kept game's recording (" + name_ + ") " + why +
+              ". The game can be continued, but its recording then starts where it " +
+              "continues and cannot be watched.");
+}
+
+void GameKeeper::putApart(const std::string& game, const std::optional<std::string>& recording) {
+  std::string document = recording ? game + *recording : std::string();
+  const std::size_t hash = std::hash<std::string_view>{}(document);
+  // Already there: the page was hidden, then left.
+  if (apartHash_ == hash) return;
+  apartHash_ = hash;
+  if (document.empty()) {
+    apart_->drop(name_);
+  } else {
+    apart_->put(name_, std::move(document));
   }
 }
 
@@ -75,8 +122,13 @@ void GameKeeper::keep(const Game* game, OuterSize outer, std::uint64_t draws,
                       const script::Recorder* recording) {
   if (game == nullptr) return;
   std::string text = script::writeSavedGame(*game, outer, draws);
-  if (carryRecordings_ && recording != nullptr) {
-    if (std::optional<std::string> soFar = recording->soFar()) text += *soFar;
+  std::optional<std::string> soFar;
+  if (carryRecordings_ && recording != nullptr) soFar = recording->soFar();
+  // A recording that outgrew memory is carried nowhere: a continued game's starts there.
+  if (apart_ != nullptr) {
+    putApart(text, soFar);
+  } else if (soFar) {
+    text += *soFar;
   }
   if (text != handed_ || failed_.exchange(false)) hand(std::move(text));
 }
@@ -84,7 +136,9 @@ void GameKeeper::keep(const Game* game, OuterSize outer, std::uint64_t draws,
 void GameKeeper::gameOver() {
   // Only a game of this run's is dropped: one kept from before stays until a newer one replaces
   // it. The store has no removal; an empty document says that the game ended.
-  if (!handed_.empty()) hand("");
+  if (handed_.empty()) return;
+  hand("");
+  if (apart_ != nullptr) putApart({}, std::nullopt);
 }
 
 void GameKeeper::hand(std::string text) {

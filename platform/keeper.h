@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "editions/edition.h"
 #include "game/state/game.h"
@@ -32,6 +34,24 @@ struct KeptDocument {
   std::optional<std::string_view> recording;
 };
 KeptDocument splitKeptDocument(std::string_view text);
+
+// Where the kept game's recording goes when the store is too small for it (the page's local
+// storage): a document of its own under the kept game's name, the saved game and then the
+// recording (the document a store large enough holds), so that it goes with that game only.
+class RecordingApart {
+ public:
+  virtual ~RecordingApart() = default;
+  // The document kept under `name`: none, its text, or why it cannot be used (kUnreadable) or
+  // read now (kFailed).
+  virtual Document read(std::string_view name) = 0;
+  // Keeps `document` under `name` in place of any kept before; a failure costs the recording
+  // only, and is said.
+  virtual void put(std::string_view name, std::string document) = 0;
+  // Drops the document kept under `name`, if any.
+  virtual void drop(std::string_view name) = 0;
+  // Tells the player a line (why a kept recording was dropped).
+  virtual void say(const std::string& line) = 0;
+};
 
 class GameKeeper {
  public:
@@ -56,9 +76,18 @@ class GameKeeper {
   // The kept game carries its recording so far, in the same document, written with it by keep()
   // (never by offer(), which would rewrite the whole of it every few seconds): a game continued any
   // number of times after clean stops then replays from its start. One kept by an offer alone (a
-  // power cut) carries none, and its recording starts where it continues. The page's storage is
-  // too small.
+  // power cut) carries none, and its recording starts where it continues.
   void carryRecordings() { carryRecordings_ = true; }
+  // The same where the store is too small for a recording (the page): keep() hands the store the
+  // game alone and puts the whole document, the game and its recording so far, on `apart`; kept()
+  // takes that recording only when the game in it is the store's game, byte for byte. One kept
+  // with another game or an earlier moment of this one (the page stopped before it was written),
+  // a damaged one or none is dropped with a line to the player: the game continues, recorded from
+  // there.
+  void carryRecordingsApart(RecordingApart& apart) {
+    carryRecordings_ = true;
+    apart_ = &apart;
+  }
 
   // The game as it stands, between two handlers, without its recording. Every kKeepEvery it is
   // handed to the writer if it differs from what was handed last, or if that write failed: the
@@ -79,6 +108,10 @@ class GameKeeper {
 
  private:
   void hand(std::string text);
+  // The recording kept apart for the game read from the store as `game`, if it goes with it.
+  void takeRecordingApart(std::string_view game);
+  // The game's document apart: the game and its recording so far, or none (dropped).
+  void putApart(const std::string& game, const std::optional<std::string>& recording);
 
   Store& store_;
   const Edition& edition_;
@@ -88,6 +121,10 @@ class GameKeeper {
   std::atomic<bool> failed_{false};  // a write failed: the next offer writes even an unchanged game
   bool carryRecordings_ = false;
   std::optional<std::string> keptRecording_;
+  RecordingApart* apart_ = nullptr;
+  // The hash of the document apart as last put or read (the hash of "" once dropped); none when
+  // not known.
+  std::optional<std::size_t> apartHash_;
   Writer writer_;  // last: its writes, which use the rest, are done before the rest goes
 };
 

@@ -16,6 +16,9 @@ PlayerGame::Outcome PlayerGame::setUp(Setup setup) {
     if (setup.carryRecordings) {
       keeper_->carryRecordings();
       carriesRecordings_ = true;
+    } else if (setup.recordingsApart != nullptr) {
+      keeper_->carryRecordingsApart(*setup.recordingsApart);
+      carriesRecordings_ = true;
     }
   }
   if (setup.overflow != nullptr) runner_.recordOverflowInto(setup.overflow, setup.overflowContext);

@@ -32,6 +32,9 @@ class PlayerGame {
     // The kept game carries its recording so far (GameKeeper::carryRecordings), where the store
     // has room for it.
     bool carryRecordings = false;
+    // Or the kept game's recording so far is kept apart from the store (the page's, too small for
+    // it: GameKeeper::carryRecordingsApart).
+    RecordingApart* recordingsApart = nullptr;
     // Where a recording longer than kRecordingInMemory goes on.
     script::MemorySink::Overflow overflow = nullptr;
     void* overflowContext = nullptr;

@@ -103,6 +103,12 @@ void GameRunner::continueFrom(const script::SavedGame& saved,
   random_ = RandomSource(saved.draws);
   lastRead_ = saved.outer;
   played_ = true;
+  // The page offers its kept game while the loaded one, started, waits for the player: the
+  // recording begun for it holds nothing played, and the continued game's takes its place.
+  if (recorder_) {
+    recorder_.reset();
+    start();
+  }
 }
 
 void GameRunner::offer(std::chrono::steady_clock::time_point now) {

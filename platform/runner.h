@@ -149,7 +149,9 @@ class GameRunner final : private Host {
     writer_ = &keeper.writer();
   }
   // Plays on from a kept game in place of the loaded one; its recording goes on from the lines
-  // recorded before it was kept, when it carried them (GameKeeper::keptRecording).
+  // recorded before it was kept, when it carried them (GameKeeper::keptRecording). Before start(),
+  // or after it while the loaded game waits for the player (the page's Continue button): its
+  // recording, which then holds nothing played, is dropped, with the sink of recordAlso().
   void continueFrom(const script::SavedGame& saved,
                     std::optional<std::string> recordedSoFar = std::nullopt);
   // Between two handlers, from the platform's loop: the keeper writes the game when it is time.

@@ -78,6 +78,7 @@ class Program final : public Port {
   explicit Program(const Edition& edition)
       : edition_(edition),
         store_(edition.program),
+        apart_(edition.program),
         shelf_(edition.program),
         game_(edition, *this),
         timers_(intervalsOf(edition)),
@@ -87,8 +88,9 @@ class Program final : public Port {
     PlayerGame::Setup setup;
     // Both editions: the player's pointer keys are settings too.
     setup.settings = &store_;
-    // The page's storage is small: the kept game carries no recording.
+    // The page's storage is small: the kept game's recording is kept apart, in IndexedDB.
     setup.store = &store_;
+    setup.recordingsApart = &apart_;
     setup.shelf = &shelf_;
     setup.writes = GameKeeper::Writes::kAtOnce;
     // A game waits for the player; tests that drive it from the start say so.
@@ -399,7 +401,8 @@ class Program final : public Port {
   }
 
   const Edition& edition_;
-  PageStore store_;  // the best scores, the game in play; the sound edition's settings
+  PageStore store_;           // the best scores, the game in play; the sound edition's settings
+  PageRecordingApart apart_;  // the game in play's recording
   std::optional<script::SavedGame> kept_;  // the last visit's game, until a game is played
   PageShelf shelf_;                        // the recordings of the best scores' games
   PlayerGame game_;

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keeper.h"
 #include "platform/shelf.h"
+#include "platform/store.h"
 
 namespace graviks::platform {
 
@@ -25,6 +27,25 @@ class PageShelf final : public RecordingShelf {
   // Reads the recording kept under `name` and watches it, as a file dropped on the page; returns
   // at once. One that cannot be read is said on the page.
   static void watch(std::string_view name);
+
+ private:
+  std::string program_;
+};
+
+// The kept game's recording, in the same IndexedDB beside the best scores' recordings, under the
+// kept game's name: the local storage that holds the game is too small for it. Written as the page
+// is hidden or left, when a page being left does nothing more after the event: its text is handed
+// to the browser at once, and compressed in its place while the page goes on.
+class PageRecordingApart final : public RecordingApart {
+ public:
+  // A write that fails is said on the page and on the console, starting with the program's name.
+  explicit PageRecordingApart(std::string_view program) : program_(program) {}
+
+  // Waits for the browser's answer: the program waits meanwhile, as for the test fixture.
+  Document read(std::string_view name) override;
+  void put(std::string_view name, std::string document) override;
+  void drop(std::string_view name) override;
+  void say(const std::string& line) override;
 
  private:
   std::string program_;

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ namespace graviks::platform {
 namespace {
 
 using std::chrono::steady_clock;
+using test::MemoryApart;
 using test::MemoryStore;
 
 // The program stops: the game as it stands is handed over, and every write done.
@@ -136,6 +139,101 @@ TEST_P(KeeperTest, PutsAsideWhatCannotBeContinued) {
   store.documents[keptGameName(kSoundEdition)] = text();
   EXPECT_FALSE(GameKeeper(store, kSilentEdition, GetParam()).kept());
   EXPECT_TRUE(GameKeeper(store, kSoundEdition, GetParam()).kept());
+}
+
+// A few events of a game, recorded.
+std::unique_ptr<script::Recorder> recorded() {
+  auto recorder = std::make_unique<script::Recorder>(
+      kSoundEdition, std::make_unique<script::MemorySink>(std::size_t{1} << 20));
+  recorder->outerRead(kDefaultOuterSize);
+  recorder->tick(Timer::MoveRocks);
+  recorder->down(MouseButton::kLeft, 3000, 2500);
+  recorder->tick(Timer::tmrFire);
+  return recorder;
+}
+
+TEST_P(KeeperTest, ARecordingKeptApartGoesBesideTheGameAloneAndComesBackWithIt) {
+  MemoryApart apart;
+  const std::string name = keptGameName(kSoundEdition);
+  const std::unique_ptr<script::Recorder> recorder = recorded();
+  {
+    GameKeeper keeper(store, kSoundEdition, GetParam());
+    keeper.carryRecordingsApart(apart);
+    // Offers write the game alone, and nothing apart.
+    keeper.offer(game, kDefaultOuterSize, 16, t0);
+    keeper.offer(game, kDefaultOuterSize, 16, t0 + kKeepEvery);
+    EXPECT_EQ(apart.puts, 0);
+    // Hidden, then left: the game alone in the store, the game and its recording apart, once.
+    keeper.keep(&game, kDefaultOuterSize, 16, recorder.get());
+    keeper.keep(&game, kDefaultOuterSize, 16, recorder.get());
+    ASSERT_TRUE(keeper.writer().wait(steady_clock::now() + std::chrono::minutes(1)));
+  }
+  EXPECT_EQ(store.documents.at(name), text());
+  EXPECT_EQ(apart.puts, 1);
+  const std::string soFar = *recorder->soFar();
+  EXPECT_EQ(apart.documents.at(name).text, text() + soFar);
+
+  GameKeeper keeper(store, kSoundEdition, GetParam());
+  keeper.carryRecordingsApart(apart);
+  ASSERT_TRUE(keeper.kept());
+  EXPECT_EQ(keeper.keptRecording(), soFar);
+  EXPECT_EQ(apart.said, std::vector<std::string>{});
+  // Left again unchanged: nothing written twice.
+  keeper.keep(&game, kDefaultOuterSize, 16, recorder.get());
+  EXPECT_EQ(apart.puts, 1);
+  // The game ends: its recording apart goes with it.
+  keeper.gameOver();
+  ASSERT_TRUE(keeper.writer().wait(steady_clock::now() + std::chrono::minutes(1)));
+  EXPECT_FALSE(apart.documents.contains(name));
+  // Without a kept game, nothing is asked of the page.
+  apart.reads.clear();
+  GameKeeper after(store, kSoundEdition, GetParam());
+  after.carryRecordingsApart(apart);
+  EXPECT_FALSE(after.kept());
+  EXPECT_TRUE(apart.reads.empty());
+}
+
+TEST_P(KeeperTest, ARecordingApartThatDoesNotGoWithTheKeptGameIsDroppedWithALine) {
+  const std::string name = keptGameName(kSoundEdition);
+  const std::string recording = script::recordingHeader(kSoundEdition) + "\ntick rocks\n";
+  Game other = game;
+  other.form.Score.caption = "10";
+  const std::string otherGame = script::writeSavedGame(other, kDefaultOuterSize, 16);
+  struct Case {
+    const char* what;
+    std::optional<Document> apart;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"none", std::nullopt, "is missing"},
+      {"damaged", Document{Document::Kind::kUnreadable, "not a compressed recording"},
+       "is damaged: not a compressed recording"},
+      {"unread", Document{Document::Kind::kFailed, "the database is closed"},
+       "cannot be read: the database is closed"},
+      {"another moment", Document{Document::Kind::kText, otherGame + recording},
+       "was kept with another game, or an earlier moment of this one"},
+      {"no recording", Document{Document::Kind::kText, text()},
+       "is damaged: it holds no recording"},
+      {"garbage", Document{Document::Kind::kText, "garbage"},
+       "was kept with another game, or an earlier moment of this one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryApart apart;
+    if (c.apart) apart.documents[name] = *c.apart;
+    store.documents[name] = text();
+    GameKeeper keeper(store, kSoundEdition, GetParam());
+    keeper.carryRecordingsApart(apart);
+    // The game continues all the same, its recording from there.
+    EXPECT_TRUE(keeper.kept());
+    EXPECT_FALSE(keeper.keptRecording());
+    EXPECT_EQ(apart.said,
+              std::vector<std::string>{"Graviks-Sound: the kept game's recording (game-sound) " +
+                                       std::string(c.why) +
+                                       ". The game can be continued, but its recording then "
+                                       "starts where it continues and cannot be watched."});
+    EXPECT_EQ(store.documents.at(name), text());
+  }
 }
 
 std::string writesName(const ::testing::TestParamInfo<GameKeeper::Writes>& param) {

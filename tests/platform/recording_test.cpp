@@ -114,6 +114,40 @@ TEST(Recordings, AGameContinuedTwiceCarriesItsRecordingAndReplaysFromItsStart) {
   EXPECT_EQ(carried->find("# Graviks", 1), std::string::npos);
 }
 
+TEST(Recordings, AGameContinuedTwiceOnThePageCarriesItsRecordingApartAndReplaysFromItsStart) {
+  // The page: the game alone in its storage, the recording apart; the loaded game has started,
+  // waiting for the player, when the Continue button continues the kept one; the page left keeps
+  // the game as it stands, without finishing it.
+  test::MemoryStore store;
+  test::MemoryApart apart;
+  std::string whole;
+  for (int part = 0; part < 3; ++part) {
+    SizedPort port;
+    GameRunner runner(kSoundEdition, port);
+    GameKeeper keeper(store, kSoundEdition, GameKeeper::Writes::kAtOnce);
+    keeper.carryRecordingsApart(apart);
+    runner.keepWith(keeper);
+    runner.start();
+    if (part > 0) {
+      const std::optional<script::SavedGame> saved = keeper.kept();
+      ASSERT_TRUE(saved) << "part " << part;
+      ASSERT_TRUE(keeper.keptRecording()) << "part " << part;
+      runner.continueFrom(*saved, keeper.keptRecording());
+    }
+    play(runner, port, part);
+    if (part < 2) {
+      runner.keepNow();
+      continue;
+    }
+    runner.finish();
+    whole = runner.recordedGame()->text();
+  }
+  EXPECT_TRUE(apart.said.empty()) << apart.said.front();
+  EXPECT_EQ(whole.rfind(script::recordingHeader(kSoundEdition), 0), 0u);
+  EXPECT_EQ(whole.find("# Graviks", 1), std::string::npos);
+  EXPECT_NO_THROW(readRecording(kSoundEdition, whole));
+}
+
 TEST(Recordings, OnlyTheStopCarriesTheRecordingTheOffersLeaveItOut) {
   test::MemoryStore store;
   SizedPort port;

@@ -205,6 +205,49 @@ CLEAR_SHELF_SCRIPT = """
     request.onsuccess = request.onerror = request.onblocked = e => done(e.type);
 """
 
+# The kept game's document beside the best scores' recordings, as text (arguments[0]: its name),
+# or null.
+KEPT_RECORDING_SCRIPT = """
+    const done = arguments[arguments.length - 1];
+    const name = arguments[0];
+    (async () => {
+      if (!(await indexedDB.databases()).some(d => d.name === 'graviks')) return null;
+      const db = await new Promise((ok, failed) => {
+        const request = indexedDB.open('graviks');
+        request.onsuccess = () => ok(request.result);
+        request.onerror = () => failed(request.error);
+      });
+      const kept = await new Promise(ok => {
+        db.transaction('recordings').objectStore('recordings').get(name).onsuccess =
+            e => ok(e.target.result);
+      });
+      db.close();
+      if (kept === undefined) return null;
+      const bytes = new Uint8Array(kept);
+      const packed = bytes[0] === 0x1f && bytes[1] === 0x8b;
+      return new Response(packed ? new Blob([bytes]).stream()
+          .pipeThrough(new DecompressionStream('gzip')) : bytes).text();
+    })().then(done, error => done('failed: ' + error));
+"""
+
+# Puts arguments[1] (a string of bytes as latin-1, or null: dropped) in place of the kept game's
+# document named arguments[0].
+PUT_KEPT_RECORDING_SCRIPT = """
+    const done = arguments[arguments.length - 1];
+    const [name, text] = arguments;
+    const request = indexedDB.open('graviks');
+    request.onsuccess = () => {
+      const db = request.result;
+      const t = db.transaction('recordings', 'readwrite');
+      if (text === null) {
+        t.objectStore('recordings').delete(name);
+      } else {
+        t.objectStore('recordings').put(Uint8Array.from(text, c => c.charCodeAt(0)).buffer, name);
+      }
+      t.oncomplete = () => { db.close(); done(); };
+    };
+"""
+
 # The canvas's own pixels at its own size, transparency included.
 PIXELS_SCRIPT = """
     const pixels = () => {
@@ -1429,8 +1472,7 @@ class Page(unittest.TestCase):
         with why, on the best scores, which stay; nothing else is touched."""
         self.clear_storage()
         try:
-            # A player's game, whose recording would play (a continued one's would be refused
-            # anyway: the page keeps no recording with a kept game).
+            # A player's game, whose recording would play.
             self.end_played_game("silent.html")
             (name, _), = self.shelf().items()
             self.browser.execute_async_script("""
@@ -1461,6 +1503,164 @@ class Page(unittest.TestCase):
             self.assertEqual(self.errors(), [])
         finally:
             self.clear_storage()
+
+    def kept_recording(self, edition):
+        """The kept game's document beside the best scores' recordings (the game, then its
+        recording so far) as text, whether still as the page left it or compressed since; None
+        when there is none."""
+        return self.browser.execute_async_script(KEPT_RECORDING_SCRIPT, "game-" + edition)
+
+    def put_kept_recording(self, edition, text):
+        """Puts `text` (bytes as latin-1, or None to drop it) in place of the kept game's
+        document beside the best scores' recordings."""
+        self.browser.execute_async_script(PUT_KEPT_RECORDING_SCRIPT, "game-" + edition, text)
+
+    def test_a_game_continued_twice_on_the_page_replays_from_its_start(self):
+        """A game left twice (the page reloaded, then F2 and a reload) and continued each time
+        carries its recording with it, beside the best scores' recordings: each part goes on in
+        the next, so the recording shelved with the game's best score, and the one just ended,
+        play to their ends, from the game's first event."""
+        self.clear_storage()
+        try:
+            self.open("silent.html", waits=True)
+            # A shot per part, the ship left where it stands: the rocks reach it about 11 s in.
+            for part in range(3):
+                if part == 0:
+                    self.key("x")
+                else:
+                    self.browser.refresh()  # the page left: pagehide keeps the game
+                    self.wait_for("window.graviksFirstFrame !== undefined", "the first frame")
+                    self.canvas = self.browser.find_element(By.ID, "field")
+                    # Kept: the game, beside it its recording from the start.
+                    game = self.kept("graviks/game-silent")
+                    self.assertTrue(game and game.startswith("graviks saved game "), game)
+                    kept = self.kept_recording("silent")
+                    self.assertIsNotNone(kept)
+                    self.assertTrue(kept.startswith(game + "# Graviks version "), kept[:200])
+                    self.assertEqual(kept.count("\ndown 2 "), part)
+                    self.assertEqual(self.browser.find_element(By.ID, "note").text, "")
+                    self.continue_kept()
+                    self.key("x")
+                self.mouse(800, 100, button=2)
+                time.sleep(2)
+                if part == 1:
+                    # Left for a new game, which the reload then leaves unplayed: F2 kept it.
+                    self.key(Keys.F2 + Keys.F2)
+                    self.wait_for("document.getElementById('continue').hidden && "
+                                  "document.getElementById('pause').textContent === 'Play on'",
+                                  "the new game waiting")
+            self.wait_for("document.getElementById('box').open", "game-over box", seconds=60)
+            self.browser.find_element(By.ID, "box-ok").click()
+            self.wait_for_scores()
+            self.assertEqual(self.errors(), [])
+            # The game ended: nothing is left to continue, nor its recording.
+            self.assertFalse(self.kept("graviks/game-silent"))
+            self.eventually(lambda: self.kept_recording("silent") is None, "the recording dropped")
+            # Shelved whole: one header, the three parts' shots, the final state.
+            (name, (_, text)), = self.shelf().items()
+            self.assertTrue(text.startswith("# Graviks version "), text[:80])
+            self.assertEqual(text.count("# Graviks version "), 1)
+            self.assertEqual(text.count("\ndown 2 "), 3)
+            self.assertRegex(text, r"\n# final \{.*\}\n$")
+            table = self.browser.find_element(By.ID, "scores")
+            ways = [("this game", lambda: self.key("w")),
+                    ("its best score", lambda: table.find_element(
+                        By.CSS_SELECTOR, "button.watch").click())]
+            for way, start in ways:
+                with self.subTest(way=way):
+                    self.browser.execute_script("window.graviksWatchEnded = undefined;")
+                    start()
+                    self.wait_for("window.graviksWatchEnded === false", "the watch")
+                    self.key("8")
+                    self.wait_for("window.graviksWatchEnded === true", "the watch's end",
+                                  seconds=30)
+                    self.eventually(self.scores_shown, "the best scores back", seconds=5)
+            self.assertEqual(self.errors(), [])
+        finally:
+            self.clear_storage()
+
+    def test_a_kept_recording_not_of_the_kept_game_is_dropped_and_the_game_continues(self):
+        """The kept game's recording lost, damaged, or kept with another moment of the game (the
+        page stopped between the game's write and its recording's): the page says so, the game
+        continues all the same, and its recording, which starts where it continued, is refused
+        when watched."""
+        cases = [
+            ("kept with another moment", False,
+             "was kept with another game, or an earlier moment of this one"),
+            ("damaged", "\x1f\x8b\x08 not gzip", "is damaged: not a compressed recording"),
+            ("missing", None, "is missing"),
+        ]
+        self.clear_storage()
+        try:
+            for case, apart, why in cases:
+                with self.subTest(case=case):
+                    # The game as kept moves its rock onto the ship: no longer the game of the
+                    # recording beside it.
+                    self.keep_game("silent.html", ROCK_ON_THE_SHIP)
+                    self.assertIsNotNone(self.kept_recording("silent"))
+                    if apart is not False:
+                        self.put_kept_recording("silent", apart)
+                    self.open("silent.html", waits=True)
+                    self.assertEqual(
+                        self.browser.find_element(By.ID, "note").text,
+                        f"Graviks: the kept game's recording (game-silent) {why}. The game can be "
+                        "continued, but its recording then starts where it continues and cannot "
+                        "be watched.")
+                    told = [m["message"] for m in self.browser.get_log("browser")]
+                    self.assertTrue([m for m in told if why in m], told)
+                    self.continue_kept()
+                    self.key("x")
+                    self.wait_for("document.getElementById('box').open", "game-over box")
+                    self.browser.find_element(By.ID, "box-ok").click()
+                    self.wait_for_scores()
+                    said = lambda: self.colour_box((160, 0, 0), 40, 0, 578, 79, 836)
+                    self.key("w")
+                    self.eventually(said, "the refusal on the best scores")
+                    self.assertTrue(self.scores_shown())
+                    self.assertIsNone(self.browser.execute_script(
+                        "return window.graviksWatchEnded;"))
+                    self.assertEqual(self.errors(), [])
+        finally:
+            self.clear_storage()
+
+    def test_a_full_storage_costs_the_kept_game_its_recording_only(self):
+        """Where the browser refuses the kept game's recording for want of room, the page says so,
+        the game is kept all the same, and it continues on the next visit, its recording said
+        missing. The site is served as localhost here, its quota held to a kilobyte."""
+        origin = self.server.url.replace("127.0.0.1", "localhost").rstrip("/")
+        self.browser.get(origin + "/NOTICE.txt")
+        self.browser.execute_script("localStorage.clear();")
+        self.assertEqual(self.browser.execute_async_script(CLEAR_SHELF_SCRIPT), "success")
+        self.browser.execute_cdp_cmd("Storage.overrideQuotaForOrigin",
+                                     {"origin": origin, "quotaSize": 1024})
+        try:
+            self.browser.get_log("browser")
+            self.browser.get(origin + "/silent.html")
+            self.wait_for("window.graviksFirstFrame !== undefined", "the first frame")
+            self.canvas = self.browser.find_element(By.ID, "field")
+            self.key("x")
+            self.mouse(800, 100, button=2)
+            self.hide_and_show()
+            self.wait_for("!document.getElementById('note').hidden", "the note")
+            self.assertEqual(self.browser.find_element(By.ID, "note").text,
+                             "Graviks: cannot keep the recording of the kept game in the "
+                             "browser's storage: the storage of this site is full")
+            game = self.kept("graviks/game-silent")
+            self.assertTrue(game and game.startswith("graviks saved game "), game)
+            self.assertIsNone(self.kept_recording("silent"))
+            self.browser.refresh()
+            self.wait_for("window.graviksFirstFrame !== undefined", "the first frame")
+            self.assertIn("(game-silent) is missing",
+                          self.browser.find_element(By.ID, "note").text)
+            self.continue_kept()
+            self.key("x")
+            self.wait_for("document.getElementById('pause').textContent === 'Pause'",
+                          "the continued game in play")
+        finally:
+            self.browser.execute_cdp_cmd("Storage.overrideQuotaForOrigin", {"origin": origin})
+            self.browser.get(origin + "/NOTICE.txt")
+            self.browser.execute_script("localStorage.clear();")
+            self.browser.execute_async_script(CLEAR_SHELF_SCRIPT)
 
     def test_broken_or_missing_wave_files_mean_silence_and_nothing_else(self):
         self.server.replaced = {"/fire.wav": "not-a-wave", "/hit.wav": "missing"}
