@@ -355,8 +355,12 @@ case $case_name in
     expect_exit_0 "closing the window"
     calm=$(ticks_between "$quiet" "$pressed")
     busy=$(ticks_between "$pressed" "$done")
-    # Ticks a second while F11 was pressed, against the quiet stretch: at least half as many.
-    ((busy * 2 * (pressed - quiet) >= calm * (done - pressed))) ||
+    # Ticks a second while F11 was pressed, against the quiet stretch: at least half as many; a
+    # quarter in a sanitized build, whose checks make each whole frame of full screen several
+    # times dearer. A stall of a tenth of a second a press leaves next to none either way.
+    share=2
+    [ "${GRAVIKS_SANITIZED:-0}" = 1 ] && share=4
+    ((busy * share * (pressed - quiet) >= calm * (done - pressed))) ||
       fail "$busy ticks in $(((done - pressed) / 1000000)) ms of F11 presses, $calm in $(((pressed - quiet) / 1000000)) ms before"
     echo "ticks: $calm in $(((pressed - quiet) / 1000000)) ms quiet, $busy in $(((done - pressed) / 1000000)) ms of F11 presses"
     [ "$(grep '^outer' "$work/game.rec" | sort -u)" = "outer 13740 9225" ] ||

@@ -171,8 +171,9 @@ FILL_SCRIPT = """
     return n;
 """
 
-# The page's shelf of recordings as the browser holds it, read without the page's own code:
-# {name: [bytes kept, their text gzip-decompressed]}, empty where there is no database yet.
+# The page's shelf of the best scores' recordings as the browser holds it, read without the page's
+# own code: {name: [bytes kept, their text gzip-decompressed]}, empty where there is no database
+# yet.
 SHELF_SCRIPT = """
     const done = arguments[arguments.length - 1];
     (async () => {
@@ -190,6 +191,8 @@ SHELF_SCRIPT = """
       db.close();
       const shelf = {};
       for (const [i, name] of names.entries()) {
+        // The kept game's recording lies beside them, written as it was when the page was left.
+        if (!name.startsWith('best-')) continue;
         const text = await new Response(new Blob([values[i]]).stream()
             .pipeThrough(new DecompressionStream('gzip'))).text();
         shelf[name] = [values[i].byteLength, text];
@@ -1516,9 +1519,9 @@ class Page(unittest.TestCase):
         self.browser.execute_async_script(PUT_KEPT_RECORDING_SCRIPT, "game-" + edition, text)
 
     def test_a_game_continued_twice_on_the_page_replays_from_its_start(self):
-        """A game left twice (the page reloaded, then F2 and a reload) and continued each time
-        carries its recording with it, beside the best scores' recordings: each part goes on in
-        the next, so the recording shelved with the game's best score, and the one just ended,
+        """A game left twice (the page reloaded, then reloaded while F2 asks) and continued each
+        time carries its recording with it, beside the best scores' recordings: each part goes on
+        in the next, so the recording shelved with the game's best score, and the one just ended,
         play to their ends, from the game's first event."""
         self.clear_storage()
         try:
@@ -1544,11 +1547,9 @@ class Page(unittest.TestCase):
                 self.mouse(800, 100, button=2)
                 time.sleep(2)
                 if part == 1:
-                    # Left for a new game, which the reload then leaves unplayed: F2 kept it.
-                    self.key(Keys.F2 + Keys.F2)
-                    self.wait_for("document.getElementById('continue').hidden && "
-                                  "document.getElementById('pause').textContent === 'Play on'",
-                                  "the new game waiting")
+                    # Left while F2 asks: the game is kept as it stands, to be continued.
+                    self.key(Keys.F2)
+                    time.sleep(0.5)
             self.wait_for("document.getElementById('box').open", "game-over box", seconds=60)
             self.browser.find_element(By.ID, "box-ok").click()
             self.wait_for_scores()
