@@ -306,6 +306,26 @@ OutboxEntry parseOutboxEntry(std::string_view text, OutboxRecording recording) {
   return entry;
 }
 
+std::optional<OutboxEntry> readOutboxEntry(Store& store, const std::string& name,
+                                           const Edition& edition, OutboxRecording recording) {
+  const Document document = store.read(name);
+  if (document.kind == Document::Kind::kFailed || document.kind == Document::Kind::kNone) {
+    return std::nullopt;
+  }
+  std::string why = document.text;
+  if (document.kind == Document::Kind::kText) {
+    try {
+      OutboxEntry entry = parseOutboxEntry(document.text, recording);
+      if (entry.edition == edition.id) return entry;
+      why = "a game of the other edition";
+    } catch (const std::invalid_argument& e) {
+      why = e.what();
+    }
+  }
+  store.setAside(name, why);
+  return std::nullopt;
+}
+
 std::string outboxName(const Edition& edition, std::int64_t millis, int attempt) {
   std::string name = std::string(edition.id) + "-" + std::to_string(millis);
   if (attempt > 1) name += "-" + std::to_string(attempt);

@@ -71,6 +71,10 @@ std::string outboxText(const OutboxEntry& entry,
                        OutboxRecording recording = OutboxRecording::kWithin);
 OutboxEntry parseOutboxEntry(std::string_view text,
                              OutboxRecording recording = OutboxRecording::kWithin);
+// The outbox entry of the edition's kept in `store` under `name`: none when there is none or it
+// cannot be read now; one that is damaged, or of the other edition, is set aside with why.
+std::optional<OutboxEntry> readOutboxEntry(Store& store, const std::string& name,
+                                           const Edition& edition, OutboxRecording recording);
 // The document of a game of the edition put in the outbox at `millis` (since 1970): "sound-T";
 // `attempt` 1, 2, ... while an earlier one has that name.
 std::string outboxName(const Edition& edition, std::int64_t millis, int attempt);

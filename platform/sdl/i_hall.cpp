@@ -194,24 +194,10 @@ void HallPost::scan() {
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    const Document document = outbox_.read(name);
-    if (document.kind == Document::Kind::kFailed || document.kind == Document::Kind::kNone) {
-      continue;
+    if (std::optional<OutboxEntry> entry =
+            readOutboxEntry(outbox_, name, edition_, OutboxRecording::kWithin)) {
+      entries_.emplace(name, std::move(*entry));
     }
-    std::string why = document.text;
-    if (document.kind == Document::Kind::kText) {
-      try {
-        OutboxEntry entry = parseOutboxEntry(document.text);
-        if (entry.edition == edition_.id) {
-          entries_.emplace(name, std::move(entry));
-          continue;
-        }
-        why = "a game of the other edition";
-      } catch (const std::invalid_argument& e) {
-        why = e.what();
-      }
-    }
-    outbox_.setAside(name, why);
   }
 }
 

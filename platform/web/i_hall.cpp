@@ -129,24 +129,10 @@ void PageHall::scan() {
   for (const std::string& name : store_.names(outboxPrefix(edition_))) {
     // Not a name the game gives: no entry of its outbox.
     if (!validDocumentName(name)) continue;
-    const Document document = store_.read(name);
-    if (document.kind == Document::Kind::kFailed || document.kind == Document::Kind::kNone) {
-      continue;
+    if (std::optional<OutboxEntry> entry =
+            readOutboxEntry(store_, name, edition_, OutboxRecording::kApart)) {
+      entries_.emplace(name, std::move(*entry));
     }
-    std::string why = document.text;
-    if (document.kind == Document::Kind::kText) {
-      try {
-        OutboxEntry entry = parseOutboxEntry(document.text, OutboxRecording::kApart);
-        if (entry.edition == edition_.id) {
-          entries_.emplace(name, std::move(entry));
-          continue;
-        }
-        why = "a game of the other edition";
-      } catch (const std::invalid_argument& e) {
-        why = e.what();
-      }
-    }
-    store_.setAside(name, why);
   }
 }
 
