@@ -149,9 +149,17 @@ expect_exit_0() { expect_exit 0 "$1"; }
 
 # The id of the first window named exactly $1, if there is one.
 window_named() {
-  # awk reads the whole tree: a reader that quits early could kill xwininfo with SIGPIPE, and
-  # pipefail would count that as a failure.
-  xwininfo -root -tree | awk -v name="\"$1\": (" 'index($0, name) && !id { id = $1 } END { print id }'
+  # A window that goes while xwininfo walks the tree (a box closing, a program ending) fails the
+  # walk with "Can't query window tree"; the next walk no longer meets it.
+  local tree tries=0
+  until tree=$(xwininfo -root -tree 2>/dev/null); do
+    ((++tries < 20)) || {
+      xwininfo -root -tree >/dev/null
+      return 1
+    }
+    sleep 0.05
+  done
+  awk -v name="\"$1\": (" 'index($0, name) && !id { id = $1 } END { print id }' <<<"$tree"
 }
 
 has_window() { [ -n "$(window_named "$1")" ]; }

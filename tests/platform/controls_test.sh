@@ -282,8 +282,10 @@ case $case_name in
     wait_for 10 eval '[ "$(size_of "$wid")" = 2560x1600 ]' || fail "F11 again did not fill the screen"
     xdotool key --window "$wid" F11
     wait_for 10 eval '[ "$(size_of "$wid")" = "$framed" ]' || fail "F11 did not leave full screen"
-    xdotool windowsize "$wid" 700 500
-    wait_for 10 eval 'grep "^outer" "$work/game.rec" | tail -n 1 | grep -q "^outer 10[0-9]* 7[0-9]*$"' ||
+    # The window manager may still be putting the window back as it was before full screen, and
+    # so undo a size asked for meanwhile: asked again until it holds.
+    wait_for 10 eval 'xdotool windowsize "$wid" 700 500; sleep 0.3
+      grep "^outer" "$work/game.rec" | tail -n 1 | grep -q "^outer 10[0-9]* 7[0-9]*$"' ||
       fail "out of full screen the rules do not read the window's size: $(grep '^outer' "$work/game.rec")"
     "$x_close" "$wid"
     expect_exit_0 "closing the window"
