@@ -4,9 +4,9 @@
 # in build-web/ (Emscripten), the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-sanitize/ (clang, so that both compilers' warnings hold the
 # whole tree), the threaded code under ThreadSanitizer in build-tsan/, a one-minute fuzz run of
-# the headless driver in build-fuzz/, and last the slowest check: the Debian package built twice
-# from scratch must come out the same. Every build here treats warnings as errors. At the end (or
-# at a failure) it prints how long each step took.
+# the headless driver in build-fuzz/, and last the Debian package built once more from scratch,
+# elsewhere, must come out the same as build/'s. Every build here treats warnings as errors. At
+# the end (or at a failure) it prints how long each step took.
 #
 # `scripts/test.sh quick` is the loop to run while working: build/ only, and the tests that need
 # no window, browser build or package and take seconds (ctest labels, tests/CMakeLists.txt): the
@@ -24,7 +24,8 @@ esac
 
 jobs=$(nproc)
 # The tests in windows under X wait on real time far more than they compute (a sixth of a
-# processor each, measured): three of them a processor keep the processors busy.
+# processor each, measured): three of them a processor keep the processors busy. The pages'
+# tests in Chromium count as two of them (tests/web/CMakeLists.txt).
 waiting_jobs=$((3 * jobs))
 
 # step NAME COMMAND...: runs the command and notes how long it took.
@@ -47,13 +48,13 @@ report() {
 trap report EXIT
 
 # suite BUILD_DIR: the tests of a build, those that compute (Wayland's in-software compositor
-# among them) at one a processor, then those that wait in X windows at several a processor, then
-# those that time themselves, alone (their RUN_SERIAL only keeps them apart from the tests of the
-# same ctest).
+# among them) at one a processor, then those that wait in X windows or on pages in Chromium at
+# several a processor, then those that time themselves, alone (their RUN_SERIAL only keeps them
+# apart from the tests of the same ctest).
 suite() {
   local ctest=(ctest --test-dir "$1" --output-on-failure --no-tests=ignore)
-  "${ctest[@]}" -j"$jobs" -LE 'x11|timing'
-  "${ctest[@]}" -j"$waiting_jobs" -L x11 -LE timing
+  "${ctest[@]}" -j"$jobs" -LE 'x11|waits|timing'
+  "${ctest[@]}" -j"$waiting_jobs" -L 'x11|waits' -LE timing
   "${ctest[@]}" -L timing
 }
 
@@ -90,4 +91,6 @@ step "threads tests in build-tsan/" ctest --test-dir build-tsan --output-on-fail
 
 step "fuzz (tests/fuzz/run.sh 60)" tests/fuzz/run.sh 60
 
-step "reproducible package (scripts/reproducible.sh)" scripts/reproducible.sh
+# The packages built once more, in another folder, time zone and locale, must be those that the
+# package tests made from build/.
+step "reproducible package (scripts/reproducible.sh)" scripts/reproducible.sh build/tests/package/deb

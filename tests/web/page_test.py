@@ -4,7 +4,11 @@
 load cleanly, draw the field, take the mouse as the desktop does, hold the game under a message
 box, end it after the game-over box, and keep their timers' rates.
 
-usage: page_test.py SITE_FOLDER   (build-web/site after scripts/web.sh build)
+usage: page_test.py SITE_FOLDER [timed | PART/PARTS]   (build-web/site after scripts/web.sh build)
+
+With `timed`, only the tests that measure the page's pace, which must run beside no other test;
+with PART/PARTS, the PART-th of PARTS shares of the others, each with a browser of its own, so
+that several run at once; with neither, every test.
 """
 import base64
 import datetime
@@ -30,6 +34,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 SITE = sys.argv.pop(1) if len(sys.argv) > 1 else "build-web/site"
+SHARE = sys.argv.pop(1) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else None
 OTHER_HOST = "graviks.test"
 SOUND_TITLE = "Zorvex vs. Graviks by Tavin Brevolt aka Quarn (version 1.06)"
 WIDTH, HEIGHT = 916, 615
@@ -273,6 +278,13 @@ SCREENS = [
 
 def near(colour, expected, tolerance):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def timed(test):
+    """Marks a test that measures the page's pace: another test beside it would make the page
+    miss ticks."""
+    test.timed = True
+    return test
 
 
 class Page(unittest.TestCase):
@@ -523,6 +535,7 @@ class Page(unittest.TestCase):
         self.assertIsNone(self.shot_in_flight())
         self.assertFalse(self.browser.execute_script("return window.menuAllowed;"))
 
+    @timed
     def test_a_game_waits_for_the_player_and_pauses_on_the_button_and_the_key(self):
         self.open("silent.html?timing", waits=True)
         pause = self.browser.find_element(By.ID, "pause")
@@ -2236,6 +2249,7 @@ class Page(unittest.TestCase):
         finally:
             self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
+    @timed
     def test_a_frozen_page_comes_back_without_a_burst_of_ticks(self):
         # A tab of its own: the page it freezes keeps some of it after it thaws. The first tab
         # leaves its page, which would hold the edition to itself.
@@ -2261,6 +2275,7 @@ class Page(unittest.TestCase):
             burst = [t for t in times[gap:] if t < times[gap] + interval / 2]
             self.assertEqual(len(burst), 1, f"timer {timer} came back with {len(burst)} ticks")
 
+    @timed
     def test_the_frames_run_the_ticks_the_browser_holds_back(self):
         # After a press or a key the browser holds the page's timeouts back until it has drawn the
         # next frame, longer than the ship's interval on a slow machine; the frames run the ticks
@@ -2284,6 +2299,7 @@ class Page(unittest.TestCase):
             self.assertGreaterEqual(len(during), 200 // interval, f"timer {timer} held back")
             self.assertGreaterEqual(len(after), 100 // interval, f"timer {timer} let through")
 
+    @timed
     def test_timers_keep_their_intervals(self):
         # The one timed check: mean periods over 5 s. A tick more than an interval late is not
         # made up (as on the desktop), so a machine busy with other work can miss a few; a page
@@ -2304,6 +2320,19 @@ class Page(unittest.TestCase):
                     break
                 print(f"{page}, try {attempt + 1}: {'; '.join(off)}", file=sys.stderr)
             self.assertEqual(off, [], page)
+
+
+def load_tests(loader, tests, pattern):
+    """The tests SHARE names (see the usage above): the untimed ones dealt out in turn, in
+    the loader's order of names."""
+    names = loader.getTestCaseNames(Page)
+    if SHARE == "timed":
+        names = [name for name in names if hasattr(getattr(Page, name), "timed")]
+    elif SHARE is not None:
+        part, parts = map(int, SHARE.split("/"))
+        names = [name for name in names if not hasattr(getattr(Page, name), "timed")]
+        names = names[part - 1::parts]
+    return unittest.TestSuite(map(Page, names))
 
 
 if __name__ == "__main__":
