@@ -6,7 +6,12 @@
 # first one's objects and hide any difference. Both run with umask 022, as package builds should:
 # cpack gives the three members of the .deb archive the modes its umask leaves them.
 #
-# Usage: scripts/reproducible.sh
+# Usage: scripts/reproducible.sh [DEB_DIR]
+#
+# Given DEB_DIR, the packages that another build made afresh from these sources (the test
+# command's build/, which the package tests pack into build/tests/package/deb), it builds once,
+# here, and holds that build's packages to those: the two builds differ in their folders, time
+# zones and locales, and in the rest of their options (tests and benchmarks built or not).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,11 +45,16 @@ build() {
   }
 }
 
-build "$first" UTC C.UTF-8
+if [ $# -gt 0 ]; then
+  firsts=$(cd "$1" && pwd)
+else
+  build "$first" UTC C.UTF-8
+  firsts=$first/build
+fi
 build "$second" Pacific/Auckland C
 # The game's package and the hall of fame's.
 for package in graviks graviks-hall; do
-  debs=("$first"/build/"$package"_*.deb "$second"/build/"$package"_*.deb)
+  debs=("$firsts"/"$package"_*.deb "$second"/build/"$package"_*.deb)
   if ! cmp "${debs[0]}" "${debs[1]}"; then
     # What differs: the archive's members, the files' list with modes and times, each file's
     # checksum.

@@ -28,6 +28,9 @@ if [ "$case_name" = build ]; then
   rm -rf "$deb_dir"
   # The contents case checks the times the package gives its files of its own accord.
   unset SOURCE_DATE_EPOCH
+  # As package builds should: cpack gives the .deb archive's members the modes its umask leaves
+  # them, and scripts/reproducible.sh holds its own build's packages to these.
+  umask 022
   "$cpack" --config "$build/CPackConfig.cmake" -B "$deb_dir" >"$work/cpack.log" 2>&1 ||
     fail "cpack failed: $(tail -n 20 "$work/cpack.log")"
   echo "PASS: build"
