@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Fuzzes the headless driver with whole scripts, and the reader of saved games, for SECONDS in all
-# (default 60; the scripts get three quarters): builds the libFuzzer targets with clang,
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz, then runs each from its seeds
-# (the driver scenarios and tests/fuzz/regressions; tests/fuzz/saved-games) with the dictionary of
-# its words. What they learn is kept in build-fuzz/fuzz-corpus and build-fuzz/saved-game-corpus
+# Fuzzes the headless driver with whole scripts, and the reader of saved games, side by side: the
+# scripts for three quarters of SECONDS (default 60), the saved games for a quarter. It builds the
+# libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz, then
+# runs each from its seeds (the driver scenarios and tests/fuzz/regressions;
+# tests/fuzz/saved-games) with the dictionary of its words. What they learn is kept in build-fuzz/fuzz-corpus and build-fuzz/saved-game-corpus
 # for the next run.
 #
 # A crash, a hang, undefined behaviour or a broken rule of the driver's output stops it with a
@@ -29,7 +29,8 @@ cp tests/driver/scenarios/*.script tests/fuzz/regressions/*.script "$seeds"/
 
 # fuzz NAME CORPUS SEEDS DICTIONARY MAX_LEN SECONDS
 # A single input may take seconds on a crowded field; a minute is a hang.
-status=0
+# fuzz TARGET CORPUS SEEDS DICTIONARY MAX_LEN SECONDS: one fuzzer's run; its status is the
+# fuzzer's.
 fuzz() {
   local log=build-fuzz/$1.log code=0
   UBSAN_OPTIONS=print_stacktrace=1 build-fuzz/$1 "$2" "$3" -dict="$4" -max_len="$5" \
@@ -39,12 +40,16 @@ fuzz() {
   if [ "$code" -ne 0 ]; then
     tail -n 80 "$log"
     echo "fuzz: $1 failed (status $code); the input is in build-fuzz/ (see above)" >&2
-    status=$code
   fi
+  return "$code"
 }
+# Side by side: each fuzzer runs on one processor.
 script_seconds=$((seconds * 3 / 4))
 fuzz graviks-script-fuzzer build-fuzz/fuzz-corpus "$seeds" tests/fuzz/script.dict 4096 \
-  "$script_seconds"
+  "$script_seconds" &
+scripts=$!
+status=0
 fuzz graviks-saved-game-fuzzer build-fuzz/saved-game-corpus tests/fuzz/saved-games \
-  tests/fuzz/saved_game.dict 16384 "$((seconds - script_seconds))"
+  tests/fuzz/saved_game.dict 16384 "$((seconds - script_seconds))" || status=$?
+wait "$scripts" || status=$?
 exit "$status"
