@@ -1183,10 +1183,18 @@ class Page(unittest.TestCase):
             ActionChains(self.browser).key_down(Keys.ARROW_DOWN).perform()
             self.eventually(self.pointer_mark, "the mark shown again by Down")
             self.browser.execute_script("window.dispatchEvent(new Event('blur'));")
-            time.sleep(0.1)
-            held = self.pointer_mark()
+            # A frame of the pointer's last step may still be on its way to the screen on a busy
+            # machine: the mark stands still once it has come, as a held key would never let it.
+            marks = [self.pointer_mark()]
+
+            def standing():
+                time.sleep(0.1)
+                marks.append(self.pointer_mark())
+                return marks[-1] == marks[-2]
+
+            self.eventually(standing, "the mark standing still without the focus", seconds=3)
             time.sleep(0.3)
-            self.assertEqual(self.pointer_mark(), held)
+            self.assertEqual(self.pointer_mark(), marks[-1])
             ActionChains(self.browser).key_up(Keys.ARROW_DOWN).perform()
             self.assertIn("Space: fire", self.browser.find_element(By.ID, "controls").text)
             self.assertEqual(self.errors(), [])
