@@ -1157,7 +1157,8 @@ class Page(unittest.TestCase):
 
     def test_the_keys_move_the_pointer_and_fire_and_fly_in_both_editions(self):
         for page in ["index.html", "silent.html"]:
-            self.open(page)
+            # The rocks stand still: a rock drifting over the mark would change its box.
+            self.open(page + "?fixture=/fixtures/still.fixture")
             self.assertIsNone(self.pointer_mark())
             # Right, held: the pointer and its mark leave the middle of the field across.
             self.hold(Keys.ARROW_RIGHT, 0.5)
