@@ -16,22 +16,13 @@
 #include "platform/keeper.h"
 #include "platform/player_game.h"
 #include "script/saved_game.h"
+#include "tests/lib/quiet_port.h"
 
 namespace graviks::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-class QuietPort final : public Port {
- public:
-  OuterSize outerSize() override { return kDefaultOuterSize; }
-  void show(const Frame&, const Frame&) override {}
-  void playSound(std::string_view) override {}
-  void messageBox(std::string_view) override {}
-  [[noreturn]] void end() override { throw 0; }
-  void runTimers(bool) override {}
-  void soundLevel(double) override {}
-};
+using test::QuietPort;
 
 // The environment a case runs in, set for its lifetime and put back after.
 class Environment {

@@ -16,25 +16,13 @@
 #include "platform/settings.h"
 #include "script/saved_game.h"
 #include "tests/lib/memory_store.h"
+#include "tests/lib/quiet_port.h"
 
 namespace graviks::platform {
 namespace {
 
 using test::MemoryStore;
-
-class QuietPort final : public Port {
- public:
-  OuterSize outerSize() override { return kDefaultOuterSize; }
-  void show(const Frame&, const Frame&) override {}
-  void playSound(std::string_view) override {}
-  void messageBox(std::string_view) override {}
-  [[noreturn]] void end() override { throw 0; }
-  void runTimers(bool run) override { timers.push_back(run); }
-  void soundLevel(double gain) override { gains.push_back(gain); }
-
-  std::vector<bool> timers;
-  std::vector<double> gains;
-};
+using test::QuietPort;
 
 // A set-up that keeps the game in `store`, as the page does: its writes made at once.
 PlayerGame::Setup keptIn(MemoryStore& store) {
